@@ -1,0 +1,22 @@
+#pragma once
+// The branches of the command line that hand over to other subsystems, each
+// in its own file.
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "app/options.hpp"
+#include "app/settings.hpp"
+
+namespace larkspan {
+
+int envelope_branch(const Options& options, std::ostream& out);
+// `orbit_path` is the orbit file path as text ("" when none is known).
+int schedule_branch(const Options& options, const std::string& orbit_path, std::ostream& out);
+int task_show_branch(std::ostream& out);
+int unschedule_branch(std::ostream& out);
+int window_branch();
+int batch_run(const Options& options, Settings& settings, const std::optional<std::string>& orbit_path,
+              std::ostream& out);
+
+}  // namespace larkspan

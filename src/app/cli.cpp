@@ -1,0 +1,195 @@
+#include "app/cli.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <filesystem>
+#include <iostream>
+
+#include "app/branches.hpp"
+#include "app/settings.hpp"
+#include "platform/system.hpp"
+#include "text/error.hpp"
+
+namespace larkspan {
+namespace {
+
+constexpr const char* PROGRAM = "larkspan";
+constexpr const char* DESCRIPTION = "Aktuelle NEOCP/PCPP-Bahnen in Tycho CUSTOM.ORB integrieren.";
+constexpr const char* SELECTION_HELP =
+    "'all', UTF-8-Datei mit Kennungen oder eine einzelne Objektbezeichnung; benötigt --custom-orb";
+
+struct Raw {
+    std::string custom_orb, source_url, apply, remove_stale, schedule, envelope_out, envelope_json_out;
+};
+
+void define(CLI::App& app, Options& o, Raw& raw) {
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.set_help_flag("-h,--help", "Diese Hilfe anzeigen und beenden");
+    app.add_option("--custom-orb", raw.custom_orb, "Pfad zu Tycho CUSTOM.ORB")->type_name("CUSTOM_ORB");
+    app.add_option("--source-url", raw.source_url, "URL der kombinierten NEOCP/PCPP-Orbitquelle")
+        ->type_name("SOURCE_URL");
+    app.add_flag("--status", o.status, "Bestand prüfen und Zahlen ausgeben");
+    app.add_flag("--download", o.download, "Aktuelle Bahnen laden und vergleichen");
+    app.add_flag("--list", o.list, "Neue, aktualisierte und veraltete Kennungen ausgeben");
+    app.add_option("--apply", raw.apply, SELECTION_HELP)->type_name("ALL_DATEI_OBJEKT");
+    app.add_option("--remove-stale", raw.remove_stale, SELECTION_HELP)->type_name("ALL_DATEI_OBJEKT");
+    app.add_option("--schedule", raw.schedule, "Täglichen Aufgabenplan erstellen")->type_name("HH:MM");
+    app.add_option("--schedule-type", o.schedule_type, "Wiederholungsart für --schedule")
+        ->type_name("{DAILY,HOURLY,MINUTE}")
+        ->check(CLI::IsMember({"DAILY", "HOURLY", "MINUTE"}).description(""))
+        ->capture_default_str();
+    app.add_option("--schedule-modifier", o.schedule_modifier, "Intervallfaktor für --schedule")
+        ->type_name("SCHEDULE_MODIFIER")
+        ->capture_default_str();
+    app.add_flag("--task-show", o.task_show, "Vorhandenen Aufgabenplan vollständig anzeigen");
+    app.add_flag("--unschedule", o.unschedule, "Aufgabenplan entfernen");
+    app.add_flag("--envelope", o.envelope, "Lokale Bewegungs-/PA-Hüllen-Webseite erzeugen");
+    app.add_option("--envelope-time", o.envelope_time, "UTC-Zeitpunkt für --envelope, ISO 8601 oder now")
+        ->type_name("ENVELOPE_TIME")
+        ->capture_default_str();
+    app.add_option("--envelope-cadence", o.envelope_cadence, "Differenzschritt in Sekunden für --envelope")
+        ->type_name("ENVELOPE_CADENCE")
+        ->default_str("60.0");
+    app.add_option("--envelope-out", raw.envelope_out, "Ausgabedatei für --envelope")->type_name("ENVELOPE_OUT");
+    app.add_option("--envelope-json-out", raw.envelope_json_out, "JSON-Ausgabedatei für --envelope")
+        ->type_name("ENVELOPE_JSON_OUT");
+    app.add_flag("--json", o.json, "Maschinenlesbare JSON-Ausgabe");
+}
+
+std::optional<std::string> present(const std::string& value) {
+    if (value.empty()) return std::nullopt;
+    return value;
+}
+
+// Every option with a value has a placeholder name; flags have none.
+bool takes_value(const CLI::Option& opt) { return !opt.get_type_name().empty(); }
+
+std::string usage_line(const CLI::App& app) {
+    std::string usage = std::string("usage: ") + PROGRAM + " [-h]";
+    for (const CLI::Option* opt : app.get_options()) {
+        const auto& names = opt->get_lnames();
+        if (names.empty() || names.front() == "help") continue;
+        usage += " [--" + names.front();
+        if (takes_value(*opt)) usage += " " + opt->get_type_name();
+        usage += "]";
+    }
+    return usage;
+}
+
+bool looks_like_option(const std::string& arg) {
+    if (arg.size() < 2 || arg[0] != '-') return false;
+    // "-5" or "-0.5" is a value, as for any parser that has no numeric options.
+    const char c = arg[1];
+    return !((c >= '0' && c <= '9') || c == '.');
+}
+
+// Long options may be shortened to any unambiguous prefix. Expands them so the
+// parser sees full names; returns an error text for an ambiguous prefix.
+std::optional<std::string> expand_prefixes(const CLI::App& app, std::vector<std::string>& args) {
+    std::vector<std::pair<std::string, bool>> known;  // name, takes a value
+    for (const CLI::Option* opt : app.get_options())
+        for (const auto& n : opt->get_lnames()) known.emplace_back(n, takes_value(*opt));
+    bool value_expected = false;
+    for (auto& arg : args) {
+        if (value_expected && !looks_like_option(arg)) {
+            value_expected = false;
+            continue;
+        }
+        value_expected = false;
+        if (arg == "--") break;
+        if (!arg.starts_with("--") || arg.size() == 2) continue;
+        const auto eq = arg.find('=');
+        const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+        std::vector<const std::pair<std::string, bool>*> matches;
+        const std::pair<std::string, bool>* exact = nullptr;
+        for (const auto& k : known) {
+            if (k.first == name) exact = &k;
+            if (k.first.starts_with(name)) matches.push_back(&k);
+        }
+        if (!exact && matches.size() > 1) {
+            std::string list;
+            for (const auto* m : matches) list += (list.empty() ? "--" : ", --") + m->first;
+            return "ambiguous option: --" + name + " could match " + list;
+        }
+        const auto* chosen = exact ? exact : (matches.size() == 1 ? matches.front() : nullptr);
+        if (!chosen) continue;
+        arg = "--" + chosen->first + (eq == std::string::npos ? "" : arg.substr(eq));
+        value_expected = chosen->second && eq == std::string::npos;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+ParseOutcome parse_command_line(const std::vector<std::string>& in, std::ostream& out, std::ostream& err) {
+    ParseOutcome outcome;
+    Raw raw;
+    CLI::App app(DESCRIPTION, PROGRAM);
+    define(app, outcome.options, raw);
+    std::vector<std::string> args = in;
+    if (auto problem = expand_prefixes(app, args)) {
+        err << usage_line(app) << "\n" << PROGRAM << ": error: " << *problem << "\n";
+        outcome.exit_status = 2;
+        return outcome;
+    }
+    // CLI11 takes its arguments last-first.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        out << app.help();
+        outcome.exit_status = 0;
+        return outcome;
+    } catch (const CLI::ParseError& e) {
+        err << usage_line(app) << "\n" << PROGRAM << ": error: " << e.what() << "\n";
+        outcome.exit_status = 2;
+        return outcome;
+    }
+    Options& o = outcome.options;
+    o.custom_orb = present(raw.custom_orb);
+    o.source_url = present(raw.source_url);
+    o.apply = present(raw.apply);
+    o.remove_stale = present(raw.remove_stale);
+    o.schedule = present(raw.schedule);
+    o.envelope_out = present(raw.envelope_out);
+    o.envelope_json_out = present(raw.envelope_json_out);
+    return outcome;
+}
+
+int cli(const Options& o, std::ostream& out) {
+    if (o.envelope) return envelope_branch(o, out);
+
+    Settings settings = load_settings();
+    if (o.custom_orb) {
+        // Stored paths must mean the same file from any working folder.
+        const auto absolute = std::filesystem::absolute(platform::path_from_utf8(*o.custom_orb));
+        settings["custom_orb"] = platform::path_to_utf8(absolute.lexically_normal());
+    }
+    if (o.source_url) settings["source_url"] = *o.source_url;
+    // Read only by the branches that use it, so a stray type cannot stop the window.
+    const auto orbit_path = [&]() -> std::optional<std::string> {
+        std::string path = setting_text(settings, "custom_orb");
+        if (path.empty()) return std::nullopt;
+        return path;
+    };
+
+    if (o.schedule) return schedule_branch(o, orbit_path().value_or(""), out);
+    if (o.task_show) return task_show_branch(out);
+    if (o.unschedule) return unschedule_branch(out);
+    if (!o.download && !o.status && !o.list) return window_branch();
+    return batch_run(o, settings, orbit_path(), out);
+}
+
+int run_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const ParseOutcome parsed = parse_command_line(args, out, err);
+    if (parsed.exit_status) return *parsed.exit_status;
+    try {
+        return cli(parsed.options, out);
+    } catch (const std::exception& e) {
+        out.flush();
+        err << "Fehler: " << e.what() << "\n";
+        return 2;
+    }
+}
+
+}  // namespace larkspan

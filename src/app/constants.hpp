@@ -1,0 +1,16 @@
+#pragma once
+#include <filesystem>
+
+namespace larkspan {
+
+inline constexpr const char* APP_NAME = "Larkspan";
+inline constexpr const char* APP_VERSION = "1.1.0";
+inline constexpr const char* SINGLE_INSTANCE_MUTEX = "Local\\Brackwater.Larkspan.GUI";
+
+// The folder of the executable, symbolic links resolved.
+std::filesystem::path app_dir();
+// Where packaged files such as the logo are read from.
+std::filesystem::path resource_dir();
+std::filesystem::path settings_path();
+
+}  // namespace larkspan

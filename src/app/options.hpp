@@ -1,0 +1,29 @@
+#pragma once
+#include <optional>
+#include <string>
+
+namespace larkspan {
+
+// The parsed command line. Text options given with an empty value are absent.
+struct Options {
+    std::optional<std::string> custom_orb;
+    std::optional<std::string> source_url;
+    bool status = false;
+    bool download = false;
+    bool list = false;
+    std::optional<std::string> apply;
+    std::optional<std::string> remove_stale;
+    std::optional<std::string> schedule;
+    std::string schedule_type = "DAILY";
+    long long schedule_modifier = 1;
+    bool task_show = false;
+    bool unschedule = false;
+    bool envelope = false;
+    std::string envelope_time = "now";
+    double envelope_cadence = 60.0;
+    std::optional<std::string> envelope_out;
+    std::optional<std::string> envelope_json_out;
+    bool json = false;
+};
+
+}  // namespace larkspan

@@ -1,0 +1,114 @@
+#include "app/settings.hpp"
+
+#include <algorithm>
+
+#include "app/constants.hpp"
+#include "catalogue/orbit_file.hpp"
+#include "platform/files.hpp"
+#include "platform/system.hpp"
+#include "source/orbfeed.hpp"
+#include "source/service_url.hpp"
+#include "text/error.hpp"
+#include "text/utf8.hpp"
+
+namespace larkspan {
+namespace fs = std::filesystem;
+
+std::string ui_language_from(std::optional<unsigned> langid, const std::string& locale_name) {
+    if (langid) {
+        const unsigned primary = *langid & 1023u;
+        if (primary == 7) return "de";
+        if (primary == 9) return "en";
+    }
+    if (locale_name.empty()) return "en";
+    std::string lang = locale_name.substr(0, locale_name.find('_'));
+    std::transform(lang.begin(), lang.end(), lang.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return (lang == "de" || lang == "en") ? lang : "en";
+}
+
+std::string os_ui_language() {
+    return ui_language_from(platform::user_default_ui_language(), platform::locale_name());
+}
+
+Settings default_settings() {
+    Settings s = Settings::object();
+    s["custom_orb"] = "";
+    s["source_url"] = default_source_url();
+    s["immediate_update"] = false;
+    s["last_orbit_refresh_utc"] = "";
+    s["task_time"] = "08:00";
+    s["task_schedule"] = "DAILY";
+    s["task_modifier"] = 1;
+    s["retain_obsolete"] = true;
+    s["language"] = os_ui_language();
+    return s;
+}
+
+namespace {
+
+// A stored document: absent when the file cannot be read or holds no valid JSON.
+std::optional<Settings> read_stored(const fs::path& path) {
+    std::string bytes;
+    try {
+        bytes = platform::read_file_bytes(path);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+    // Some Windows editors save with a byte-order mark; that is still the user's file.
+    const std::string_view content = text::skip_bom(bytes);
+    text::require_utf8(content, platform::path_to_utf8(path));
+    Settings doc = Settings::parse(content, nullptr, false);
+    if (doc.is_discarded()) return std::nullopt;
+    if (!doc.is_object()) throw Error(platform::path_to_utf8(path) + " enthält kein JSON-Objekt.");
+    return doc;
+}
+
+}  // namespace
+
+Settings load_settings(const fs::path& path) {
+    Settings settings = default_settings();
+    if (auto stored = read_stored(path)) {
+        for (const auto& [key, value] : stored->items()) settings[key] = value;
+    }
+    return settings;
+}
+
+Settings load_settings() { return load_settings(settings_path()); }
+
+void save_settings(const Settings& settings, const fs::path& path) {
+    // A file we could not read as JSON was silently replaced by defaults on
+    // loading; keep the user's bytes before they are overwritten.
+    std::error_code ec;
+    if (fs::is_regular_file(path, ec)) {
+        try {
+            const std::string bytes = platform::read_file_bytes(path);
+            if (Settings::parse(text::skip_bom(bytes), nullptr, false).is_discarded()) {
+                fs::path backup = path;
+                backup += ".bak";
+                atomic_write(backup, bytes);
+            }
+        } catch (const Error&) {
+            // Unreadable: nothing we could keep.
+        }
+    }
+    atomic_write(path, text::json_text(settings) + "\n");
+}
+
+void save_settings(const Settings& settings) { save_settings(settings, settings_path()); }
+
+std::string setting_text(const Settings& settings, const char* key) {
+    if (!settings.contains(key) || settings[key].is_null()) return {};
+    const auto& v = settings[key];
+    if (!v.is_string()) {
+        throw Error(std::string("Die Einstellung ") + key + " in settings.json ist kein Text: " + v.dump());
+    }
+    return v.get<std::string>();
+}
+
+bool setting_flag(const Settings& settings, const char* key, bool fallback) {
+    if (!settings.contains(key)) return fallback;
+    return truthy(settings[key]);
+}
+
+}  // namespace larkspan

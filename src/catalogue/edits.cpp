@@ -1,0 +1,162 @@
+#include <algorithm>
+#include <set>
+
+#include "catalogue/orbit_file.hpp"
+#include "platform/files.hpp"
+#include "platform/system.hpp"
+#include "text/error.hpp"
+#include "text/utf8.hpp"
+
+namespace larkspan {
+namespace fs = std::filesystem;
+
+Comparison comparison(const OrbitFile& local, const OrbitFile& current) {
+    Comparison out;
+    auto l = local.records.begin();
+    auto c = current.records.begin();
+    while (l != local.records.end() || c != current.records.end()) {
+        if (c == current.records.end() || (l != local.records.end() && l->key < c->key)) {
+            out.stale.emplace_back(l->key);
+            ++l;
+        } else if (l == local.records.end() || c->key < l->key) {
+            out.new_keys.emplace_back(c->key);
+            ++c;
+        } else {
+            if (l->raw != c->raw) out.changed.emplace_back(c->key);
+            ++l;
+            ++c;
+        }
+    }
+    return out;
+}
+
+namespace {
+void add_storage(OrbitFile& to, const OrbitFile& from) {
+    for (const auto& s : from.storage)
+        if (std::find(to.storage.begin(), to.storage.end(), s) == to.storage.end()) to.storage.push_back(s);
+}
+}  // namespace
+
+EditResult merge_orbits(const OrbitFile& local, const OrbitFile& current, const std::vector<std::string>& keys) {
+    EditResult result;
+    std::vector<OrbitRecord> updates;
+    updates.reserve(keys.size());
+    for (const auto& key : keys) {
+        if (const OrbitRecord* r = current.find(key)) {
+            updates.push_back(*r);
+            ++result.count;
+        }
+    }
+    // Every update of one key is the same current record, so any survivor will do.
+    if (!std::is_sorted(updates.begin(), updates.end(),
+                        [](const OrbitRecord& a, const OrbitRecord& b) { return a.key < b.key; })) {
+        std::sort(updates.begin(), updates.end(),
+                  [](const OrbitRecord& a, const OrbitRecord& b) { return a.key < b.key; });
+    }
+    updates.erase(std::unique(updates.begin(), updates.end(),
+                              [](const OrbitRecord& a, const OrbitRecord& b) { return a.key == b.key; }),
+                  updates.end());
+
+    OrbitFile& out = result.file;
+    out.header = local.header.empty() ? current.header : local.header;
+    out.storage = local.storage;
+    if (!updates.empty()) add_storage(out, current);
+    out.records.reserve(local.records.size() + updates.size());
+    auto l = local.records.begin();
+    auto u = updates.begin();
+    while (l != local.records.end() || u != updates.end()) {
+        if (u == updates.end() || (l != local.records.end() && l->key < u->key)) {
+            out.records.push_back(*l++);
+        } else {
+            if (l != local.records.end() && l->key == u->key) ++l;
+            out.records.push_back(*u++);
+        }
+    }
+    return result;
+}
+
+EditResult remove_records(const OrbitFile& file, const std::vector<std::string>& keys) {
+    EditResult result;
+    std::vector<std::string_view> doomed(keys.begin(), keys.end());
+    std::sort(doomed.begin(), doomed.end());
+    doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
+    OrbitFile& out = result.file;
+    out.header = file.header;
+    out.storage = file.storage;
+    out.records.reserve(file.records.size());
+    for (const auto& r : file.records) {
+        if (std::binary_search(doomed.begin(), doomed.end(), r.key)) {
+            ++result.count;
+        } else {
+            out.records.push_back(r);
+        }
+    }
+    return result;
+}
+
+namespace {
+std::string render_counts(const std::set<std::size_t>& counts) {
+    std::string out = "[";
+    bool first = true;
+    for (auto c : counts) {
+        if (!first) out += ", ";
+        first = false;
+        out += std::to_string(c);
+    }
+    return out + "]";
+}
+
+std::set<std::size_t> field_counts(const OrbitFile& file) {
+    std::set<std::size_t> out;
+    for (const auto& r : file.records) out.insert(text::field_count(r.raw));
+    return out;
+}
+}  // namespace
+
+FormatCheck compare_orbit_format(const OrbitFile& reference, const OrbitFile& target) {
+    const auto ref = field_counts(reference);
+    const auto tgt = field_counts(target);
+    if (ref.empty() || tgt.empty()) return {false, "Orbitdatei enthält keine vergleichbaren Datensätze."};
+    if (!std::includes(ref.begin(), ref.end(), tgt.begin(), tgt.end())) {
+        return {false, "Feldzahl weicht ab: orbfeed " + render_counts(ref) + ", Tycho " + render_counts(tgt) + "."};
+    }
+    std::size_t short_lines = 0;
+    for (const auto& r : target.records)
+        if (text::shorter_than(r.raw, 100)) ++short_lines;
+    if (short_lines > 0) return {false, std::to_string(short_lines) + " Tycho-Datensätze sind für MPCORB zu kurz."};
+    return {true, "Format stimmt überein (" + std::to_string(target.size()) + " Datensätze, " + render_counts(tgt) +
+                      " Felder)."};
+}
+
+std::vector<std::string> resolve_cli_selection(const std::string& value, const std::vector<std::string>& available) {
+    std::vector<std::string> sorted = available;
+    std::sort(sorted.begin(), sorted.end());
+    if (text::casefold(value) == "all") return sorted;
+
+    std::vector<std::string> request;
+    std::error_code ec;
+    const fs::path as_path = platform::path_from_utf8(value);
+    if (!value.empty() && fs::is_regular_file(as_path, ec)) {
+        const std::string bytes = platform::read_file_bytes(as_path);
+        const std::string_view content = text::skip_bom(bytes);
+        text::require_utf8(content, "Die Datei " + value);
+        text::for_each_line(content, [&](std::string_view line) {
+            const auto stripped = text::strip(line);
+            if (!stripped.empty()) request.emplace_back(stripped);
+        });
+    } else {
+        request.emplace_back(text::strip(value));
+    }
+
+    std::string missing;
+    for (const auto& key : request) {
+        if (!std::binary_search(sorted.begin(), sorted.end(), key)) {
+            if (!missing.empty()) missing += ", ";
+            missing += key;
+        }
+    }
+    if (!missing.empty()) throw Error("Nicht in der passenden Orbitliste gefunden: " + missing);
+    return request;
+}
+
+}  // namespace larkspan

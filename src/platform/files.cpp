@@ -1,0 +1,37 @@
+#include "platform/files.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/system.hpp"
+#include "text/error.hpp"
+
+namespace larkspan::platform {
+namespace fs = std::filesystem;
+
+std::string read_file_bytes(const fs::path& path) {
+    auto fail = [&](int err) {
+        throw Error("Datei " + path_to_utf8(path) + " konnte nicht gelesen werden: " + std::strerror(err));
+    };
+#ifdef _WIN32
+    std::FILE* f = _wfopen(path.c_str(), L"rb");
+#else
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+#endif
+    if (f == nullptr) fail(errno);
+    std::string bytes;
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (!ec) bytes.reserve(static_cast<std::size_t>(size));
+    char buf[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+    const bool failed = std::ferror(f) != 0;
+    const int err = errno;
+    std::fclose(f);
+    if (failed) fail(err);
+    return bytes;
+}
+
+}  // namespace larkspan::platform

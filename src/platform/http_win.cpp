@@ -1,0 +1,148 @@
+#include <windows.h>
+#include <winhttp.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/http.hpp"
+#include "platform/http_common.hpp"
+#include "platform/win_text.hpp"
+
+namespace larkspan::platform {
+namespace {
+
+struct InternetHandle {
+    HINTERNET h = nullptr;
+    ~InternetHandle() {
+        if (h) WinHttpCloseHandle(h);
+    }
+};
+
+[[noreturn]] void fail_last() {
+    const DWORD err = GetLastError();
+    HMODULE module = GetModuleHandleW(L"winhttp.dll");
+    wchar_t* buf = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
+                                       FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   module, err, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+    std::wstring text = n ? std::wstring(buf, n) : L"WinHTTP-Fehler " + std::to_wstring(err);
+    if (buf) LocalFree(buf);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
+    throw HttpError(win::narrow(text));
+}
+
+std::wstring query_string(HINTERNET request, DWORD info) {
+    DWORD size = 0;
+    WinHttpQueryHeaders(request, info, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &size, WINHTTP_NO_HEADER_INDEX);
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return {};
+    std::vector<wchar_t> buf(size / sizeof(wchar_t) + 1);
+    if (!WinHttpQueryHeaders(request, info, WINHTTP_HEADER_NAME_BY_INDEX, buf.data(), &size,
+                             WINHTTP_NO_HEADER_INDEX))
+        return {};
+    return std::wstring(buf.data(), size / sizeof(wchar_t));
+}
+
+}  // namespace
+
+std::optional<std::string> HttpResponse::header(std::string_view name) const {
+    std::optional<std::string> found;
+    for (const auto& [n, v] : headers)
+        if (detail::iequals(n, name)) found = v;
+    return found;
+}
+
+HttpResponse http_get(const HttpRequest& request) {
+    const std::wstring url = win::widen(request.url);
+    URL_COMPONENTS parts{};
+    parts.dwStructSize = sizeof parts;
+    parts.dwHostNameLength = static_cast<DWORD>(-1);
+    parts.dwUrlPathLength = static_cast<DWORD>(-1);
+    parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+    parts.dwSchemeLength = static_cast<DWORD>(-1);
+    if (!WinHttpCrackUrl(url.c_str(), 0, 0, &parts)) fail_last();
+    if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS)
+        throw HttpError("Nur HTTP- und HTTPS-Adressen werden unterstützt");
+    const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+    std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
+    path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+    if (path.empty()) path = L"/";
+
+    // The system's proxy settings, as the rest of Windows uses them.
+    InternetHandle session{WinHttpOpen(win::widen(request.user_agent).c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                                       WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)};
+    if (!session.h) {
+        session.h = WinHttpOpen(win::widen(request.user_agent).c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                                WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+    }
+    if (!session.h) fail_last();
+    const int ms = request.timeout_seconds * 1000;
+    WinHttpSetTimeouts(session.h, ms, ms, ms, ms);
+    DWORD redirect_policy = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
+    WinHttpSetOption(session.h, WINHTTP_OPTION_REDIRECT_POLICY, &redirect_policy, sizeof redirect_policy);
+    DWORD max_redirects = 10;
+    WinHttpSetOption(session.h, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &max_redirects, sizeof max_redirects);
+
+    InternetHandle connection{WinHttpConnect(session.h, host.c_str(), parts.nPort, 0)};
+    if (!connection.h) fail_last();
+    InternetHandle req{WinHttpOpenRequest(connection.h, L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
+                                          WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                          parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0)};
+    if (!req.h) fail_last();
+    if (!WinHttpSendRequest(req.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) fail_last();
+    if (!WinHttpReceiveResponse(req.h, nullptr)) fail_last();
+
+    HttpResponse response;
+    DWORD status = 0;
+    DWORD size = sizeof status;
+    WinHttpQueryHeaders(req.h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
+                        &status, &size, WINHTTP_NO_HEADER_INDEX);
+    response.status = static_cast<long>(status);
+
+    // Raw headers: status line, then "Name: value" lines separated by CR LF.
+    const std::string raw = win::narrow(query_string(req.h, WINHTTP_QUERY_RAW_HEADERS_CRLF));
+    std::size_t pos = 0;
+    bool first = true;
+    while (pos < raw.size()) {
+        std::size_t end = raw.find("\r\n", pos);
+        if (end == std::string::npos) end = raw.size();
+        const std::string_view line(raw.data() + pos, end - pos);
+        pos = end + 2;
+        if (first) {
+            first = false;
+            continue;
+        }
+        const auto colon = line.find(':');
+        if (colon != std::string_view::npos && colon > 0)
+            detail::put_header(response.headers, std::string(line.substr(0, colon)),
+                               std::string(detail::trim_ascii(line.substr(colon + 1))));
+    }
+    if (status < 200 || status > 299) {
+        std::string reason = win::narrow(query_string(req.h, WINHTTP_QUERY_STATUS_TEXT));
+        throw HttpError(!reason.empty() ? reason : "HTTP-Status " + std::to_string(status));
+    }
+    for (;;) {
+        DWORD available = 0;
+        if (!WinHttpQueryDataAvailable(req.h, &available)) fail_last();
+        if (available == 0) break;
+        const std::size_t old = response.body.size();
+        response.body.resize(old + available);
+        DWORD read = 0;
+        if (!WinHttpReadData(req.h, response.body.data() + old, available, &read)) fail_last();
+        response.body.resize(old + read);
+        if (read == 0) break;
+    }
+    return response;
+}
+
+std::optional<std::int64_t> parse_http_date(std::string_view text) {
+    SYSTEMTIME st{};
+    if (!WinHttpTimeToSystemTime(win::widen(text).c_str(), &st)) return std::nullopt;
+    FILETIME ft{};
+    if (!SystemTimeToFileTime(&st, &ft)) return std::nullopt;
+    ULARGE_INTEGER u{};
+    u.LowPart = ft.dwLowDateTime;
+    u.HighPart = ft.dwHighDateTime;
+    return static_cast<std::int64_t>(u.QuadPart / 10000000ULL) - 11644473600LL;
+}
+
+}  // namespace larkspan::platform

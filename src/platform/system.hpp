@@ -1,0 +1,26 @@
+#pragma once
+// Small facts about the running process and its user.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace larkspan::platform {
+
+// An environment variable as UTF-8; absent when unset.
+std::optional<std::string> get_env(const std::string& name);
+
+// The full path of the running executable, symbolic links resolved.
+std::filesystem::path executable_path();
+
+// Windows' GetUserDefaultUILanguage (a LANGID); absent elsewhere.
+std::optional<unsigned> user_default_ui_language();
+
+// The name of the process's locale as the C runtime reports it for the user's
+// settings ("de_DE.UTF-8", "German_Germany.1252"); empty when there is none.
+std::string locale_name();
+
+// Paths in the file system's own encoding from/to UTF-8 text.
+std::filesystem::path path_from_utf8(const std::string& text);
+std::string path_to_utf8(const std::filesystem::path& path);
+
+}  // namespace larkspan::platform

@@ -1,0 +1,35 @@
+#include <clocale>
+#include <cstdlib>
+
+#include "platform/system.hpp"
+
+namespace larkspan::platform {
+
+std::optional<std::string> get_env(const std::string& name) {
+    const char* v = std::getenv(name.c_str());
+    if (v == nullptr) return std::nullopt;
+    return std::string(v);
+}
+
+std::filesystem::path executable_path() {
+    std::error_code ec;
+    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    return p;
+}
+
+std::optional<unsigned> user_default_ui_language() { return std::nullopt; }
+
+std::string locale_name() {
+    // What setlocale(LC_CTYPE, "") would pick, without changing the process's locale.
+    for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* v = std::getenv(var);
+        if (v != nullptr && *v != '\0') return v;
+    }
+    return {};
+}
+
+std::filesystem::path path_from_utf8(const std::string& text) { return std::filesystem::path(text); }
+std::string path_to_utf8(const std::filesystem::path& path) { return path.string(); }
+
+}  // namespace larkspan::platform

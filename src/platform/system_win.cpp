@@ -1,0 +1,52 @@
+#include <windows.h>
+
+#include <clocale>
+#include <vector>
+
+#include "platform/system.hpp"
+#include "platform/win_text.hpp"
+
+namespace larkspan::platform {
+
+std::optional<std::string> get_env(const std::string& name) {
+    const std::wstring wname = win::widen(name);
+    SetLastError(0);
+    DWORD n = GetEnvironmentVariableW(wname.c_str(), nullptr, 0);
+    if (n == 0) return std::nullopt;
+    std::vector<wchar_t> buf(n);
+    n = GetEnvironmentVariableW(wname.c_str(), buf.data(), n);
+    return win::narrow(std::wstring_view(buf.data(), n));
+}
+
+std::filesystem::path executable_path() {
+    std::vector<wchar_t> buf(MAX_PATH);
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+        if (n == 0) return {};
+        if (n < buf.size()) {
+            std::error_code ec;
+            std::filesystem::path p(std::wstring(buf.data(), n));
+            auto resolved = std::filesystem::canonical(p, ec);
+            return ec ? p : resolved;
+        }
+        buf.resize(buf.size() * 2);
+    }
+}
+
+std::optional<unsigned> user_default_ui_language() { return static_cast<unsigned>(GetUserDefaultUILanguage()); }
+
+std::string locale_name() {
+    // The C runtime's name for the user's locale, e.g. "German_Germany.1252";
+    // the process's own locale is restored afterwards.
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    const std::string saved = current ? current : "C";
+    const char* user = std::setlocale(LC_CTYPE, "");
+    std::string name = user ? user : "";
+    std::setlocale(LC_CTYPE, saved.c_str());
+    return name;
+}
+
+std::filesystem::path path_from_utf8(const std::string& text) { return std::filesystem::path(win::widen(text)); }
+std::string path_to_utf8(const std::filesystem::path& path) { return win::narrow(path.wstring()); }
+
+}  // namespace larkspan::platform

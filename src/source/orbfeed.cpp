@@ -1,0 +1,142 @@
+#include "source/orbfeed.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "source/service_url.hpp"
+#include "source/utc_time.hpp"
+#include "text/error.hpp"
+#include "text/utf8.hpp"
+
+namespace larkspan {
+namespace {
+
+constexpr double FRESH_FILE_SECONDS = 3600.0;
+
+double seconds_between(platform::Instant later, platform::Instant earlier) {
+    return std::chrono::duration<double>(later - earlier).count();
+}
+
+long long whole_minutes(double seconds) { return static_cast<long long>(std::floor(seconds / 60.0)); }
+
+// The polling interval as a whole number of seconds (fractions cut toward zero).
+double poll_interval(const text::Json& status) {
+    if (!status.contains("poll_interval_seconds")) return 300.0;
+    const auto& v = status["poll_interval_seconds"];
+    if (v.is_boolean()) return v.get<bool>() ? 1.0 : 0.0;
+    if (v.is_number()) return std::trunc(v.get<double>());
+    if (v.is_string()) {
+        const std::string s(text::strip(v.get_ref<const std::string&>()));
+        std::size_t i = (!s.empty() && (s[0] == '+' || s[0] == '-')) ? 1 : 0;
+        bool digits = i < s.size();
+        for (std::size_t k = i; k < s.size(); ++k) digits = digits && s[k] >= '0' && s[k] <= '9';
+        if (digits) return std::trunc(std::strtod(s.c_str(), nullptr));
+    }
+    throw Error("Die orbfeed-Statusdatei enthält kein gültiges poll_interval_seconds: " + v.dump());
+}
+
+platform::Instant timestamp_field(const text::Json& status, const char* key) {
+    if (!status.contains(key)) return _parse_utc("");
+    const auto& v = status[key];
+    if (!v.is_string()) throw Error(std::string("Ungültiger Zeitstempel in ") + key + ": " + v.dump());
+    return _parse_utc(v.get_ref<const std::string&>());
+}
+
+bool flag(const text::Json& status, const char* key) { return status.contains(key) && truthy(status[key]); }
+
+OrbitFile parse_body(std::string body) {
+    if (body.starts_with("\xEF\xBB\xBF")) body.erase(0, 3);
+    return parse_orbit_text(text::decode_lossy(std::move(body)));
+}
+
+void report(const ProgressCallback& progress, int percent, const char* text) {
+    if (progress) progress(percent, text);
+}
+
+}  // namespace
+
+bool truthy(const text::Json& v) {
+    switch (v.type()) {
+        case text::Json::value_t::null: return false;
+        case text::Json::value_t::boolean: return v.get<bool>();
+        case text::Json::value_t::number_integer: return v.get<std::int64_t>() != 0;
+        case text::Json::value_t::number_unsigned: return v.get<std::uint64_t>() != 0;
+        case text::Json::value_t::number_float: return v.get<double>() != 0.0;
+        case text::Json::value_t::string: return !v.get_ref<const std::string&>().empty();
+        case text::Json::value_t::array:
+        case text::Json::value_t::object: return !v.empty();
+        default: return true;
+    }
+}
+
+std::string user_agent() { return "Larkspan/1.0"; }
+
+platform::HttpResponse _download_response(const std::string& url, const DownloadOptions& options) {
+    try {
+        return platform::http_get({url, user_agent(), options.timeout_seconds, options.ca_bundle});
+    } catch (const platform::HttpError& e) {
+        throw Error(std::string("Download der aktuellen Bahnen fehlgeschlagen: ") + e.what());
+    }
+}
+
+text::Json orbfeed_status(const std::string& source_url, const DownloadOptions& options) {
+    const auto response = _download_response(status_url_for(source_url), options);
+    const std::string_view body = text::skip_bom(response.body);
+    text::require_utf8(body, "Die orbfeed-Statusdatei");
+    text::Json doc;
+    try {
+        doc = text::Json::parse(body);
+    } catch (const text::Json::parse_error& e) {
+        throw Error(std::string("Die orbfeed-Statusdatei ist kein gültiges JSON: ") + e.what());
+    }
+    if (!doc.is_object() || !doc.contains("schema") || doc["schema"] != STATUS_SCHEMA) {
+        throw Error("Die orbfeed-Statusdatei hat ein unbekanntes Format.");
+    }
+    return doc;
+}
+
+Freshness orbfeed_is_current(const text::Json& status, std::optional<platform::Instant> now) {
+    if (!flag(status, "mpc_retrieval_ok")) return {false, "der letzte MPC-Abruf ist fehlgeschlagen"};
+    const platform::Instant checked = timestamp_field(status, "checked_utc");
+    const double max_age = std::max(900.0, 3.0 * poll_interval(status));
+    const double age = seconds_between(now.value_or(platform::utc_now()), checked);
+    if (age > max_age) {
+        return {false, "die letzte MPC-Prüfung ist " + std::to_string(whole_minutes(age)) + " Minuten alt"};
+    }
+    if (flag(status, "mpc_changed") && flag(status, "build_in_progress")) {
+        return {false, "MPC-Daten haben sich geändert und orbfeed berechnet die neue Ausgabe noch"};
+    }
+    if (flag(status, "last_build_utc") && flag(status, "last_mpc_change_utc")) {
+        if (timestamp_field(status, "last_build_utc") < timestamp_field(status, "last_mpc_change_utc")) {
+            return {false, "die veröffentlichte Orbitdatei ist älter als die letzte MPC-Änderung"};
+        }
+    }
+    return {true, "MPC geprüft: " + local_stamp(checked)};
+}
+
+CurrentOrbits download_current(const std::string& source_url, const ProgressCallback& progress,
+                               const DownloadOptions& options, std::optional<platform::Instant> now) {
+    report(progress, 15, "orbfeed-Datei laden");
+    auto response = _download_response(source_url, options);
+    if (const auto last_modified = response.header("Last-Modified")) {
+        const auto stamp = platform::parse_http_date(*last_modified);
+        if (!stamp) throw Error("Ungültiges Last-Modified-Datum der orbfeed-Datei: '" + *last_modified + "'");
+        const platform::Instant modified{std::chrono::seconds(*stamp)};
+        const double age = std::max(0.0, seconds_between(now.value_or(platform::utc_now()), modified));
+        if (age <= FRESH_FILE_SECONDS) {
+            report(progress, 65, "Aktuelle Orbitdatei prüfen");
+            return {parse_body(std::move(response.body)),
+                    "orbfeed-Datei ist " + std::to_string(whole_minutes(age)) + " Minuten alt und damit aktuell"};
+        }
+    }
+    report(progress, 45, "orbfeed-Status prüfen");
+    const auto verdict = orbfeed_is_current(orbfeed_status(source_url, options), now);
+    if (!verdict.accepted) {
+        throw Error("Die Online-Orbitdatei wird noch nicht verwendet: " + verdict.text +
+                    ". Es erfolgt ausdrücklich kein Zugriff auf ein lokales orbfeed.");
+    }
+    report(progress, 65, "Orbitformat prüfen");
+    return {parse_body(std::move(response.body)), "orbfeed aktuell; " + verdict.text};
+}
+
+}  // namespace larkspan

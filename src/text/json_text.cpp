@@ -1,0 +1,145 @@
+#include "text/json_text.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace larkspan::text {
+
+std::string format_double(double value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+    // Shortest round-trip digits in scientific form, e.g. "1.2345e+02".
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    std::string sci(buf, res.ptr);
+    const auto epos = sci.find('e');
+    const int exp = std::atoi(sci.c_str() + epos + 1);
+    std::string mantissa = sci.substr(0, epos);
+    std::string sign;
+    if (mantissa[0] == '-') {
+        sign = "-";
+        mantissa.erase(0, 1);
+    }
+    std::string digits;
+    for (char c : mantissa)
+        if (c != '.') digits.push_back(c);
+
+    if (exp < -4 || exp >= 16) {
+        std::string out = sign + digits.substr(0, 1);
+        if (digits.size() > 1) out += "." + digits.substr(1);
+        char e[16];
+        std::snprintf(e, sizeof e, "e%c%02d", exp < 0 ? '-' : '+', std::abs(exp));
+        return out + e;
+    }
+    std::string out = sign;
+    if (exp < 0) {
+        out += "0." + std::string(static_cast<std::size_t>(-exp - 1), '0') + digits;
+    } else {
+        const auto int_len = static_cast<std::size_t>(exp) + 1;
+        if (digits.size() <= int_len) {
+            out += digits + std::string(int_len - digits.size(), '0') + ".0";
+        } else {
+            out += digits.substr(0, int_len) + "." + digits.substr(int_len);
+        }
+    }
+    return out;
+}
+
+std::string json_quote(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + 2);
+    out.push_back('"');
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            default:
+                if (c < 0x20) {
+                    char esc[8];
+                    std::snprintf(esc, sizeof esc, "\\u%04x", c);
+                    out += esc;
+                } else {
+                    out.push_back(ch);
+                }
+        }
+    }
+    out.push_back('"');
+    return out;
+}
+
+namespace {
+
+void write(std::string& out, const Json& v, int indent, int depth) {
+    const std::string pad(static_cast<std::size_t>(indent * (depth + 1)), ' ');
+    const std::string close_pad(static_cast<std::size_t>(indent * depth), ' ');
+    switch (v.type()) {
+        case Json::value_t::object: {
+            if (v.empty()) {
+                out += "{}";
+                return;
+            }
+            out += "{\n";
+            bool first = true;
+            for (const auto& [key, item] : v.items()) {
+                if (!first) out += ",\n";
+                first = false;
+                out += pad + json_quote(key) + ": ";
+                write(out, item, indent, depth + 1);
+            }
+            out += "\n" + close_pad + "}";
+            return;
+        }
+        case Json::value_t::array: {
+            if (v.empty()) {
+                out += "[]";
+                return;
+            }
+            out += "[\n";
+            bool first = true;
+            for (const auto& item : v) {
+                if (!first) out += ",\n";
+                first = false;
+                out += pad;
+                write(out, item, indent, depth + 1);
+            }
+            out += "\n" + close_pad + "]";
+            return;
+        }
+        case Json::value_t::string:
+            out += json_quote(v.get_ref<const std::string&>());
+            return;
+        case Json::value_t::number_float:
+            out += format_double(v.get<double>());
+            return;
+        case Json::value_t::number_integer:
+            out += std::to_string(v.get<std::int64_t>());
+            return;
+        case Json::value_t::number_unsigned:
+            out += std::to_string(v.get<std::uint64_t>());
+            return;
+        case Json::value_t::boolean:
+            out += v.get<bool>() ? "true" : "false";
+            return;
+        default:
+            out += "null";
+            return;
+    }
+}
+
+}  // namespace
+
+std::string json_text(const Json& value, int indent) {
+    std::string out;
+    write(out, value, indent, 0);
+    return out;
+}
+
+}  // namespace larkspan::text

@@ -1,0 +1,28 @@
+#pragma once
+// Runs a built program as a user would: own process, own working folder,
+// chosen environment; captures status, stdout and stderr.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace larkspan::test {
+
+struct ProgramResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+ProgramResult run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& env = {},
+                          const std::filesystem::path& cwd = {});
+
+// The built larkspan executable (its path comes from the build).
+std::filesystem::path larkspan_executable();
+
+// Copies the executable into `folder` (settings.json lives beside it) and
+// returns the copy's path.
+std::filesystem::path install_larkspan(const std::filesystem::path& folder);
+
+}  // namespace larkspan::test
