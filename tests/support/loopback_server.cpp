@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <chrono>
 #include <stdexcept>
 
 namespace larkspan::test {
@@ -34,7 +35,7 @@ void LoopbackServer::start() {
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("cannot bind 127.0.0.1");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
-    server_->wait_until_ready();
+    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void LoopbackServer::stop() {
