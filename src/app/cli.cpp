@@ -89,13 +89,13 @@ std::optional<std::string> expand_prefixes(const CLI::App& app, std::vector<std:
     std::vector<std::pair<std::string, bool>> known;  // name, takes a value
     for (const CLI::Option* opt : app.get_options())
         for (const auto& n : opt->get_lnames()) known.emplace_back(n, takes_value(*opt));
-    bool value_expected = false;
+    std::string value_expected;  // the option still waiting for its value
     for (auto& arg : args) {
-        if (value_expected && !looks_like_option(arg)) {
-            value_expected = false;
+        if (!value_expected.empty()) {
+            if (looks_like_option(arg)) return "argument --" + value_expected + ": expected one argument";
+            value_expected.clear();
             continue;
         }
-        value_expected = false;
         if (arg == "--") break;
         if (!arg.starts_with("--") || arg.size() == 2) continue;
         const auto eq = arg.find('=');
@@ -114,7 +114,7 @@ std::optional<std::string> expand_prefixes(const CLI::App& app, std::vector<std:
         const auto* chosen = exact ? exact : (matches.size() == 1 ? matches.front() : nullptr);
         if (!chosen) continue;
         arg = "--" + chosen->first + (eq == std::string::npos ? "" : arg.substr(eq));
-        value_expected = chosen->second && eq == std::string::npos;
+        if (chosen->second && eq == std::string::npos) value_expected = chosen->first;
     }
     return std::nullopt;
 }
