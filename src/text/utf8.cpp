@@ -2,7 +2,9 @@
 
 #include <utf8proc.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "text/error.hpp"
@@ -48,6 +50,14 @@ std::size_t valid_sequence(std::string_view s, std::size_t i, std::size_t& subpa
 std::size_t first_invalid(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
+        // ASCII runs, a word at a time.
+        while (i + 8 <= s.size()) {
+            std::uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            if (w & 0x8080808080808080ULL) break;
+            i += 8;
+        }
+        if (i >= s.size()) break;
         if (static_cast<unsigned char>(s[i]) < 0x80) {
             ++i;
             continue;

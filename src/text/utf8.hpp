@@ -2,6 +2,8 @@
 // UTF-8 handling shared by every reader of outside text. Everything inside the
 // program is UTF-8 std::string; "characters" are Unicode code points.
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +82,16 @@ inline bool may_break(unsigned char c) {
     return (c <= 0x1E && (c == '\n' || c == '\r' || c == '\v' || c == '\f' || c >= 0x1C)) ||
            c == 0xC2 || c == 0xE2;
 }
+
+// True when any of the 8 bytes at p is below 0x1F or at least 0x80, i.e.
+// could begin a line break; lets long lines be skipped a word at a time.
+inline bool word_may_break(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+    constexpr std::uint64_t HIGHS = 0x8080808080808080ULL;
+    return (((w - ONES * 0x1F) & ~w & HIGHS) | (w & HIGHS)) != 0;
+}
 }  // namespace detail
 
 template <class F>
@@ -88,6 +100,8 @@ void for_each_line(std::string_view s, F&& line) {
     std::size_t i = 0;
     const std::size_t n = s.size();
     while (i < n) {
+        while (i + 8 <= n && !detail::word_may_break(s.data() + i)) i += 8;
+        if (i >= n) break;
         if (!detail::may_break(static_cast<unsigned char>(s[i]))) {
             ++i;
             continue;
