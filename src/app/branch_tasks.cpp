@@ -1,16 +1,25 @@
+#include <ostream>
+
 #include "app/branches.hpp"
-#include "text/error.hpp"
+#include "tasks/scheduled_task.hpp"
 
 namespace larkspan {
 
-namespace {
-[[noreturn]] void unavailable() {
-    throw Error("Die Aufgabenplanung ist in dieser Ausgabe noch nicht verfügbar.");
+int schedule_branch(const Options& options, const std::string& orbit_path, std::ostream& out) {
+    create_task(orbit_path, options.schedule.value_or(""), options.schedule_type, options.schedule_modifier);
+    out << "Auftrag erstellt.\n";
+    return 0;
 }
-}  // namespace
 
-int schedule_branch(const Options&, const std::string&, std::ostream&) { unavailable(); }
-int task_show_branch(std::ostream&) { unavailable(); }
-int unschedule_branch(std::ostream&) { unavailable(); }
+int task_show_branch(std::ostream& out) {
+    out << task_details() << "\n";
+    return 0;
+}
+
+int unschedule_branch(std::ostream& out) {
+    remove_task();
+    out << "Auftrag entfernt.\n";
+    return 0;
+}
 
 }  // namespace larkspan
