@@ -1,4 +1,5 @@
 #include <ostream>
+#include <string>
 
 #include "app/branches.hpp"
 #include "tasks/scheduled_task.hpp"
@@ -12,7 +13,13 @@ int schedule_branch(const Options& options, const std::string& orbit_path, std::
 }
 
 int task_show_branch(std::ostream& out) {
-    out << task_details() << "\n";
+    std::string listing = task_details();
+#ifdef _WIN32
+    // Standard output is in text mode here and writes every LF as CR LF; the
+    // tool's own CR LF would otherwise come out as CR CR LF.
+    for (std::size_t at = 0; (at = listing.find("\r\n", at)) != std::string::npos;) listing.erase(at, 1);
+#endif
+    out << listing << "\n";
     return 0;
 }
 
