@@ -1,0 +1,128 @@
+#include <windows.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/process.hpp"
+#include "platform/win_text.hpp"
+#include "text/error.hpp"
+#include "text/utf8.hpp"
+
+namespace larkspan::platform {
+namespace {
+
+// Closes a kernel handle when it goes out of scope.
+struct Handle {
+    HANDLE h = nullptr;
+    Handle() = default;
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { reset(); }
+    void reset() {
+        if (h != nullptr && h != INVALID_HANDLE_VALUE) CloseHandle(h);
+        h = nullptr;
+    }
+};
+
+[[noreturn]] void fail_to_start(const std::string& program, DWORD code) {
+    throw Error(program + " konnte nicht gestartet werden: " + win::error_text(code));
+}
+
+// Looks the program up in PATH only. CreateProcessW's own search would try
+// the system folders first, so a program placed first on PATH would not win.
+std::wstring find_program(const std::string& program) {
+    const std::wstring name = win::widen(program);
+    if (name.find_first_of(L"\\/:") != std::wstring::npos) return name;
+    DWORD n = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+    if (n == 0) fail_to_start(program, ERROR_FILE_NOT_FOUND);
+    std::wstring path(n, L'\0');
+    n = GetEnvironmentVariableW(L"PATH", path.data(), n);
+    path.resize(n);
+    std::vector<wchar_t> buf(MAX_PATH);
+    for (;;) {
+        const DWORD found =
+            SearchPathW(path.c_str(), name.c_str(), L".exe", static_cast<DWORD>(buf.size()), buf.data(), nullptr);
+        if (found == 0) fail_to_start(program, GetLastError());
+        if (found < buf.size()) return std::wstring(buf.data(), found);
+        buf.resize(found);
+    }
+}
+
+void make_pipe(Handle& read_end, Handle& write_end, SECURITY_ATTRIBUTES& inheritable, const std::string& program) {
+    if (!CreatePipe(&read_end.h, &write_end.h, &inheritable, 0)) fail_to_start(program, GetLastError());
+    // Only the child's end is inherited; otherwise our read end would keep
+    // the pipe open in the child and the read would never end.
+    SetHandleInformation(read_end.h, HANDLE_FLAG_INHERIT, 0);
+}
+
+std::string read_all(HANDLE pipe) {
+    std::string bytes;
+    std::vector<char> buf(65536);
+    DWORD n = 0;
+    while (ReadFile(pipe, buf.data(), static_cast<DWORD>(buf.size()), &n, nullptr) && n > 0)
+        bytes.append(buf.data(), n);
+    return bytes;
+}
+
+}  // namespace
+
+ProcessResult run_process(const std::vector<std::string>& args, const ProcessOptions& options) {
+    if (args.empty()) throw Error("Kein Programm zum Starten angegeben.");
+    const std::string& program = args.front();
+    const std::wstring application = find_program(program);
+    std::wstring command_line = win::widen(windows_command_line(args));
+
+    SECURITY_ATTRIBUTES inheritable{};
+    inheritable.nLength = sizeof(inheritable);
+    inheritable.bInheritHandle = TRUE;
+    Handle out_read, out_write, err_read, err_write, input;
+    make_pipe(out_read, out_write, inheritable, program);
+    make_pipe(err_read, err_write, inheritable, program);
+    input.h = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (input.h == INVALID_HANDLE_VALUE) fail_to_start(program, GetLastError());
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input.h;
+    startup.hStdOutput = out_write.h;
+    startup.hStdError = err_write.h;
+    PROCESS_INFORMATION info{};
+    const DWORD flags = options.hide_console ? CREATE_NO_WINDOW : 0;
+    if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                        &startup, &info))
+        fail_to_start(program, GetLastError());
+    Handle process, thread;
+    process.h = info.hProcess;
+    thread.h = info.hThread;
+    // Our copies of the child's ends must go, or the reads never see the end.
+    out_write.reset();
+    err_write.reset();
+    input.reset();
+
+    ProcessResult result;
+    // Both pipes are read at once: a child blocked on a full stderr pipe would
+    // never close stdout.
+    std::thread err_reader([&] { result.err = read_all(err_read.h); });
+    result.out = read_all(out_read.h);
+    err_reader.join();
+    WaitForSingleObject(process.h, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.h, &code);
+    result.exit_status = static_cast<int>(code);
+    return result;
+}
+
+std::string decode_console_output(std::string bytes) {
+    if (bytes.empty()) return {};
+    const int size = static_cast<int>(bytes.size());
+    const int n = MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), size, nullptr, 0);
+    if (n <= 0) return text::decode_lossy(std::move(bytes));
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), size, wide.data(), n);
+    return win::narrow(wide);
+}
+
+}  // namespace larkspan::platform

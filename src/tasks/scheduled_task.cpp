@@ -1,0 +1,80 @@
+#include "tasks/scheduled_task.hpp"
+
+#include "platform/system.hpp"
+#include "text/error.hpp"
+#include "text/utf8.hpp"
+
+namespace larkspan {
+namespace {
+
+std::vector<std::string> tool_arguments(std::initializer_list<std::string_view> rest) {
+    std::vector<std::string> args{std::string(TASK_TOOL)};
+    for (const auto item : rest) args.emplace_back(item);
+    return args;
+}
+
+platform::ProcessResult run_tool(const std::vector<std::string>& args) {
+    return platform::run_process(args, hidden_process_options());
+}
+
+// The tool writes in the console's code page on both streams, so its refusal
+// is decoded like the listing.
+[[noreturn]] void refused(platform::ProcessResult result) {
+    std::string message(text::strip(platform::decode_console_output(std::move(result.err))));
+    if (message.empty()) message = text::strip(platform::decode_console_output(std::move(result.out)));
+    if (message.empty())
+        message = std::string(TASK_TOOL) + " endete mit dem Status " + std::to_string(result.exit_status) + ".";
+    throw Error(message);
+}
+
+}  // namespace
+
+platform::ProcessOptions hidden_process_options() {
+    platform::ProcessOptions options;
+#ifdef _WIN32
+    options.hide_console = true;
+#endif
+    return options;
+}
+
+std::string task_command(const std::string& program, const std::string& custom_orb) {
+    return "\"" + program + "\" --custom-orb \"" + custom_orb + "\" --download --apply all --json";
+}
+
+std::string task_command(const std::string& custom_orb) {
+    return task_command(platform::path_to_utf8(platform::executable_path()), custom_orb);
+}
+
+std::vector<std::string> create_task_arguments(const std::string& custom_orb, const std::string& at_time,
+                                               const std::string& schedule, long long modifier) {
+    const bool hourly = schedule == "HOURLY";
+    const std::string mapped = hourly ? "MINUTE" : schedule;
+    const long long factor = hourly ? modifier * 60 : modifier;
+    auto args = tool_arguments({"/Create", "/TN", TASK_NAME, "/SC"});
+    args.insert(args.end(), {mapped, "/MO", std::to_string(factor)});
+    if (mapped != "MINUTE") args.insert(args.end(), {"/ST", at_time});
+    args.insert(args.end(), {"/TR", task_command(custom_orb), "/F", "/RL", "LIMITED"});
+    return args;
+}
+
+void create_task(const std::string& custom_orb, const std::string& at_time, const std::string& schedule,
+                 long long modifier) {
+    if (custom_orb.empty()) throw Error(std::string(NO_ORBIT_PATH_MESSAGE));
+    auto result = run_tool(create_task_arguments(custom_orb, at_time, schedule, modifier));
+    if (result.exit_status != 0) refused(std::move(result));
+}
+
+void remove_task() {
+    auto result = run_tool(tool_arguments({"/Delete", "/TN", TASK_NAME, "/F"}));
+    if (result.exit_status != 0) refused(std::move(result));
+}
+
+bool task_exists() { return run_tool(tool_arguments({"/Query", "/TN", TASK_NAME})).exit_status == 0; }
+
+std::string task_details() {
+    auto result = run_tool(tool_arguments({"/Query", "/TN", TASK_NAME, "/V", "/FO", "LIST"}));
+    if (result.exit_status != 0) return std::string(NO_TASK_TEXT);
+    return std::string(text::strip(platform::decode_console_output(std::move(result.out))));
+}
+
+}  // namespace larkspan

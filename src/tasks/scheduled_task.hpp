@@ -1,0 +1,45 @@
+#pragma once
+// The one Windows scheduled task that runs the unattended update, managed
+// through the Task Scheduler's command-line tool. The tool is found through
+// PATH like any program run by name.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/process.hpp"
+
+namespace larkspan {
+
+inline constexpr std::string_view TASK_NAME = "Larkspan - CUSTOM.ORB aktualisieren";
+inline constexpr std::string_view TASK_TOOL = "schtasks.exe";
+// What task_details answers when the tool knows no such task.
+inline constexpr std::string_view NO_TASK_TEXT = "Kein Update-Auftrag vorhanden.";
+inline constexpr std::string_view NO_ORBIT_PATH_MESSAGE = "Zuerst einen CUSTOM.ORB-Pfad wählen.";
+
+// Start options for every run of the tool: no console window on Windows.
+platform::ProcessOptions hidden_process_options();
+
+// The command line the task runs:
+// "{program}" --custom-orb "{custom_orb}" --download --apply all --json,
+// with {program} the running executable. Neither path is altered.
+std::string task_command(const std::string& custom_orb);
+std::string task_command(const std::string& program, const std::string& custom_orb);
+
+// The tool's argument vector (tool name first) for creating or replacing the
+// task. "HOURLY" is our own code: the tool gets a minute schedule with a
+// 60-fold factor and no start time; other codes pass through unchanged.
+std::vector<std::string> create_task_arguments(const std::string& custom_orb, const std::string& at_time,
+                                               const std::string& schedule, long long modifier);
+
+// Creates the task or replaces an existing one. Throws Error for an empty
+// path (nothing is run) and with the tool's own message when it refuses.
+void create_task(const std::string& custom_orb, const std::string& at_time, const std::string& schedule = "DAILY",
+                 long long modifier = 1);
+// Throws Error with the tool's message, also when there is no task.
+void remove_task();
+bool task_exists();
+// The tool's full listing of the task, trimmed; NO_TASK_TEXT when the tool
+// reports failure.
+std::string task_details();
+
+}  // namespace larkspan

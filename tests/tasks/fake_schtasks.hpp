@@ -1,0 +1,61 @@
+#pragma once
+// A stand-in for the Task Scheduler's tool: a shell script named
+// schtasks.exe that records each call's arguments and answers with scripted
+// standard output, standard error and exit status.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.hpp"
+
+namespace larkspan::test {
+
+class FakeSchtasks {
+public:
+    explicit FakeSchtasks(const std::filesystem::path& folder) : folder_(folder) {
+        std::filesystem::create_directories(bin());
+        write_file(bin() / "schtasks.exe",
+                   "#!/bin/sh\n"
+                   "d='" + folder_.string() + "'\n"
+                   "{ basename \"$0\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo '<end>'; } >> \"$d/calls\"\n"
+                   "cat \"$d/stdout\"\n"
+                   "cat \"$d/stderr\" >&2\n"
+                   "exit \"$(cat \"$d/status\")\"\n");
+        std::filesystem::permissions(bin() / "schtasks.exe", std::filesystem::perms::owner_all);
+        answer("");
+    }
+
+    std::filesystem::path bin() const { return folder_ / "bin"; }
+
+    // What every following call prints and returns.
+    void answer(const std::string& out, const std::string& err = "", int status = 0) const {
+        write_file(folder_ / "stdout", out);
+        write_file(folder_ / "stderr", err);
+        write_file(folder_ / "status", std::to_string(status));
+    }
+
+    // Each call's argument vector, the tool's own name first.
+    std::vector<std::vector<std::string>> calls() const {
+        std::vector<std::vector<std::string>> all;
+        std::ifstream in(folder_ / "calls");
+        std::vector<std::string> current;
+        for (std::string line; std::getline(in, line);) {
+            if (line == "<end>") {
+                all.push_back(current);
+                current.clear();
+            } else {
+                current.push_back(line);
+            }
+        }
+        return all;
+    }
+
+    // A PATH with the stand-in's folder first.
+    std::string path_env(const std::string& rest) const { return bin().string() + ":" + rest; }
+
+private:
+    std::filesystem::path folder_;
+};
+
+}  // namespace larkspan::test
