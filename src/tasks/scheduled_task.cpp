@@ -1,5 +1,7 @@
 #include "tasks/scheduled_task.hpp"
 
+#include <limits>
+
 #include "platform/system.hpp"
 #include "text/error.hpp"
 #include "text/utf8.hpp"
@@ -49,6 +51,11 @@ std::vector<std::string> create_task_arguments(const std::string& custom_orb, co
                                                const std::string& schedule, long long modifier) {
     const bool hourly = schedule == "HOURLY";
     const std::string mapped = hourly ? "MINUTE" : schedule;
+    // Hours become minutes; a factor too large for that is refused, not wrapped.
+    constexpr long long LIMIT = std::numeric_limits<long long>::max() / 60;
+    if (hourly && (modifier > LIMIT || modifier < -LIMIT)) {
+        throw Error("Der Intervallfaktor " + std::to_string(modifier) + " ist zu groß.");
+    }
     const long long factor = hourly ? modifier * 60 : modifier;
     auto args = tool_arguments({"/Create", "/TN", TASK_NAME, "/SC"});
     args.insert(args.end(), {mapped, "/MO", std::to_string(factor)});

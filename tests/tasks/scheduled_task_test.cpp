@@ -50,6 +50,8 @@ TEST(CreateTaskArguments, MapsEachScheduleCode) {
         expected.insert(expected.end(), {"/TR", tr, "/F", "/RL", "LIMITED"});
         EXPECT_EQ(create_task_arguments("/o/CUSTOM.ORB", c.at_time, c.schedule, c.modifier), expected);
     }
+    // Hours that do not fit as minutes are refused rather than wrapped around.
+    EXPECT_THROW(create_task_arguments("/o/CUSTOM.ORB", "08:00", "HOURLY", 9223372036854775807LL), Error);
 }
 
 // Runs the engine against the stand-in tool placed first on PATH.
