@@ -1,0 +1,9 @@
+#include "platform/single_instance.hpp"
+
+namespace larkspan::platform {
+
+// Only the Windows build guards against a second window.
+SingleInstance::SingleInstance(const std::string&) {}
+SingleInstance::~SingleInstance() = default;
+
+}  // namespace larkspan::platform
