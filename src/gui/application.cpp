@@ -299,7 +299,8 @@ void Application::_widgets() {
     auto* footer = new QHBoxLayout();
     status_label = new QLabel(status_text_, outer);
     set_wrap_length(status_label, 650);
-    footer->addWidget(status_label, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    status_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    footer->addWidget(status_label, 1);
     select_all_button = _button(outer, _t("select_all", "Alle auswählen"),
                                 _lang("Markiert sämtliche Einträge der gerade sichtbaren Registerkarte.",
                                       "Selects all entries in the visible tab."));
