@@ -363,7 +363,7 @@ QTreeWidget* Application::_orbit_table_tab(const QString& title, const QString& 
 }
 
 void Application::_toggle_optimal_widths(QTreeWidget* tree, QPushButton* button) {
-    toggle_optimal_widths(tree, button, english());
+    gui::_toggle_optimal_widths(tree, button, english());
 }
 
 void Application::_layout_control_buttons(int width) {

@@ -133,7 +133,7 @@ void Application::_show_comparison(OrbitFile current_set, OrbitFile existing_set
         page->resize(notebook->currentWidget()->size());
     }
     if (page->layout() != nullptr) page->layout()->activate();
-    fit_columns_to_table(stored_list, DEFAULT_FIT_MINIMUM);
+    _fit_columns_to_table(stored_list, DEFAULT_FIT_MINIMUM);
 
     bool format_ok = true;
     QString format_text = _lang("Tycho-Datei ist noch leer.", "The Tycho file is still empty.");
