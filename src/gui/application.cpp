@@ -389,14 +389,14 @@ void Application::resizeEvent(QResizeEvent* event) {
     _responsive_layout(event->size().width());
 }
 
+bool Application::_select_all_shortcut(const QKeyEvent& key) {
+    if (key.key() != Qt::Key_A || key.modifiers() != Qt::ControlModifier) return false;
+    select_all();
+    return true;  // handled: no widget's own Ctrl+A runs after it
+}
+
 bool Application::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_A && key->modifiers() == Qt::ControlModifier) {
-            select_all();
-            return true;  // handled: no widget's own Ctrl+A runs after it
-        }
-    }
+    if (event->type() == QEvent::KeyPress && _select_all_shortcut(*static_cast<QKeyEvent*>(event))) return true;
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -19,6 +19,7 @@
 #include "source/orbfeed.hpp"
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QListWidget;
 class QProgressBar;
@@ -109,6 +110,8 @@ public:
     // ---- commands ----
     void refresh();
     void select_all();
+    // Ctrl+A anywhere in the program: select_all, and the key goes no further.
+    bool _select_all_shortcut(const QKeyEvent& key);
     void _set_status(const QString& message);
     void _set_progress(double percent, const QString& activity);
     void _show_comparison(OrbitFile current_set, OrbitFile existing_set, Comparison result,
