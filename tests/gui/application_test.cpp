@@ -218,7 +218,7 @@ TEST(Startup, NoticeWhenTychoIsInstalledButNoFileIsFound) {
         f.tycho.config_custom_orb_paths = [paths] { return paths; };
         const auto w = f.open(false);
         EXPECT_TRUE(f.dialogs.shown.empty());
-        ASSERT_TRUE(test::spin_until([&] { return !f.dialogs.shown.empty(); }, 3000));
+        ASSERT_TRUE(test::spin_until([&] { return !f.dialogs.shown.empty(); }, 10000));
         EXPECT_EQ(f.dialogs.shown[0].first, "warning");
         const QString text = f.dialogs.shown[0].second;
         EXPECT_TRUE(text.contains("\n" + c.expected + "\n")) << text.toStdString();

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QTreeWidget>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <httplib.h>
@@ -138,10 +139,10 @@ TEST_F(CheckCycle, MissingOrNoLocalFileComparesAgainstAnEmptyCatalogue) {
 }
 
 TEST_F(CheckCycle, FailuresShowOnlyInProgressAndStatusAndKeepTheLastResult) {
-    server.get("/CUSTOM.ORB", [](const httplib::Request&, httplib::Response& res) {
-        static int calls = 0;
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    server.get("/CUSTOM.ORB", [calls](const httplib::Request&, httplib::Response& res) {
         // First a fresh file, then one too old whose status document refuses it.
-        const long long age = calls++ == 0 ? 0 : 7200;
+        const long long age = (*calls)++ == 0 ? 0 : 7200;
         res.set_content(orbit_text({record("K24A01B")}), "text/plain");
         res.set_header("Last-Modified", larkspan::test::http_date(now_seconds() - age));
     });

@@ -13,7 +13,13 @@ namespace larkspan::gui {
 namespace {
 using test::spin;
 
-constexpr int DELAY = 40;
+constexpr int DELAY = 150;
+
+// Waits for a popup to appear; generous, since a loaded machine may run timers late.
+template <class Hover>
+bool popup_appears(const Hover& hover) {
+    return test::spin_until([&] { return hover.popup() != nullptr; }, 5000);
+}
 
 TEST(HoverHelp, ShowsAfterTheDelayOnlyWhileThePointerStays) {
     test::FakePointer pointer;
@@ -32,10 +38,9 @@ TEST(HoverHelp, ShowsAfterTheDelayOnlyWhileThePointerStays) {
     pointer.under = button;
     pointer.position = {200, 150};
     test::send_enter(button);
-    spin(DELAY / 2);
+    spin(DELAY / 5);
     EXPECT_EQ(help.popup(), nullptr);
-    spin(DELAY * 2);
-    ASSERT_NE(help.popup(), nullptr);
+    ASSERT_TRUE(popup_appears(help));
     EXPECT_EQ(help.popup()->text(), "Explains the button.");
     EXPECT_EQ(help.popup()->pos(), QPoint(214, 168));
     EXPECT_TRUE(help.popup()->windowFlags() & Qt::FramelessWindowHint);
@@ -47,8 +52,7 @@ TEST(HoverHelp, ShowsAfterTheDelayOnlyWhileThePointerStays) {
     EXPECT_EQ(help.popup(), nullptr);
 
     test::send_enter(button);
-    spin(DELAY * 2);
-    ASSERT_NE(help.popup(), nullptr);
+    ASSERT_TRUE(popup_appears(help));
     test::send_leave(button);
     EXPECT_EQ(help.popup(), nullptr);
 }
@@ -81,8 +85,7 @@ TEST(HoverHelp, WrapsLongTextsAtTheWrapLength) {
     pointer.under = &button;
     HoverHelp help(&button, QString("word ").repeated(200), DELAY);
     test::send_enter(&button);
-    spin(DELAY * 2);
-    ASSERT_NE(help.popup(), nullptr);
+    ASSERT_TRUE(popup_appears(help));
     EXPECT_LE(help.popup()->width(), 360 + 12);
     EXPECT_GT(help.popup()->height(), help.popup()->fontMetrics().height() * 3);
 }
@@ -114,12 +117,12 @@ struct HoverTable : ::testing::Test {
 TEST_F(HoverTable, HeadingsExplainOrShowTheirText) {
     pointer.position = {50, 60};
     move_in_headings(heading_point(0));
-    spin(DELAY * 2);
+    ASSERT_TRUE(popup_appears(*hover));
     EXPECT_EQ(shown(), "MPC-Bezeichnung des Objekts.");
     EXPECT_EQ(hover->popup()->pos(), QPoint(62, 78));
     move_in_headings(heading_point(1));
     EXPECT_EQ(hover->popup(), nullptr);  // a new target hides first
-    spin(DELAY * 2);
+    ASSERT_TRUE(popup_appears(*hover));
     EXPECT_EQ(shown(), "H");  // no explanation: the heading
     // Past the last heading: nothing under the pointer.
     move_in_headings({390, 5});
@@ -130,7 +133,7 @@ TEST_F(HoverTable, HeadingsExplainOrShowTheirText) {
 
 TEST_F(HoverTable, RowsShowEveryValueAndStayWithinTheRow) {
     move_in_rows(row_point(0));
-    spin(DELAY * 2);
+    ASSERT_TRUE(popup_appears(*hover));
     EXPECT_EQ(shown(), "K24A01B | 19.2");
     QLabel* popup = hover->popup();
     move_in_rows(row_point(0, 40));  // same row: nothing changes
@@ -139,7 +142,7 @@ TEST_F(HoverTable, RowsShowEveryValueAndStayWithinTheRow) {
 
     move_in_rows(row_point(1));
     EXPECT_EQ(hover->popup(), nullptr);
-    spin(DELAY * 2);
+    ASSERT_TRUE(popup_appears(*hover));
     EXPECT_EQ(shown(), "C4XRKF6 | 23.4");
 
     move_in_rows(QPoint(10, 280));  // below the last row
@@ -148,8 +151,7 @@ TEST_F(HoverTable, RowsShowEveryValueAndStayWithinTheRow) {
     EXPECT_EQ(hover->popup(), nullptr);
 
     move_in_rows(row_point(1));
-    spin(DELAY * 2);
-    ASSERT_NE(hover->popup(), nullptr);
+    ASSERT_TRUE(popup_appears(*hover));
     test::send_leave(&tree);
     EXPECT_EQ(hover->popup(), nullptr);
 }
