@@ -103,8 +103,7 @@ Application::Application(ApplicationSetup setup)
       setup_(std::move(setup)),
       dialogs_(setup_.dialogs != nullptr ? setup_.dialogs : &system_dialogs()),
       tycho_(setup_.tycho ? *setup_.tycho : system_tycho_lookup()),
-      post_(std::make_shared<GuiPost>(this)),
-      progress_started_(std::chrono::steady_clock::now()) {
+      post_(std::make_shared<GuiPost>(this)) {
     if (setup_.settings_path.empty()) setup_.settings_path = settings_path();
     settings = load_settings(setup_.settings_path);
 

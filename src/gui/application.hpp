@@ -64,6 +64,8 @@ public:
     std::optional<OrbitFile> current;
     std::optional<OrbitFile> existing;
     std::vector<std::string> new_keys, changed, stale;
+    // Start of the running check or envelope run: the base of the ETA.
+    std::chrono::steady_clock::time_point _progress_started = std::chrono::steady_clock::now();
 
     // ---- widgets (rebuilt with the language) ----
     QLabel* status_label = nullptr;
@@ -141,7 +143,6 @@ private:
     Dialogs* dialogs_;
     TychoLookup tycho_;
     std::shared_ptr<GuiPost> post_;
-    std::chrono::steady_clock::time_point progress_started_;
     QPixmap logo_;
     QString status_text_;
 };

@@ -72,7 +72,7 @@ QString update_line(const std::string& key, bool is_new, bool english) {
 
 void Application::refresh() {
     _set_status(_lang("Prüfe aktuelle NEOCP/PCPP-Bahnen …", "Checking current NEOCP/PCPP orbits…"));
-    progress_started_ = std::chrono::steady_clock::now();
+    _progress_started = std::chrono::steady_clock::now();
     _set_progress(2, _lang("Prüfung vorbereiten", "Preparing check"));
     CheckInput input{setting_string(settings, "source_url"), setting_string(settings, "custom_orb"), english(),
                      setup_.download};
@@ -83,7 +83,7 @@ void Application::refresh() {
 
 void Application::_set_progress(double percent, const QString& activity) {
     const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - progress_started_).count();
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - _progress_started).count();
     const ProgressDisplay shown =
         progress_display(percent, activity.toStdString(), elapsed, platform::utc_now(), english());
     progress_bar->setValue(shown.value);
