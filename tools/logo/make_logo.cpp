@@ -1,13 +1,13 @@
 // Draws resources/larkspan_logo.png: a violet object on a tilted orbit around
 // a golden sun, on a night-blue tile. Run once when the design changes:
 //   make_logo resources/larkspan_logo.png
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QLinearGradient>
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 
 int main(int argc, char** argv) {
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
 
     // The object, a quarter of the way round the orbit.
     const double angle = 2.3;
-    const double rad = -28 * M_PI / 180;
+    const double rad = -28 * std::numbers::pi / 180;
     const QPointF local(98 * std::cos(angle), 46 * std::sin(angle));
     const QPointF object = centre + QPointF(local.x() * std::cos(rad) - local.y() * std::sin(rad),
                                            local.x() * std::sin(rad) + local.y() * std::cos(rad));
