@@ -1,8 +1,7 @@
 #include "orbit_envelope/report.hpp"
 
-#include <charconv>
 #include <cerrno>
-#include <cstring>
+#include <charconv>
 #include <system_error>
 
 #include "catalogue/orbit_file.hpp"
