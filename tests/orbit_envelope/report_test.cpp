@@ -257,6 +257,22 @@ TEST(Report, FailuresWriteNoFileAndReportOnlyTheStepsReached) {
     }
 }
 
+TEST(Report, DownloadsWithItsOwnUserAgentAndFollowsRedirects) {
+    LoopbackServer server;
+    std::string agent;
+    server.get("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/orbits.all"); });
+    server.get("/orbits.all", [&](const httplib::Request& req, httplib::Response& res) {
+        agent = req.get_header_value("User-Agent");
+        res.set_content(FIXTURE, "text/plain");
+    });
+    server.start();
+    TempDir dir;
+    const auto result = generate_report("now", 60.0, server.base_url() + "moved", dir / "r.html", std::nullopt, {},
+                                        pinned());
+    EXPECT_EQ(agent, "Larkspan-envelope/1.0");
+    EXPECT_EQ(result.variants, 6u);
+}
+
 TEST(Report, UnreachableServiceFailsWithTheClientsReason) {
     int port = 0;
     {

@@ -139,6 +139,12 @@ TEST(ParseSamples, KeepsUsableEllipticLinesInFileOrder) {
     EXPECT_EQ(samples[4].arg_peri, 0.0);
 }
 
+TEST(ParseSamples, AByteOrderMarkIsNoPartOfTheFirstDesignation) {
+    const auto samples = parse_samples("\xEF\xBB\xBFP21abcd 19.2 0.15 K2481 10.5 20.25 30.125 5.0 0.25 0.5 1.5\n");
+    ASSERT_EQ(samples.size(), 1u);
+    EXPECT_EQ(samples[0].designation, "P21abcd");
+}
+
 TEST(ParseSamples, FailsWithoutAnyUsableLine) {
     const std::string expected = "Keine elliptischen Variantenbahnen in der Datei gefunden.";
     for (const char* text : {"", "Object H G Epoch M Peri Node Incl e n a\n", "\n\n",
