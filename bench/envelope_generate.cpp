@@ -3,7 +3,10 @@
 // including the heading. A few cometary variants are parabolic or
 // hyperbolic, as on the PCCP, and are dropped by the reader.
 //
-//   envelope_generate LINES OUT [SEED]
+//   envelope_generate [--bare] LINES OUT [SEED]
+//
+// --bare writes only the eleven fields the reader uses (about 95 bytes a
+// line instead of about 160), the hardest case for memory per file byte.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -45,8 +48,13 @@ double wrap360(double x) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool bare = argc > 1 && std::string(argv[1]) == "--bare";
+    if (bare) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s LINES OUT [SEED]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--bare] LINES OUT [SEED]\n", argv[0]);
         return 2;
     }
     const long long lines = std::atoll(argv[1]);
@@ -81,7 +89,13 @@ int main(int argc, char** argv) {
                 wrap360(node0 + 5 * scatter * rng.spread()), std::fabs(i0 + 5 * scatter * rng.spread()), e,
                 (comet || rng.uniform() < 0.01) && a > 30 ? 0.0 : n, a, v, obs, 0.05 + scatter * 20,
                 static_cast<int>(rng.next() % 100), des.c_str());
-            out.write(buf, len);
+            if (bare) {
+                // Cut after the semi-major axis (column 103).
+                out.write(buf, 103);
+                out.put('\n');
+            } else {
+                out.write(buf, len);
+            }
         }
     }
     return out ? 0 : 1;

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <string_view>
 
 #include "orbit_envelope/propagation.hpp"
 #include "text/error.hpp"

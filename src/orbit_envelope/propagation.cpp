@@ -30,7 +30,9 @@ const Obliquity& obliquity() {
 }  // namespace
 
 double reduce(double x, double m) {
-    double r = std::fmod(x, m);
+    // fmod is exact, so skipping it where it would return x changes no bit.
+    if (x > 0 && x < m) return x;
+    double r = x > -m && x < 0 ? x : std::fmod(x, m);
     if (r == 0) return 0.0;  // never -0.0
     if (r < 0) r += m;
     // A tiny negative remainder plus m rounds to m itself, which is 0 mod m.
