@@ -350,6 +350,15 @@ std::size_t split_fields(std::string_view line, std::array<std::string_view, FIE
     return n;
 }
 
+// True when none of the eight bytes at `p` is below 0x20 or from 0x80 on, so
+// none can start a line break.
+bool plain_ascii(const char* p) {
+    constexpr std::uint64_t ONES = 0x0101010101010101ULL, HIGHS = 0x8080808080808080ULL;
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return ((((w - 0x20 * ONES) & ~w) | w) & HIGHS) == 0;
+}
+
 // Calls `line` for each line, cutting exactly as text::for_each_line does but
 // skipping eight plain ASCII bytes at a time.
 template <class F>
@@ -357,17 +366,9 @@ void for_each_line_fast(std::string_view s, F&& line) {
     const std::size_t n = s.size();
     std::size_t start = 0, i = 0;
     while (i < n) {
-        if (i + 8 <= n) {
-            std::uint64_t w;
-            std::memcpy(&w, s.data() + i, 8);
-            // No byte below 0x20 and none from 0x80: no line break in here.
-            constexpr std::uint64_t ONES = 0x0101010101010101ULL, HIGHS = 0x8080808080808080ULL;
-            if ((((w - 0x20 * ONES) & ~w) | w) & HIGHS) {
-                // Fall through to the byte-wise check below.
-            } else {
-                i += 8;
-                continue;
-            }
+        if (i + 8 <= n && plain_ascii(s.data() + i)) {
+            i += 8;
+            continue;
         }
         const std::size_t len = text::detail::may_break(static_cast<unsigned char>(s[i]))
                                     ? text::detail::break_length(s, i)
