@@ -17,7 +17,6 @@
 #include "orbit_envelope/envelope.hpp"
 #include "orbit_envelope/report.hpp"
 #include "platform/files.hpp"
-#include "text/utf8.hpp"
 
 namespace env = larkspan::orbit_envelope;
 using Clock = std::chrono::steady_clock;
@@ -67,7 +66,7 @@ int main(int argc, char** argv) {
         // The steps one after the other, as parse_samples and make_rows do.
         std::vector<env::SampleOrbit> samples;
         timed("parse", [&] {
-            const std::string text = larkspan::text::decode_lossy(std::move(bytes));
+            const std::string text = env::decode_text(std::move(bytes));
             samples = env::parse_samples(text, line_count);
         });
         env::MotionCollector motions(when_jd, cadence);
@@ -82,7 +81,7 @@ int main(int argc, char** argv) {
         // the motion table, the text let go before the rows.
         env::MotionCollector motions(when_jd, cadence);
         timed("parse+propagate", [&] {
-            std::string text = larkspan::text::decode_lossy(std::move(bytes));
+            std::string text = env::decode_text(std::move(bytes));
             motions.reserve(env::sample_capacity_hint(text));
             line_count = env::for_each_sample(text, [&](env::SampleOrbit&& s) { motions.add(s); });
         });

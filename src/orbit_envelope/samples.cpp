@@ -263,6 +263,32 @@ long long magnitude(std::string_view body) {
     return exponent + (int_digits > 0 ? int_digits : -leading_fraction_zeros);
 }
 
+// The value of a plain decimal such as "341.44704" with at most 15 digits and
+// no exponent, absent for anything else. Digits and power of ten are both
+// exact doubles, so one division rounds correctly: the same bits as
+// from_chars, at a fraction of the cost for the usual orbit field.
+std::optional<double> short_decimal(std::string_view field) {
+    static constexpr double POWERS[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (field.size() > 16) return std::nullopt;
+    std::uint64_t digits = 0;
+    int count = 0, decimals = -1;
+    for (const char c : field) {
+        if (c == '.') {
+            if (decimals >= 0) return std::nullopt;
+            decimals = 0;
+        } else if (is_digit(c)) {
+            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+            ++count;
+            if (decimals >= 0) ++decimals;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (count == 0 || count > 15) return std::nullopt;
+    return static_cast<double>(digits) / POWERS[decimals < 0 ? 0 : decimals];
+}
+
 // A decimal number with optional sign, fraction and exponent, or the words
 // for not-a-number and infinity. Out-of-range values become infinity or 0.
 std::optional<double> read_number(std::string_view field) {
@@ -281,6 +307,7 @@ std::optional<double> read_number(std::string_view field) {
         // Only a digit or a point may start a number; from_chars then reads
         // exactly the decimal forms (no sign, hex or "nan(...)" here).
         if (!is_digit(field[0]) && field[0] != '.') return std::nullopt;
+        if (const auto quick = short_decimal(field)) return negative ? -*quick : *quick;
         const char* const end = field.data() + field.size();
         const auto res = std::from_chars(field.data(), end, value);
         if (res.ptr != end) return std::nullopt;
@@ -447,8 +474,23 @@ std::string fetch_text(const std::string& url, const FetchOptions& options) {
     } catch (const platform::HttpError& e) {
         throw Error(std::string("Download der Variantenbahnen fehlgeschlagen: ") + e.what());
     }
-    if (body.starts_with("\xEF\xBB\xBF")) body.erase(0, 3);
-    return text::decode_lossy(std::move(body));
+    return decode_text(std::move(body));
+}
+
+std::string decode_text(std::string bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+    // The usual file is plain ASCII, which needs no decoding at all.
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    std::uint64_t high = 0;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        high |= w;
+    }
+    for (; p < end; ++p) high |= static_cast<unsigned char>(*p);
+    if ((high & 0x8080808080808080ULL) == 0) return bytes;
+    return text::decode_lossy(std::move(bytes));
 }
 
 FetchedSamples fetch_samples(const std::string& url, const FetchOptions& options) {

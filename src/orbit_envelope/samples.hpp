@@ -93,9 +93,13 @@ struct FetchedSamples {
     std::size_t line_count = 0;
 };
 
-// Downloads `url` (User-Agent "Larkspan-envelope/1.0") as UTF-8 text, a
-// byte-order mark skipped and invalid bytes replaced. A failed download
-// raises "Download der Variantenbahnen fehlgeschlagen: {reason}".
+// Downloaded bytes as text: a leading byte-order mark skipped, bytes that are
+// not UTF-8 replaced by U+FFFD.
+std::string decode_text(std::string bytes);
+
+// Downloads `url` (User-Agent "Larkspan-envelope/1.0") and decodes it with
+// decode_text. A failed download raises
+// "Download der Variantenbahnen fehlgeschlagen: {reason}".
 std::string fetch_text(const std::string& url, const FetchOptions& options = {});
 
 // fetch_text, then parse_samples.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,40 @@ TEST(ParseSamples, AByteOrderMarkIsNoPartOfTheFirstDesignation) {
     const auto samples = parse_samples("\xEF\xBB\xBFP21abcd 19.2 0.15 K2481 10.5 20.25 30.125 5.0 0.25 0.5 1.5\n");
     ASSERT_EQ(samples.size(), 1u);
     EXPECT_EQ(samples[0].designation, "P21abcd");
+}
+
+TEST(ParseSamples, NumbersReadToTheNearestDouble) {
+    // Every kind of decimal the files hold, and some they do not, against
+    // the library's correctly rounded reading.
+    std::vector<std::string> numbers = {"0", "0.0", "5.", ".5", "341.44704", "0.1234567", "0.29", "2.1234567",
+                                        "999999999999999", "9999999999999999", "0.000000000000001",
+                                        "123456789.123456", "1.7976931348623157e308", "4.9e-324", "2.5E-3",
+                                        "00000000000000000001.5"};
+    std::uint64_t x = 88172645463325252ULL;
+    for (int i = 0; i < 3000; ++i) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        std::string digits = std::to_string(x % 10000000000000000ULL);
+        digits = digits.substr(0, 1 + x % digits.size());
+        const std::size_t point = (x >> 20) % (digits.size() + 1);
+        numbers.push_back(digits.substr(0, point) + "." + digits.substr(point));
+    }
+    for (const auto& number : numbers) {
+        const std::string line = "P21 19.2 0.15 K2481 " + number + " 20 30 5 0.25 0.5 1.5";
+        double expected = 0;
+        std::from_chars(number.data(), number.data() + number.size(), expected);
+        const auto samples = parse_samples(line);
+        ASSERT_EQ(samples.size(), 1u) << number;
+        ASSERT_EQ(samples[0].mean_anomaly, expected) << number;
+        const auto negative = parse_samples("P21 19.2 0.15 K2481 -" + number + " 20 30 5 0.25 0.5 1.5");
+        ASSERT_EQ(negative[0].mean_anomaly, -expected) << number;
+    }
+}
+
+TEST(DecodeText, SkipsTheByteOrderMarkAndReplacesWhatIsNoUtf8) {
+    EXPECT_EQ(decode_text("\xEF\xBB\xBFObject\n"), "Object\n");
+    EXPECT_EQ(decode_text("plain ascii text, longer than eight bytes"), "plain ascii text, longer than eight bytes");
+    EXPECT_EQ(decode_text("P21\xFF\xC3\xA9x"), "P21\xEF\xBF\xBD\xC3\xA9x");
+    EXPECT_EQ(decode_text(""), "");
 }
 
 TEST(ParseSamples, FailsWithoutAnyUsableLine) {
