@@ -1,6 +1,7 @@
 #include "gui/desktop.hpp"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFont>
 #include <QPushButton>
 
@@ -20,7 +21,9 @@ QUrl file_url(const std::filesystem::path& path) {
     std::error_code ec;
     std::filesystem::path absolute = std::filesystem::absolute(path, ec);
     if (ec) absolute = path;
-    return QUrl::fromLocalFile(QString::fromStdString(platform::path_to_utf8(absolute.lexically_normal())));
+    // Forward slashes, so a Windows path gives file:///C:/... too.
+    return QUrl::fromLocalFile(
+        QDir::fromNativeSeparators(QString::fromStdString(platform::path_to_utf8(absolute.lexically_normal()))));
 }
 
 QPushButton* make_button(QWidget* parent, const QString& text, const QString& help_text) {

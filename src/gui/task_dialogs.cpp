@@ -141,8 +141,15 @@ TaskDialog::TaskDialog(Application& window) : QWidget(&window), window_(window) 
     const QFontMetrics metrics(details->font());
     details->setMinimumSize(metrics.horizontalAdvance(QString(78, 'M')) + 2 * details->frameWidth() + 8,
                             metrics.lineSpacing() * 18 + 2 * details->frameWidth() + 8);
-    grid->addWidget(details, 0, 0, 1, 4);
-    grid->setRowMinimumHeight(0, details->minimumHeight() + 10);
+    // Cells with margins give the spaces around the details and above the buttons.
+    auto cell = [&](QWidget* widget, QMargins margins) {
+        auto* box = new QWidget(frame);
+        auto* layout = new QHBoxLayout(box);
+        layout->setContentsMargins(margins);
+        layout->addWidget(widget);
+        return box;
+    };
+    grid->addWidget(cell(details, {0, 0, 0, 10}), 0, 0, 1, 4);
     grid->setRowStretch(0, 1);
     grid->setColumnStretch(3, 1);
 
@@ -166,13 +173,9 @@ TaskDialog::TaskDialog(Application& window) : QWidget(&window), window_(window) 
     recurrence->setCurrentIndex(stored < 0 ? 0 : stored);
     grid->addWidget(recurrence, 2, 0, Qt::AlignLeft);
 
-    // Each entry in a cell of its own, 8 px from its left neighbour.
+    // Each entry 8 px from its left neighbour.
     auto padded = [&](QWidget* widget, int column) {
-        auto* cell = new QWidget(frame);
-        auto* row = new QHBoxLayout(cell);
-        row->setContentsMargins(8, 0, 0, 0);
-        row->addWidget(widget);
-        grid->addWidget(cell, 2, column, Qt::AlignLeft);
+        grid->addWidget(cell(widget, {8, 0, 0, 0}), 2, column, Qt::AlignLeft);
     };
     const auto it = settings.find("task_time");
     start_time = new QLineEdit(it != settings.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
@@ -191,9 +194,8 @@ TaskDialog::TaskDialog(Application& window) : QWidget(&window), window_(window) 
                                                      "vorhandenen Auftrag."));
     close_button = make_button(frame, en ? "Close" : QString::fromUtf8("Schließen"),
                                en ? "Closes without changes." : QString::fromUtf8("Schließt die Vorschau ohne Änderung."));
-    grid->setRowMinimumHeight(3, save_button->sizeHint().height() + 12);
-    grid->addWidget(save_button, 3, 2, Qt::AlignRight | Qt::AlignBottom);
-    grid->addWidget(close_button, 3, 3, Qt::AlignRight | Qt::AlignBottom);
+    grid->addWidget(cell(save_button, {0, 12, 0, 0}), 3, 2, Qt::AlignRight);
+    grid->addWidget(cell(close_button, {0, 12, 0, 0}), 3, 3, Qt::AlignRight);
     connect(save_button, &QPushButton::clicked, this, &TaskDialog::save_task);
     connect(close_button, &QPushButton::clicked, this, &QWidget::close);
 }

@@ -143,6 +143,22 @@ TEST_F(TaskDialogs, FailedSaveKeepsDialogAndSettings) {
     }
 }
 
+TEST_F(TaskDialogs, UnsavableSettingsKeepTheOldValues) {
+    const auto w = window({{"language", "en"}, {"custom_orb", "/t/CUSTOM.ORB"}, {"task_time", "08:00"}});
+    TaskDialog* d = task_dialog(*w);
+    d->start_time->setText("06:30");
+    // A folder where the settings file was: the task is made, the file cannot be replaced.
+    std::filesystem::remove(settings_file());
+    std::filesystem::create_directories(settings_file() / "blocked");
+    d->save_task();
+    EXPECT_EQ(tool.calls().back()[1], "/Create");
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_TRUE(dialogs.shown[0].second.startsWith("The task could not be created: "));
+    EXPECT_EQ(w->settings["task_time"], "08:00");
+    flush_deletes();
+    EXPECT_EQ(w->findChildren<TaskDialog*>().size(), 1);
+}
+
 TEST(ReadFactor, CutsDecimalsAndRefusesOtherText) {
     const std::vector<std::pair<QString, long long>> good{{"2", 2}, {"2.7", 2}, {" 15 ", 15}, {"0", 0},
                                                           {"5000", 5000}, {"-3.9", -3}, {"1e2", 100}};
