@@ -140,8 +140,9 @@ public:
     void choose_custom();
     void search_custom();
     void settings_dialog();
-    // Saves the settings; false after an error box naming the reason.
-    bool _save_settings_or_report();
+    // Saves the settings; false after an error box (over `parent`, else the
+    // window) naming the reason.
+    bool _save_settings_or_report(QWidget* parent = nullptr);
     const std::filesystem::path& settings_file() const { return setup_.settings_path; }
     const TychoLookup& tycho() const { return tycho_; }
     void _connect_edit_commands();

@@ -7,7 +7,6 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <exception>
-#include <set>
 
 #include "gui/application.hpp"
 #include "gui/dialogs.hpp"
@@ -95,12 +94,12 @@ bool Application::_write_orb_file(const OrbitFile& file) {
     }
 }
 
-bool Application::_save_settings_or_report() {
+bool Application::_save_settings_or_report(QWidget* parent) {
     try {
         save_settings(settings, setup_.settings_path);
         return true;
     } catch (const std::exception& e) {
-        dialogs_->error(this, _lang("Die Einstellungen konnten nicht gespeichert werden.\n\n%1",
+        dialogs_->error(parent != nullptr ? parent : this, _lang("Die Einstellungen konnten nicht gespeichert werden.\n\n%1",
                                     "The settings could not be saved.\n\n%1")
                                   .arg(QString::fromUtf8(e.what())));
         return false;
