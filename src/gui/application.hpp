@@ -143,8 +143,6 @@ public:
     // Saves the settings; false after an error box (over `parent`, else the
     // window) naming the reason.
     bool _save_settings_or_report(QWidget* parent = nullptr);
-    const std::filesystem::path& settings_file() const { return setup_.settings_path; }
-    const TychoLookup& tycho() const { return tycho_; }
     void _connect_edit_commands();
     // False when the stored results came from another file than custom_orb
     // names now; then a check of that file starts (after a warning with `tell`).
