@@ -181,6 +181,7 @@ void Application::rebuild() {
     control_buttons = {};
     _menus();
     _widgets();
+    _connect_edit_commands();
 }
 
 void Application::_menus() {

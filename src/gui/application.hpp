@@ -43,6 +43,9 @@ struct ApplicationSetup {
     // Opens the window idle: no first check, no startup notice. Empty: the
     // environment variable LARKSPAN_SMOKE_TEST decides.
     std::optional<bool> smoke_test;
+    // The search that may look into Tycho's dialog. Empty: the scripted
+    // `tycho`'s quiet search when one is given, else the real search.
+    std::function<std::optional<std::string>(const text::Json& settings)> search_custom_orb;
 };
 
 inline constexpr int FIRST_CHECK_DELAY_MS = 120;
@@ -141,6 +144,27 @@ public:
     void about();
     void _save_settings_file(const Settings& values);
     void _connect_dialog_commands();
+    // ---- editing CUSTOM.ORB, choosing it, the settings dialog
+    //      (apply_remove.cpp, orbit_file_dialogs.cpp, settings_dialog.cpp) ----
+    // The custom_orb the stored results were read from; edits refuse to write
+    // them to any other file.
+    std::string _checked_custom_orb;
+    std::vector<std::string> selected_update_keys() const;
+    void apply_selected(bool confirm = true);
+    void apply_selected_confirmed();
+    void remove_selected();
+    void choose_custom();
+    void search_custom();
+    void settings_dialog();
+    // Saves the settings; false after an error box (over `parent`, else the
+    // window) naming the reason.
+    bool _save_settings_or_report(QWidget* parent = nullptr);
+    void _connect_edit_commands();
+    // False when the stored results came from another file than custom_orb
+    // names now; then a check of that file starts (after a warning with `tell`).
+    bool _results_match_orb_file(bool tell);
+    // Writes custom_orb atomically; false after an error box naming the reason.
+    bool _write_orb_file(const OrbitFile& file);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -50,7 +50,9 @@ void refresh_worker(const CheckInput& input, const std::shared_ptr<GuiPost>& pos
         OrbitFile local = existing_or_empty(path, fetched.orbits.header);
         Comparison result = comparison(local, fetched.orbits);
         post->post([window, current = std::move(fetched.orbits), local = std::move(local),
-                    result = std::move(result), detail = std::move(fetched.detail)]() mutable {
+                    result = std::move(result), detail = std::move(fetched.detail),
+                    read_from = input.custom_orb]() mutable {
+            window->_checked_custom_orb = read_from;
             window->_show_comparison(std::move(current), std::move(local), std::move(result), detail);
         });
     } catch (const std::exception& e) {
@@ -151,6 +153,13 @@ void Application::_show_comparison(OrbitFile current_set, OrbitFile existing_set
                  QString::number(existing->size()), QString::number(new_keys.size()),
                  QString::number(changed.size()), QString::number(stale.size()));
     _set_status(summary + " " + prefix + ": " + format_text);
+
+    // Immediate update: everything listed goes in without a question.
+    if (setting_flag(settings, "immediate_update", false) && (!new_keys.empty() || !changed.empty()) &&
+        !setting_string(settings, "custom_orb").empty()) {
+        update_list->selectAll();
+        apply_selected(false);
+    }
 }
 
 }  // namespace larkspan::gui

@@ -21,6 +21,9 @@ public:
     QString open_file(QWidget* parent, const QString& start, const QString& filter) override {
         return QFileDialog::getOpenFileName(parent, APP_NAME, start, filter);
     }
+    QString choose_file(QWidget* parent, const QString& title, const QString& start, const QString& filter) override {
+        return QFileDialog::getOpenFileName(parent, title, start, filter);
+    }
 };
 
 }  // namespace

@@ -18,6 +18,11 @@ public:
     virtual void error(QWidget* parent, const QString& text) = 0;
     // The chosen file, or an empty text when the user cancels.
     virtual QString open_file(QWidget* parent, const QString& start, const QString& filter) = 0;
+    // The same with its own title; `start` may end in a file name to preselect.
+    virtual QString choose_file(QWidget* parent, const QString& title, const QString& start, const QString& filter) {
+        (void)title;
+        return open_file(parent, start, filter);
+    }
 };
 
 // The real boxes and dialogs of the toolkit.

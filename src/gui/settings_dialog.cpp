@@ -1,0 +1,159 @@
+#include "gui/settings_dialog.hpp"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "gui/application.hpp"
+#include "gui/dialogs.hpp"
+#include "gui/hover.hpp"
+#include "gui/texts.hpp"
+#include "source/service_url.hpp"
+
+namespace larkspan::gui {
+namespace {
+
+QPushButton* hover_button(QWidget* parent, const QString& text, const QString& help_text) {
+    auto* button = new QPushButton(text, parent);
+    new HoverHelp(button, help_text);
+    return button;
+}
+
+// An entry or box wide enough for `chars` average characters.
+void set_char_width(QWidget* widget, int chars) {
+    widget->setMinimumWidth(widget->fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars + 12);
+}
+
+}  // namespace
+
+SettingsDialog::SettingsDialog(Application& window) : QDialog(&window), window_(window) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    setWindowTitle(window._t("settings", "Einstellungen"));
+    const Settings& s = window.settings;
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // Not resizable: the dialog keeps the size of its contents.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    auto* frame = new QFrame(this);
+    outer->addWidget(frame);
+    auto* grid = new QGridLayout(frame);
+    grid->setContentsMargins(12, 12, 12, 12);
+    grid->setHorizontalSpacing(0);
+    grid->setVerticalSpacing(0);
+    grid->setColumnStretch(0, 1);
+
+    grid->addWidget(new QLabel("CUSTOM.ORB:", frame), 0, 0, Qt::AlignLeft);
+    path_edit = new QLineEdit(QString::fromStdString(setting_string(s, "custom_orb")), frame);
+    set_char_width(path_edit, 58);
+    grid->addWidget(path_edit, 1, 0);
+    pick_button = hover_button(frame, window._t("select", "Auswählen…"),
+                               window._lang("Wählt die Orbitdatei aus, die in Tycho unter Known Objects eingetragen ist.",
+                                            "Selects the orbit file configured under Known Objects in Tycho."));
+    auto* pick_cell = new QHBoxLayout();
+    pick_cell->setContentsMargins(6, 0, 0, 0);
+    pick_cell->addWidget(pick_button);
+    grid->addLayout(pick_cell, 1, 1);
+    connect(pick_button, &QPushButton::clicked, this, &SettingsDialog::pick_file);
+
+    auto* source_label = new QLabel(
+        window._lang("Quelle für aktuelle NEOCP/PCPP-Bahnen:", "Source for current NEOCP/PCPP orbits:"), frame);
+    source_label->setContentsMargins(0, 10, 0, 0);
+    grid->addWidget(source_label, 2, 0, Qt::AlignLeft);
+    const std::string url = s.contains("source_url") ? setting_string(s, "source_url") : default_source_url();
+    url_edit = new QLineEdit(QString::fromStdString(url), frame);
+    set_char_width(url_edit, 68);
+    grid->addWidget(url_edit, 3, 0, 1, 2);
+
+    immediate_box = new QCheckBox(window._lang("Nach erfolgreicher Prüfung sofort alle neuen und aktualisierten Bahnen "
+                                               "übernehmen",
+                                               "Immediately apply all new and updated orbits after a successful check"),
+                                  frame);
+    immediate_box->setChecked(setting_flag(s, "immediate_update", false));
+    new HoverHelp(immediate_box,
+                  window._lang("Übernimmt nach bestandener Aktualitätsprüfung alle neuen und geänderten Bahnen ohne "
+                               "weitere Auswahl.",
+                               "Applies all new and changed orbits after freshness validation without another "
+                               "selection step."));
+    auto* immediate_cell = new QVBoxLayout();
+    immediate_cell->setContentsMargins(0, 10, 0, 4);
+    immediate_cell->addWidget(immediate_box, 0, Qt::AlignLeft);
+    grid->addLayout(immediate_cell, 4, 0, 1, 2);
+
+    retain_box = new QCheckBox(window._lang("Veraltete Bahnen bis zum manuellen Löschen behalten",
+                                            "Retain obsolete orbits until they are manually deleted"),
+                               frame);
+    retain_box->setChecked(setting_flag(s, "retain_obsolete", true));
+    new HoverHelp(retain_box, window._lang("Behält Bahnen nicht mehr geführter Objekte in CUSTOM.ORB. Dadurch können "
+                                           "auch später noch ältere Aufnahmen bearbeitet werden.",
+                                           "Keeps orbits of objects no longer listed in CUSTOM.ORB, allowing older "
+                                           "images to be processed later."));
+    auto* retain_cell = new QVBoxLayout();
+    retain_cell->setContentsMargins(0, 0, 0, 10);
+    retain_cell->addWidget(retain_box, 0, Qt::AlignLeft);
+    grid->addLayout(retain_cell, 5, 0, 1, 2);
+
+    grid->addWidget(new QLabel(window._t("language", "Sprache:"), frame), 6, 0, Qt::AlignLeft);
+    language_box = new QComboBox(frame);
+    language_box->addItems({"Deutsch", "English"});
+    language_box->setEditable(false);
+    language_box->setCurrentIndex(window.english() ? 1 : 0);
+    set_char_width(language_box, 14);
+    grid->addWidget(language_box, 6, 1, Qt::AlignLeft);
+
+    save_button = hover_button(frame, window._t("save", "Speichern"),
+                               window._lang("Speichert die Pfade und Update-Einstellungen und prüft die Bahnen erneut.",
+                                            "Saves paths and update settings, then checks the orbits again."));
+    cancel_button = hover_button(frame, window._t("cancel", "Abbrechen"),
+                                 window._lang("Schließt den Dialog, ohne Änderungen zu speichern.",
+                                              "Closes the dialog without saving changes."));
+    grid->addWidget(save_button, 7, 0, Qt::AlignRight);
+    auto* cancel_cell = new QVBoxLayout();
+    cancel_cell->setContentsMargins(0, 8, 0, 8);
+    cancel_cell->addWidget(cancel_button, 0, Qt::AlignRight);
+    grid->addLayout(cancel_cell, 7, 1);
+    connect(save_button, &QPushButton::clicked, this, &SettingsDialog::save);
+    connect(cancel_button, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void SettingsDialog::pick_file() {
+    const QString chosen = window_.dialogs().open_file(this, QString(), QString());
+    if (!chosen.isEmpty()) path_edit->setText(chosen);
+}
+
+void SettingsDialog::save() {
+    Settings& s = window_.settings;
+    s["custom_orb"] = path_edit->text().trimmed().toStdString();
+    s["source_url"] = url_edit->text().trimmed().toStdString();
+    s["immediate_update"] = immediate_box->isChecked();
+    s["retain_obsolete"] = retain_box->isChecked();
+    s["language"] = language_box->currentText() == "English" ? "en" : "de";
+    s.erase("orbfeed_root");
+    if (!window_._save_settings_or_report(this)) return;
+    close();
+    // Every window the old texts built goes: this dialog, the other dialogs,
+    // menus and widgets. Deleted later, as this dialog is still in its handler.
+    for (QWidget* child : window_.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow()) {
+            child->hide();
+            child->deleteLater();
+        }
+    }
+    window_.rebuild();
+    window_.refresh();
+}
+
+void Application::settings_dialog() {
+    auto* dialog = new SettingsDialog(*this);
+    dialog->show();
+    dialog->raise();
+}
+
+}  // namespace larkspan::gui

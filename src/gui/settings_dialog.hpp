@@ -1,0 +1,40 @@
+#pragma once
+// The settings dialog: orbit file, source URL, immediate update, retention
+// and language. Saving rebuilds the whole window in the chosen language.
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace larkspan::gui {
+
+class Application;
+
+class SettingsDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Shows the settings as they are now; not modal, one more per call.
+    explicit SettingsDialog(Application& window);
+
+    // Save: stores the fields, rebuilds the window and checks again. Stays
+    // open, with nothing rebuilt, when the settings file cannot be written.
+    void save();
+    // The file-pick button: a chosen file replaces the path text.
+    void pick_file();
+
+    QLineEdit* path_edit = nullptr;
+    QLineEdit* url_edit = nullptr;
+    QCheckBox* immediate_box = nullptr;
+    QCheckBox* retain_box = nullptr;
+    QComboBox* language_box = nullptr;
+    QPushButton* pick_button = nullptr;
+    QPushButton* save_button = nullptr;
+    QPushButton* cancel_button = nullptr;
+
+private:
+    Application& window_;
+};
+
+}  // namespace larkspan::gui
