@@ -69,6 +69,9 @@ std::string_view stable_key(std::string_view line) { return text::first_field(li
 OrbitFile parse_orbit_text(std::string text) {
     OrbitFile file;
     auto storage = std::make_shared<const std::string>(std::move(text));
+    // MPCORB lines are about 200 bytes; growing a million-entry list step by
+    // step would copy it over and over.
+    file.records.reserve(storage->size() / 192 + 1);
     text::for_each_line(*storage, [&](std::string_view line) {
         if (is_header_line(line)) {
             file.header.emplace_back(line);

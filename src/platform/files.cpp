@@ -26,6 +26,8 @@ std::string read_file_bytes(const fs::path& path) {
     // Read straight into the result; the loop below only catches a file
     // that grew meanwhile (or a size the system could not tell).
     if (!ec && size > 0) {
+        bytes.reserve(static_cast<std::size_t>(size));
+        advise_large_buffer(bytes.data(), static_cast<std::size_t>(size));
         bytes.resize(static_cast<std::size_t>(size));
         bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
     }

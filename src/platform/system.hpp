@@ -1,5 +1,6 @@
 #pragma once
 // Small facts about the running process and its user.
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,6 +19,10 @@ std::optional<unsigned> user_default_ui_language();
 // The name of the process's locale as the C runtime reports it for the user's
 // settings ("de_DE.UTF-8", "German_Germany.1252"); empty when there is none.
 std::string locale_name();
+
+// Hint that a fresh buffer of `size` bytes at `data` will be filled whole:
+// large pages spare the system one fault per 4 KiB. No effect where unknown.
+void advise_large_buffer(void* data, std::size_t size);
 
 // Paths in the file system's own encoding from/to UTF-8 text.
 std::filesystem::path path_from_utf8(const std::string& text);

@@ -1,4 +1,7 @@
+#include <sys/mman.h>
+
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/system.hpp"
@@ -27,6 +30,19 @@ std::string locale_name() {
         if (v != nullptr && *v != '\0') return v;
     }
     return {};
+}
+
+void advise_large_buffer(void* data, std::size_t size) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t HUGE_PAGE = 2u << 20;
+    if (size < 2 * HUGE_PAGE) return;
+    const auto start = (reinterpret_cast<std::uintptr_t>(data) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(HUGE_PAGE - 1);
+    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
+#endif
 }
 
 std::filesystem::path path_from_utf8(const std::string& text) { return std::filesystem::path(text); }

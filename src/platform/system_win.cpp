@@ -46,6 +46,8 @@ std::string locale_name() {
     return name;
 }
 
+void advise_large_buffer(void*, std::size_t) {}
+
 std::filesystem::path path_from_utf8(const std::string& text) { return std::filesystem::path(win::widen(text)); }
 std::string path_to_utf8(const std::filesystem::path& path) { return win::narrow(path.wstring()); }
 
