@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/system.hpp"
+#include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 #include "tasks/fake_schtasks.hpp"
 #include "tasks/scheduled_task.hpp"
@@ -60,9 +61,9 @@ protected:
     void SetUp() override {
         const char* path = std::getenv("PATH");
         saved_path_ = path ? path : "";
-        ::setenv("PATH", tool_.path_env(saved_path_).c_str(), 1);
+        test::set_env("PATH", tool_.path_env(saved_path_));
     }
-    void TearDown() override { ::setenv("PATH", saved_path_.c_str(), 1); }
+    void TearDown() override { test::set_env("PATH", saved_path_); }
 
     test::TempDir dir_;
     test::FakeSchtasks tool_{dir_.path()};
@@ -143,7 +144,7 @@ TEST_F(ScheduledTask, DetailsAreTheTrimmedListingOrTheFallback) {
 
 TEST_F(ScheduledTask, MissingToolIsAnErrorForEveryOperation) {
     const test::TempDir empty;
-    ::setenv("PATH", empty.path().c_str(), 1);
+    test::set_env("PATH", empty.path().string());
     const std::vector<std::pair<std::string, std::function<void()>>> operations{
         {"create", [] { create_task("/o/CUSTOM.ORB", "08:00"); }},
         {"remove", [] { remove_task(); }},
