@@ -41,9 +41,20 @@ EditResult merge_orbits(const OrbitFile& local, const OrbitFile& current, const 
     EditResult result;
     std::vector<OrbitRecord> updates;
     updates.reserve(keys.size());
+    // Selections usually come sorted ("all"); then the previous hit is where
+    // the next search starts, and a long merge costs one pass.
+    auto hint = current.records.begin();
+    const auto by_key = [](const OrbitRecord& r, std::string_view k) { return r.key < k; };
     for (const auto& key : keys) {
-        if (const OrbitRecord* r = current.find(key)) {
-            updates.push_back(*r);
+        if (hint == current.records.end() || key < hint->key) hint = current.records.begin();
+        if (hint != current.records.end() && hint->key != key) {
+            auto next = hint + 1;
+            hint = (next != current.records.end() && next->key == key)
+                       ? next
+                       : std::lower_bound(hint, current.records.end(), key, by_key);
+        }
+        if (hint != current.records.end() && hint->key == key) {
+            updates.push_back(*hint);
             ++result.count;
         }
     }

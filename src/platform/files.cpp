@@ -23,7 +23,12 @@ std::string read_file_bytes(const fs::path& path) {
     std::string bytes;
     std::error_code ec;
     const auto size = fs::file_size(path, ec);
-    if (!ec) bytes.reserve(static_cast<std::size_t>(size));
+    // Read straight into the result; the loop below only catches a file
+    // that grew meanwhile (or a size the system could not tell).
+    if (!ec && size > 0) {
+        bytes.resize(static_cast<std::size_t>(size));
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+    }
     char buf[1 << 16];
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);

@@ -226,6 +226,13 @@ void each_field(std::string_view s, F&& f) {
 }  // namespace
 
 std::string_view first_field(std::string_view s) {
+    // Designations are plain ASCII after at most a little ASCII indentation.
+    std::size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    std::size_t end = i;
+    while (end < s.size() && static_cast<unsigned char>(s[end]) > ' ' && static_cast<unsigned char>(s[end]) < 0x7F)
+        ++end;
+    if (end > i && (end == s.size() || s[end] == ' ' || s[end] == '\t')) return s.substr(i, end - i);
     std::string_view out;
     each_field(s, [&](std::string_view f) {
         out = f;
