@@ -116,9 +116,18 @@ ProgramResult run_program(const fs::path& program, const std::vector<std::string
 }
 
 // Under Wine the build's Unix paths are reached through drive Z:.
-fs::path larkspan_executable() {
-    const std::string built = LARKSPAN_EXECUTABLE;
+static fs::path from_build(const std::string& built) {
     return fs::path(built.starts_with("/") ? "Z:" + built : built).make_preferred();
+}
+
+fs::path larkspan_executable() { return from_build(LARKSPAN_EXECUTABLE); }
+
+fs::path standin_program(const std::string& file_name) {
+#ifdef LARKSPAN_STANDIN_DIR
+    return from_build(LARKSPAN_STANDIN_DIR) / file_name;
+#else
+    return file_name;
+#endif
 }
 
 fs::path install_larkspan(const fs::path& folder) {

@@ -32,6 +32,11 @@ inline constexpr char PATH_SEPARATOR = ';';
 inline constexpr char PATH_SEPARATOR = ':';
 #endif
 
+#ifdef _WIN32
+// A stand-in program of tests/windows, by file name.
+std::filesystem::path standin_program(const std::string& file_name);
+#endif
+
 // Copies the executable into `folder` (settings.json lives beside it) and
 // returns the copy's path.
 std::filesystem::path install_larkspan(const std::filesystem::path& folder);

@@ -1,12 +1,14 @@
 #pragma once
-// A stand-in for the Task Scheduler's tool: a shell script named
-// schtasks.exe that records each call's arguments and answers with scripted
-// standard output, standard error and exit status.
+// A stand-in for the Task Scheduler's tool: a program named schtasks.exe (a
+// shell script; on Windows our own tests/windows/schtasks_standin.cpp) that
+// records each call's arguments and answers with scripted standard output,
+// standard error and exit status.
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 
 namespace larkspan::test {
@@ -15,6 +17,9 @@ class FakeSchtasks {
 public:
     explicit FakeSchtasks(const std::filesystem::path& folder) : folder_(folder) {
         std::filesystem::create_directories(bin());
+#ifdef _WIN32
+        std::filesystem::copy_file(standin_program("schtasks_standin.exe"), bin() / "schtasks.exe");
+#else
         write_file(bin() / "schtasks.exe",
                    "#!/bin/sh\n"
                    "d='" + folder_.string() + "'\n"
@@ -23,6 +28,7 @@ public:
                    "cat \"$d/stderr\" >&2\n"
                    "exit \"$(cat \"$d/status\")\"\n");
         std::filesystem::permissions(bin() / "schtasks.exe", std::filesystem::perms::owner_all);
+#endif
         answer("");
     }
 
@@ -52,7 +58,7 @@ public:
     }
 
     // A PATH with the stand-in's folder first.
-    std::string path_env(const std::string& rest) const { return bin().string() + ":" + rest; }
+    std::string path_env(const std::string& rest) const { return bin().string() + PATH_SEPARATOR + rest; }
 
 private:
     std::filesystem::path folder_;
