@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include "platform/win_text.hpp"
+#endif
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 
@@ -34,10 +37,11 @@ public:
 
     std::filesystem::path bin() const { return folder_ / "bin"; }
 
-    // What every following call prints and returns.
+    // What every following call prints and returns. On Windows the tool
+    // writes in the OEM code page, so valid UTF-8 is given to it so.
     void answer(const std::string& out, const std::string& err = "", int status = 0) const {
-        write_file(folder_ / "stdout", out);
-        write_file(folder_ / "stderr", err);
+        write_file(folder_ / "stdout", console_bytes(out));
+        write_file(folder_ / "stderr", console_bytes(err));
         write_file(folder_ / "status", std::to_string(status));
     }
 
@@ -60,7 +64,32 @@ public:
     // A PATH with the stand-in's folder first.
     std::string path_env(const std::string& rest) const { return bin().string() + PATH_SEPARATOR + rest; }
 
+    // The system's reason when a program to start is not found.
+    static std::string missing_program_reason() {
+#ifdef _WIN32
+        return platform::win::error_text(ERROR_FILE_NOT_FOUND);
+#else
+        return "No such file or directory";
+#endif
+    }
+
 private:
+    static std::string console_bytes(const std::string& text) {
+#ifdef _WIN32
+        const int size = static_cast<int>(text.size());
+        const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+        if (n <= 0) return text;
+        std::wstring wide(static_cast<std::size_t>(n), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), n);
+        const int m = WideCharToMultiByte(CP_OEMCP, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
+        std::string out(static_cast<std::size_t>(m), '\0');
+        WideCharToMultiByte(CP_OEMCP, 0, wide.data(), n, out.data(), m, nullptr, nullptr);
+        return out;
+#else
+        return text;
+#endif
+    }
+
     std::filesystem::path folder_;
 };
 

@@ -99,7 +99,9 @@ TEST_F(ScheduledTask, RefusalsCarryTheToolsTrimmedText) {
          "FEHLER: Ungültiger Wert für Option /MO."},
         {"\r\n FEHLER: Das System kann die angegebene Datei nicht finden. \r\n", " \r\n", 1,
          "FEHLER: Das System kann die angegebene Datei nicht finden."},
+#ifndef _WIN32  // every byte is a character of the OEM code pages
         {"", "kaputt \xff\r\n", 2, "kaputt \xef\xbf\xbd"},
+#endif
         // A refusal without any text still says what happened.
         {"", "", 3, "schtasks.exe endete mit dem Status 3."},
     };
@@ -133,6 +135,9 @@ TEST_F(ScheduledTask, RemoveAndExistsAddressTheTaskByName) {
 }
 
 TEST_F(ScheduledTask, DetailsAreTheTrimmedListingOrTheFallback) {
+#ifdef _WIN32
+    GTEST_SKIP() << "undecodable bytes do not exist in the OEM code pages; tests/windows has the listing";
+#endif
     tool_.answer("\r\n\r\nOrdner: \\\r\nN\xc3\xa4" "chste Laufzeit:   17.12.2026 08:00:00\r\nAutor:  RECHNER\\J\xfcrgen\r\n\r\n");
     EXPECT_EQ(task_details(),
               "Ordner: \\\r\nN\xc3\xa4" "chste Laufzeit:   17.12.2026 08:00:00\r\nAutor:  RECHNER\\J\xef\xbf\xbdrgen");
@@ -157,7 +162,8 @@ TEST_F(ScheduledTask, MissingToolIsAnErrorForEveryOperation) {
             operation();
             ADD_FAILURE() << "expected an error";
         } catch (const Error& e) {
-            EXPECT_EQ(std::string(e.what()), "schtasks.exe konnte nicht gestartet werden: No such file or directory");
+            EXPECT_EQ(std::string(e.what()),
+                      "schtasks.exe konnte nicht gestartet werden: " + test::FakeSchtasks::missing_program_reason());
         }
     }
 }

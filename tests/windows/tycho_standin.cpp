@@ -56,12 +56,14 @@ LRESULT CALLBACK dialog_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
 void open_dialog(HWND owner) {
     if (dialog != nullptr) return;
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    dialog = CreateWindowExW(WS_EX_DLGMODALFRAME, L"StandInKnownObjects", L"Known Object Database",
-                             WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 80, 80, 480, 160, owner, nullptr,
-                             instance, nullptr);
+    // Titled only once its field exists, so whoever finds it by title finds the field too.
+    dialog = CreateWindowExW(WS_EX_DLGMODALFRAME, L"StandInKnownObjects", L"", WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                             80, 80, 480, 160, owner, nullptr, instance, nullptr);
     CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", configured_path().c_str(), WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10,
                     40, 440, 24, dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(CUSTOM_ORB_CONTROL)), instance,
                     nullptr);
+    SetWindowTextW(dialog, L"Known Object Database");
+    ShowWindow(dialog, SW_SHOW);
     note("dialog opened");
 }
 
