@@ -6,6 +6,8 @@
 // - the dialog, a top-level window titled "Known Object Database", holding
 //   an edit control with id 1136 whose text is the UTF-8 content of
 //   "known_objects.txt" beside the program.
+// With a file "menu_only" beside it, it ignores the command unless it comes
+// from its own menu (the keyboard route), like a Tycho deaf to posted commands.
 // It appends "started", "dialog opened" and "dialog closed" to "events.txt"
 // beside the program, so tests see what happened to it.
 #include <windows.h>
@@ -44,6 +46,8 @@ std::wstring configured_path() {
 }
 
 HWND dialog = nullptr;
+bool menu_only = false;
+ULONGLONG menu_closed_at = 0;  // GetTickCount64 when the menu was last left
 
 LRESULT CALLBACK dialog_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_DESTROY) {
@@ -69,8 +73,14 @@ void open_dialog(HWND owner) {
 
 LRESULT CALLBACK main_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
+    case WM_EXITMENULOOP:
+        menu_closed_at = GetTickCount64();
+        return 0;
     case WM_COMMAND:
-        if (LOWORD(wparam) == KNOWN_OBJECTS_COMMAND) open_dialog(window);
+        // A menu choice arrives right after the menu loop ends.
+        if (LOWORD(wparam) == KNOWN_OBJECTS_COMMAND &&
+            (!menu_only || (menu_closed_at != 0 && GetTickCount64() - menu_closed_at < 1000)))
+            open_dialog(window);
         return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
@@ -105,6 +115,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     dialog_class.lpszClassName = L"StandInKnownObjects";
     RegisterClassW(&dialog_class);
 
+    menu_only = fs::exists(own_folder() / "menu_only");
     HWND window = CreateWindowExW(0, L"StandInTycho", L"Tycho v10 (stand-in)", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                                   40, 40, 640, 400, nullptr, make_menu(), instance, nullptr);
     if (window == nullptr) return 1;

@@ -140,6 +140,17 @@ TEST_F(StandInTycho, LeavesADialogOpenThatWasOpenBefore) {
     EXPECT_EQ(events(), "started\ndialog opened\n");
 }
 
+// Wine gives no menu of another process's window, so the command id is
+// always the known 32863; a Tycho that ignores it is reached by keyboard.
+TEST_F(StandInTycho, KeyboardRouteWhenThePostedCommandIsIgnored) {
+    configure("C:\\Tycho\\CUSTOM.ORB");
+    test::write_file(exe_.parent_path() / "menu_only", "");
+    start();
+    EXPECT_EQ(read_tycho_custom_orb_path(false), "C:\\Tycho\\CUSTOM.ORB");
+    EXPECT_TRUE(wait_for([&] { return !dialog_open(); }));
+    EXPECT_EQ(events(), "started\ndialog opened\ndialog closed\n");
+}
+
 TEST_F(StandInTycho, EmptyFieldGivesNothingAndTheDialogStillCloses) {
     configure("   ");
     start();
