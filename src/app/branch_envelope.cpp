@@ -1,10 +1,24 @@
+#include <filesystem>
+#include <ostream>
+
 #include "app/branches.hpp"
-#include "text/error.hpp"
+#include "app/constants.hpp"
+#include "orbit_envelope/report.hpp"
+#include "platform/system.hpp"
 
 namespace larkspan {
+namespace fs = std::filesystem;
 
-int envelope_branch(const Options&, std::ostream&) {
-    throw Error("Die Bewegungs-/PA-Hülle ist in dieser Ausgabe noch nicht verfügbar.");
+int envelope_branch(const Options& o, std::ostream& out) {
+    namespace env = orbit_envelope;
+    const fs::path html = o.envelope_out ? platform::path_from_utf8(*o.envelope_out) : env::default_out(app_dir());
+    const fs::path json = o.envelope_json_out ? platform::path_from_utf8(*o.envelope_json_out) : env::json_path_beside(html);
+    // The variant source is always the orbit service's, never --source-url.
+    const auto result = env::generate_report(o.envelope_time, o.envelope_cadence, env::default_url(), html, json);
+    const fs::path shown = fs::weakly_canonical(fs::absolute(html));
+    out << platform::path_to_utf8(shown) << " | " << result.objects << " Objekte | " << result.variants
+        << " Varianten | " << result.stamp << "\n";
+    return 0;
 }
 
 }  // namespace larkspan

@@ -1,26 +1,25 @@
 #pragma once
-// The single-instance guard of the window: a named kernel32 mutex on
-// Windows; elsewhere no guard is taken.
-#include <cstdint>
+// The guard that keeps a second window of the program from opening: a named
+// kernel mutex on Windows; elsewhere no guard is taken.
 #include <string>
 
 namespace larkspan::platform {
 
-class SingleInstanceGuard {
+class SingleInstance {
 public:
-    // Takes the guard `name`. When the system cannot make the mutex the
-    // program runs unguarded.
-    explicit SingleInstanceGuard(const std::string& name);
-    ~SingleInstanceGuard();  // releases it (CloseHandle)
-    SingleInstanceGuard(const SingleInstanceGuard&) = delete;
-    SingleInstanceGuard& operator=(const SingleInstanceGuard&) = delete;
+    // Takes the guard named `name`. When the system cannot create it, the
+    // program runs without a guard rather than not at all.
+    explicit SingleInstance(const std::string& name);
+    ~SingleInstance();
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // True when another process already held the guard; ours is then closed.
-    bool another_instance_runs() const { return another_; }
+    // True when another process already holds the guard.
+    bool another_running() const { return another_running_; }
 
 private:
-    std::intptr_t handle_ = 0;  // HANDLE on Windows
-    bool another_ = false;
+    [[maybe_unused]] void* handle_ = nullptr;  // used by the Windows build only
+    bool another_running_ = false;
 };
 
 }  // namespace larkspan::platform

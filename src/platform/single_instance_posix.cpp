@@ -2,8 +2,8 @@
 
 namespace larkspan::platform {
 
-// Only Windows guards the window; elsewhere every start runs.
-SingleInstanceGuard::SingleInstanceGuard(const std::string&) {}
-SingleInstanceGuard::~SingleInstanceGuard() = default;
+// Only the Windows build guards against a second window.
+SingleInstance::SingleInstance(const std::string&) {}
+SingleInstance::~SingleInstance() = default;
 
 }  // namespace larkspan::platform

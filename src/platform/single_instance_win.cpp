@@ -1,25 +1,24 @@
+#include "platform/single_instance.hpp"
+
 #include <windows.h>
 
-#include "platform/single_instance.hpp"
 #include "platform/win_text.hpp"
 
 namespace larkspan::platform {
 
-SingleInstanceGuard::SingleInstanceGuard(const std::string& name) {
-    // CreateMutexW opens an existing mutex and then reports that through the
-    // last error, which therefore has to be clear beforehand.
-    SetLastError(ERROR_SUCCESS);
-    HANDLE mutex = CreateMutexW(nullptr, FALSE, win::widen(name).c_str());
+SingleInstance::SingleInstance(const std::string& name) {
+    SetLastError(0);
+    HANDLE handle = CreateMutexW(nullptr, FALSE, win::widen(name).c_str());
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        another_ = true;
-        if (mutex != nullptr) CloseHandle(mutex);
+        if (handle != nullptr) CloseHandle(handle);
+        another_running_ = true;
         return;
     }
-    handle_ = reinterpret_cast<std::intptr_t>(mutex);
+    handle_ = handle;  // null when the call failed: no guard, the window still opens
 }
 
-SingleInstanceGuard::~SingleInstanceGuard() {
-    if (handle_ != 0) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+SingleInstance::~SingleInstance() {
+    if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
 }
 
 }  // namespace larkspan::platform

@@ -123,13 +123,13 @@ TEST(SingleInstance, SecondStartEndsQuietlyWhileTheGuardIsHeld) {
     EXPECT_EQ(alone.status, 2);
     EXPECT_EQ(alone.out, "");
     EXPECT_EQ(alone.err,
-              "Fehler: Diese Ausgabe von Larkspan wurde ohne Programmfenster gebaut; "
+              "Fehler: Diese Ausgabe des Programms hat kein Fenster; "
               "bitte --download, --status oder --list verwenden.\n");
     {
-        const platform::SingleInstanceGuard running("Local\\Brackwater.Larkspan.GUI");
-        ASSERT_FALSE(running.another_instance_runs());
-        const platform::SingleInstanceGuard second("Local\\Brackwater.Larkspan.GUI");
-        EXPECT_TRUE(second.another_instance_runs());
+        const platform::SingleInstance running("Local\\Brackwater.Larkspan.GUI");
+        ASSERT_FALSE(running.another_running());
+        const platform::SingleInstance second("Local\\Brackwater.Larkspan.GUI");
+        EXPECT_TRUE(second.another_running());
         // Batch options do not matter to the window branch.
         for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--json", "--apply", "all"}}) {
             const auto r = test::run_program(exe, args);

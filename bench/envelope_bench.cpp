@@ -1,0 +1,114 @@
+// Times the envelope from orbits.all text to both report files, step by step:
+// parse, propagate, rows, write. Run under /usr/bin/time -v for peak memory.
+//
+//   envelope_bench [--split] ORBITS_ALL [OUT_FOLDER] [TIME] [CADENCE]
+//
+// By default the text goes through the streaming path of generate_report;
+// --split times parse, propagate and rows one after the other instead.
+#include <ctime>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "catalogue/orbit_file.hpp"
+#include "orbit_envelope/envelope.hpp"
+#include "orbit_envelope/report.hpp"
+#include "platform/files.hpp"
+
+namespace env = larkspan::orbit_envelope;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+// CPU time of this process: on a shared machine it says more than the wall
+// clock (std::clock is wall time on Windows).
+double cpu_ms() { return static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC; }
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool split = argc > 1 && std::string(argv[1]) == "--split";
+    if (split) {
+        --argc;
+        ++argv;
+    }
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s ORBITS_ALL [OUT_FOLDER] [TIME] [CADENCE]\n", argv[0]);
+        return 2;
+    }
+    const std::filesystem::path input = argv[1];
+    const std::filesystem::path folder = argc > 2 ? argv[2] : std::filesystem::temp_directory_path() / "envelope_bench";
+    const std::string when = argc > 3 ? argv[3] : "2025-12-13T06:00:00Z";
+    const double cadence = argc > 4 ? std::atof(argv[4]) : 60.0;
+
+    struct Step {
+        const char* name;
+        double wall_ms, cpu_ms;
+    };
+    std::vector<Step> steps;
+    auto timed = [&](const char* name, auto&& work) {
+        const auto wall = Clock::now();
+        const double cpu = cpu_ms();
+        work();
+        steps.push_back({name, ms_since(wall), cpu_ms() - cpu});
+    };
+
+    std::string bytes;
+    timed("read", [&] { bytes = larkspan::platform::read_file_bytes(input); });
+    const std::size_t file_size = bytes.size();
+
+    const double when_jd = env::iso_to_jd(when);
+    std::size_t line_count = 0, sample_count = 0;
+    std::vector<env::EnvelopeRow> rows;
+    if (split) {
+        // The steps one after the other, as parse_samples and make_rows do.
+        std::vector<env::SampleOrbit> samples;
+        timed("parse", [&] {
+            const std::string text = env::decode_text(std::move(bytes));
+            samples = env::parse_samples(text, line_count);
+        });
+        env::MotionCollector motions(when_jd, cadence);
+        timed("propagate", [&] {
+            motions.reserve(samples.size());
+            for (const auto& s : samples) motions.add(s);
+        });
+        sample_count = samples.size();
+        timed("rows", [&] { rows = motions.rows(); });
+    } else {
+        // As generate_report does: every sample from its line straight into
+        // the motion table, the text let go before the rows.
+        env::MotionCollector motions(when_jd, cadence);
+        timed("parse+propagate", [&] {
+            std::string text = env::decode_text(std::move(bytes));
+            motions.reserve(env::sample_capacity_hint(text));
+            line_count = env::for_each_sample(text, [&](env::SampleOrbit&& s) { motions.add(s); });
+        });
+        sample_count = motions.size();
+        timed("rows", [&] { rows = motions.rows(); });
+    }
+
+    timed("write", [&] {
+        const auto html = folder / "bewegung_pa_huelle.html";
+        const std::string source = "https://bench.invalid/orbits.all";
+        larkspan::atomic_write(html, env::report_html(rows, when_jd, cadence, source, sample_count,
+                                                      line_count));
+        const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+        larkspan::atomic_write(env::json_path_beside(html),
+                               env::report_json(rows, when_jd, cadence, source, sample_count, now));
+    });
+
+    std::printf("%s: %zu bytes, %zu lines, %zu samples, %zu objects\n", input.string().c_str(), file_size,
+                line_count, sample_count, rows.size());
+    double wall_total = 0, cpu_total = 0;
+    for (const Step& s : steps) {
+        std::printf("  %-10s wall %8.1f ms   cpu %8.1f ms\n", s.name, s.wall_ms, s.cpu_ms);
+        if (std::string(s.name) != "read") {
+            wall_total += s.wall_ms;
+            cpu_total += s.cpu_ms;
+        }
+    }
+    std::printf("  %-10s wall %8.1f ms   cpu %8.1f ms\n", "text->files", wall_total, cpu_total);
+    return 0;
+}

@@ -1,0 +1,435 @@
+#include "gui/application.hpp"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QStyleFactory>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "app/constants.hpp"
+#include "gui/dialogs.hpp"
+#include "gui/gui_post.hpp"
+#include "gui/hover.hpp"
+#include "gui/progress.hpp"
+#include "gui/tables.hpp"
+#include "gui/texts.hpp"
+#include "platform/system.hpp"
+
+namespace larkspan::gui {
+namespace {
+
+// Named fonts first; the fallbacks keep text readable where they are missing.
+QFont ui_font(int points, bool bold) {
+    QFont font;
+    font.setFamilies({"Segoe UI", "DejaVu Sans", "Liberation Sans", "Arial"});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(points);
+    font.setBold(bold);
+    return font;
+}
+
+QFont table_font(int points) {
+    QFont font;
+    font.setFamilies({"Consolas", "DejaVu Sans Mono", "Liberation Mono", "Courier New"});
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    font.setPointSize(points);
+    return font;
+}
+
+// A label that breaks its lines at `pixels`, as a wrap length does.
+void set_wrap_length(QLabel* label, int pixels) {
+    label->setWordWrap(true);
+    label->setMaximumWidth(pixels);
+}
+
+struct OrbitColumn {
+    const char* id;
+    const char* de;
+    const char* en;
+    int width;
+    bool right;
+    const char* explain_de;
+    const char* explain_en;
+};
+
+constexpr OrbitColumn ORBIT_COLUMNS[] = {
+    {"object", "Objekt", "Object", 105, false, "MPC-Bezeichnung des Objekts.", "MPC object designation."},
+    {"h", "H", "H", 72, true, "Absolute Helligkeit H.", "Absolute magnitude H."},
+    {"g", "G", "G", 72, true, "Photometrischer Steigungsparameter G.", "Photometric slope parameter G."},
+    {"m", "M", "M", 72, true, "Mittlere Anomalie M in Grad.", "Mean anomaly M in degrees."},
+    {"peri", "Perihel", "Perihelion", 72, true, "Argument des Perihels in Grad.",
+     "Argument of perihelion in degrees."},
+    {"node", "Knoten", "Node", 72, true, "Länge des aufsteigenden Knotens in Grad.",
+     "Longitude of the ascending node in degrees."},
+    {"incl", "Inkl.", "Incl.", 72, true, "Bahnneigung in Grad.", "Orbital inclination in degrees."},
+    {"ecc", "Exz.", "Ecc.", 72, true, "Numerische Exzentrizität der Bahn.", "Numerical orbital eccentricity."},
+    {"motion", "Tagesbew.", "Daily motion", 72, true, "Mittlere tägliche Bewegung.", "Mean daily motion."},
+    {"a", "a", "a", 72, true, "Große Halbachse in Astronomischen Einheiten.",
+     "Semi-major axis in astronomical units."},
+    {"source", "Quelle", "Source", 105, true, "Quelle beziehungsweise Elementkennung.",
+     "Source or element identifier."},
+    {"obs", "Beob.", "Obs.", 72, true, "Anzahl der Beobachtungen.", "Number of observations."},
+    {"interval", "Intervall", "Interval", 105, true, "Anzahl der Oppositionen und beobachteter Zeitabschnitt.",
+     "Number of oppositions and observed time interval."},
+    {"res", "Residuum", "Residual", 72, true, "Residuum der Bahnanpassung.", "Orbit-fit residual."},
+    {"author", "Autor", "Author", 105, false, "Autor beziehungsweise Ersteller der Bahnelemente.",
+     "Author or creator of the orbital elements."},
+};
+
+}  // namespace
+
+int control_columns(int width) {
+    if (width >= 1000) return 5;
+    if (width >= 700) return 3;
+    return 2;
+}
+
+Application::Application(ApplicationSetup setup)
+    : QMainWindow(nullptr),
+      setup_(std::move(setup)),
+      dialogs_(setup_.dialogs != nullptr ? setup_.dialogs : &system_dialogs()),
+      tycho_(setup_.tycho ? *setup_.tycho : system_tycho_lookup()),
+      post_(std::make_shared<GuiPost>(this)) {
+    if (setup_.settings_path.empty()) setup_.settings_path = settings_path();
+    settings = load_settings(setup_.settings_path);
+
+    // A found orbit file is stored at once, also when it is unchanged; a
+    // failing save ends the construction and the entry reports it.
+    const std::optional<std::string> found = tycho_.find_custom_orb(settings);
+    if (found) {
+        settings["custom_orb"] = *found;
+        save_settings(settings, setup_.settings_path);
+    }
+
+    setWindowTitle(APP_NAME);
+    const auto logo_path = resource_dir() / "larkspan_logo.png";
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(logo_path, ec) &&
+        logo_.load(QString::fromStdString(platform::path_to_utf8(logo_path)))) {
+        setWindowIcon(QIcon(logo_));
+        QApplication::setWindowIcon(QIcon(logo_));
+    }
+    resize(840, 590);
+    setMinimumSize(720, 480);
+    _classic_style();
+    rebuild();
+    // Ctrl+A acts in every window of the program, dialogs included.
+    qApp->installEventFilter(this);
+
+    const bool smoke = setup_.smoke_test.value_or(platform::get_env("LARKSPAN_SMOKE_TEST").value_or("") == "1");
+    if (!smoke) {
+        if (!found && tycho_.find_tycho_executable()) {
+            QTimer::singleShot(NOTICE_DELAY_MS, this, &Application::_missing_tycho_path_notice);
+        }
+        QTimer::singleShot(FIRST_CHECK_DELAY_MS, this, &Application::refresh);
+    }
+}
+
+Application::~Application() {
+    qApp->removeEventFilter(this);
+    post_->detach();
+}
+
+bool Application::english() const { return english_interface(settings); }
+
+QString Application::_t(const char* key, const char* german) const {
+    if (english()) {
+        if (const char* en = text_en(key)) return QString::fromUtf8(en);
+    }
+    return QString::fromUtf8(german);
+}
+
+QString Application::_lang(const char* german, const char* english_text) const {
+    return QString::fromUtf8(english() ? english_text : german);
+}
+
+QString Application::status() const { return status_text_; }
+QString Application::progress_text() const { return progress_label->text(); }
+int Application::progress_value() const { return progress_bar->value(); }
+
+void Application::_classic_style() {
+    const QStringList styles = QStyleFactory::keys();
+    const QString style = styles.contains("windowsvista", Qt::CaseInsensitive) ? "windowsvista" : "Fusion";
+    QApplication::setStyle(QStyleFactory::create(style));
+    QApplication::setFont(ui_font(9, false));
+    qApp->setStyleSheet("QPushButton { padding: 3px 8px 3px 8px; }");
+}
+
+QPushButton* Application::_button(QWidget* parent, const QString& text, const QString& help_text) {
+    auto* button = new QPushButton(text, parent);
+    new HoverHelp(button, help_text);
+    return button;
+}
+
+void Application::rebuild() {
+    // Everything built from texts goes; the state survives.
+    if (QWidget* old = takeCentralWidget()) old->deleteLater();
+    control_buttons = {};
+    _menus();
+    _widgets();
+}
+
+void Application::_menus() {
+    auto* bar = new QMenuBar(this);
+    setMenuBar(bar);  // replaces and deletes any earlier bar
+    MenuActions& m = menu_actions;
+    // Items whose commands arrive later stay disabled until connected.
+    auto later = [](QAction* action) { action->setEnabled(false); };
+
+    QMenu* file = bar->addMenu(_t("file", "Datei"));
+    m.choose = file->addAction(_t("choose", "CUSTOM.ORB auswählen…"));
+    later(m.choose);
+    file->addSeparator();
+    m.exit = file->addAction(_t("exit", "Beenden"));
+    connect(m.exit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* actions = bar->addMenu(_t("actions", "Aktionen"));
+    m.load = actions->addAction(_t("load", "Bahnen prüfen / laden"));
+    connect(m.load, &QAction::triggered, this, &Application::refresh);
+    m.apply = actions->addAction(_t("apply", "Auswahl in CUSTOM.ORB übernehmen"));
+    later(m.apply);
+    m.remove = actions->addAction(_t("remove", "Ausgewählte veraltete Bahnen entfernen"));
+    later(m.remove);
+    actions->addSeparator();
+    m.envelope = actions->addAction(_t("envelope", "Bewegungs- und PA-Hülle erstellen…"));
+    later(m.envelope);
+
+    QMenu* settings_menu = bar->addMenu(_t("settings", "Einstellungen"));
+    m.settings = settings_menu->addAction(_t("settings_open", "Einstellungen…"));
+    later(m.settings);
+    settings_menu->addSeparator();
+    m.task = settings_menu->addAction(_t("task", "Auftrag ansehen / ändern…"));
+    later(m.task);
+    m.task_remove = settings_menu->addAction(_t("task_remove", "Auftrag entfernen"));
+    later(m.task_remove);
+
+    QMenu* help = bar->addMenu(_t("help", "Hilfe"));
+    m.manual = help->addAction(_t("manual", "Bedienungshilfe"));
+    later(m.manual);
+    m.updates = help->addAction(_t("updates", "Nach Updates suchen"));
+    later(m.updates);
+    m.website = help->addAction(_t("website", "Produktseite öffnen"));
+    later(m.website);
+    help->addSeparator();
+    m.about = help->addAction(_t("about", "Über"));
+    later(m.about);
+}
+
+void Application::_widgets() {
+    auto* outer = new QWidget(this);
+    auto* column = new QVBoxLayout(outer);
+    column->setContentsMargins(10, 10, 10, 10);
+    column->setSpacing(0);
+
+    status_text_ = _t("starting", "Startprüfung läuft …");
+
+    auto* title = new QLabel(APP_NAME, outer);
+    title->setFont(ui_font(11, true));
+    column->addWidget(title, 0, Qt::AlignLeft);
+
+    path_label = new QLabel(_t("path_none", "CUSTOM.ORB: noch nicht ausgewählt"), outer);
+    set_wrap_length(path_label, 780);
+    column->addSpacing(6);
+    column->addWidget(path_label);
+    column->addSpacing(4);
+
+    controls = new QWidget(outer);
+    auto* grid = new QGridLayout(controls);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(4);
+    control_buttons = {
+        _button(controls, _t("choose", "CUSTOM.ORB auswählen…"),
+                _lang("Wählt die von Tycho verwendete Datei MPCORB.CUSTOM bzw. CUSTOM.ORB manuell aus.",
+                      "Selects the Tycho orbit file.")),
+        _button(controls, _t("search", "CUSTOM.ORB suchen"),
+                _lang("Sucht zuerst Tycho und liest danach den benutzerspezifischen Pfad aus Settings > Known "
+                      "Objects.",
+                      "Finds Tycho and reads its user-specific Known Objects path.")),
+        _button(controls, _t("load", "Bahnen prüfen / laden"),
+                _lang("Prüft zuerst die Aktualität von orbfeed und lädt nur bestätigte aktuelle NEOCP-/PCCP-Bahnen.",
+                      "Validates orbfeed freshness before loading.")),
+        _button(controls, _t("apply", "Auswahl übernehmen"),
+                _lang("Schreibt nur die markierten neuen oder aktualisierten Bahnen in Tycho.",
+                      "Writes only selected new or updated orbits.")),
+        _button(controls, _t("remove", "Veraltete entfernen"),
+                _lang("Entfernt nach Bestätigung die markierten, nicht mehr aktiven NEOCP-/PCCP-Bahnen.",
+                      "Removes selected obsolete orbits after confirmation.")),
+    };
+    connect(control_buttons[2], &QPushButton::clicked, this, &Application::refresh);
+    for (const int later : {0, 1, 3, 4}) control_buttons[static_cast<std::size_t>(later)]->setEnabled(false);
+    _layout_control_buttons(width());
+    column->addWidget(controls);
+    column->addSpacing(8);
+
+    notebook = new QTabWidget(outer);
+    column->addWidget(notebook, 1);
+    update_list = _list_tab(_t("tab_updates", "Neue und aktualisierbare Bahnen"),
+                            _t("tab_wait", "Wird erst nach der Prüfung gefüllt."));
+    stored_list = _orbit_table_tab("In CUSTOM.ORB", _t("tab_stored_hint", "Aktive, bereits in Tycho gespeicherte Bahnen."));
+    stale_list = _list_tab(_t("tab_stale", "Nicht mehr bei NEOCP/PCPP"), _t("tab_wait", "Wird erst nach der Prüfung gefüllt."));
+
+    column->addSpacing(7);
+    progress_bar = new QProgressBar(outer);
+    progress_bar->setRange(0, 100);
+    progress_bar->setValue(0);
+    progress_bar->setTextVisible(false);
+    column->addWidget(progress_bar);
+    column->addSpacing(2);
+    progress_label = new QLabel(QString::fromStdString(ready_line(english())), outer);
+    set_wrap_length(progress_label, 780);
+    column->addWidget(progress_label);
+
+    column->addSpacing(8);
+    auto* footer = new QHBoxLayout();
+    status_label = new QLabel(status_text_, outer);
+    set_wrap_length(status_label, 650);
+    status_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    footer->addWidget(status_label, 1);
+    select_all_button = _button(outer, _t("select_all", "Alle auswählen"),
+                                _lang("Markiert sämtliche Einträge der gerade sichtbaren Registerkarte.",
+                                      "Selects all entries in the visible tab."));
+    connect(select_all_button, &QPushButton::clicked, this, &Application::select_all);
+    footer->addWidget(select_all_button, 0, Qt::AlignRight);
+    column->addLayout(footer);
+
+    setCentralWidget(outer);
+}
+
+QListWidget* Application::_list_tab(const QString& title, const QString& hint) {
+    auto* tab = new QWidget(notebook);
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(0);
+    layout->addWidget(new QLabel(hint, tab), 0, Qt::AlignLeft);
+    layout->addSpacing(5);
+    auto* list = new QListWidget(tab);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setFont(table_font(10));
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    layout->addWidget(list, 1);
+    notebook->addTab(tab, title);
+    return list;
+}
+
+QTreeWidget* Application::_orbit_table_tab(const QString& title, const QString& hint) {
+    auto* tab = new QWidget(notebook);
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(0);
+    layout->addWidget(new QLabel(hint, tab), 0, Qt::AlignLeft);
+    layout->addSpacing(5);
+    auto* tree = new QTreeWidget(tab);
+    tree->setFont(table_font(9));
+    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    std::vector<TableColumn> columns;
+    std::map<std::string, QString> explanations;
+    const bool en = english();
+    for (const OrbitColumn& c : ORBIT_COLUMNS) {
+        columns.push_back({c.id, QString::fromUtf8(en ? c.en : c.de), c.width, c.right});
+        explanations[c.id] = QString::fromUtf8(en ? c.explain_en : c.explain_de);
+    }
+    setup_table(tree, columns);
+    new HoverHelp(tree, _lang("Einträge zeigen beim Verweilen alle Bahnelemente. Ein Klick auf eine Überschrift "
+                              "sortiert nach dieser Spalte.",
+                              "Hovering shows all orbital elements. Click a heading to sort by that column."));
+    new TreeHover(tree, std::move(explanations));
+    layout->addWidget(tree, 1);
+    layout->addSpacing(5);
+    width_button = _button(tab, _lang("Optimale Breite", "Optimal width"),
+                           "Optimiert alle Spalten; Reset stellt die vorherigen Breiten wieder her.");
+    QPushButton* button = width_button;
+    connect(button, &QPushButton::clicked, this, [this, tree, button] { _toggle_optimal_widths(tree, button); });
+    layout->addWidget(button, 0, Qt::AlignRight);
+    notebook->addTab(tab, title);
+    return tree;
+}
+
+void Application::_toggle_optimal_widths(QTreeWidget* tree, QPushButton* button) {
+    gui::_toggle_optimal_widths(tree, button, english());
+}
+
+void Application::_layout_control_buttons(int width) {
+    auto* grid = static_cast<QGridLayout*>(controls->layout());
+    for (QPushButton* button : control_buttons) grid->removeWidget(button);
+    const int columns = control_columns(width);
+    for (int c = 0; c < 5; ++c) grid->setColumnStretch(c, c < columns ? 1 : 0);
+    for (int i = 0; i < 5; ++i) {
+        grid->addWidget(control_buttons[static_cast<std::size_t>(i)], i / columns, i % columns);
+    }
+}
+
+void Application::_responsive_layout(int width) {
+    if (controls == nullptr || control_buttons[0] == nullptr) return;
+    _layout_control_buttons(width);
+    set_wrap_length(path_label, std::max(280, width - 70));
+    set_wrap_length(progress_label, std::max(280, width - 70));
+    set_wrap_length(status_label, std::max(220, width - 190));
+}
+
+void Application::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    _responsive_layout(event->size().width());
+}
+
+bool Application::_select_all_shortcut(const QKeyEvent& key) {
+    if (key.key() != Qt::Key_A || key.modifiers() != Qt::ControlModifier) return false;
+    select_all();
+    return true;  // handled: no widget's own Ctrl+A runs after it
+}
+
+bool Application::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && _select_all_shortcut(*static_cast<QKeyEvent*>(event))) return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Application::_set_status(const QString& message) {
+    status_text_ = message;
+    status_label->setText(message);
+    const std::string path = setting_string(settings, "custom_orb");
+    path_label->setText("CUSTOM.ORB: " +
+                        (path.empty() ? _lang("nicht gefunden – Schaltfläche 'CUSTOM.ORB suchen' oder Tycho: "
+                                              "Einstellungen > Known Objects",
+                                              "not found – use 'Find CUSTOM.ORB' or Tycho: Settings > Known Objects")
+                                      : QString::fromStdString(path)));
+}
+
+void Application::select_all() {
+    switch (notebook->currentIndex()) {
+        case 0: update_list->selectAll(); break;
+        case 1: stored_list->selectAll(); break;
+        case 2: stale_list->selectAll(); break;
+        default: break;  // the envelope tab has nothing to select
+    }
+}
+
+void Application::_missing_tycho_path_notice() {
+    const QString expected = QString::fromStdString(
+        expected_tycho_path(tycho_.config_custom_orb_paths(), platform::get_env("LOCALAPPDATA")));
+    dialogs_->warning(
+        this, _lang("Die in Tycho unter Settings > Known Objects > MPCORB.CUSTOM eingetragene Datei wurde nicht "
+                    "gefunden.\n\nFür diesen Windows-Benutzer wurde geprüft:\n%1\n\nBitte den Pfad in Tycho "
+                    "kontrollieren oder hier über 'CUSTOM.ORB auswählen…' angeben.",
+                    "The file configured in Tycho under Settings > Known Objects > MPCORB.CUSTOM was not found."
+                    "\n\nChecked for this Windows user:\n%1\n\nCheck the path in Tycho or specify it here with "
+                    "'Select CUSTOM.ORB…'.")
+                  .arg(expected));
+}
+
+}  // namespace larkspan::gui

@@ -1,0 +1,82 @@
+#include "gui/texts.hpp"
+
+#include <array>
+#include <utility>
+
+namespace larkspan::gui {
+namespace {
+
+constexpr std::array<std::pair<std::string_view, const char*>, 31> TEXT_EN{{
+    {"file", "File"},
+    {"actions", "Actions"},
+    {"settings", "Settings"},
+    {"help", "Help"},
+    {"choose", "Select CUSTOM.ORB…"},
+    {"exit", "Exit"},
+    {"load", "Check / load orbits"},
+    {"apply", "Apply selection"},
+    {"remove", "Remove obsolete"},
+    {"envelope", "Create motion and PA envelope…"},
+    {"settings_open", "Settings…"},
+    {"task", "View / edit scheduled task…"},
+    {"task_remove", "Remove scheduled task"},
+    {"manual", "User guide"},
+    {"updates", "Check for updates"},
+    {"website", "Open website"},
+    {"about", "About"},
+    {"search", "Find CUSTOM.ORB"},
+    {"select_all", "Select all"},
+    {"tab_updates", "New and updatable orbits"},
+    {"tab_stored", "In CUSTOM.ORB"},
+    {"tab_stale", "No longer on NEOCP/PCCP"},
+    {"tab_wait", "Filled after the check."},
+    {"tab_stored_hint", "Active orbits already stored in Tycho."},
+    {"starting", "Startup check is running…"},
+    {"path_none", "CUSTOM.ORB: not selected"},
+    {"language", "Language:"},
+    {"save", "Save"},
+    {"cancel", "Cancel"},
+    {"select", "Select…"},
+    {"folder", "Folder…"},
+}};
+
+constexpr std::array<std::pair<std::string_view, const char*>, 9> ACTIVITY_EN{{
+    {"orbfeed-Datei laden", "Loading orbfeed file"},
+    {"Aktuelle Orbitdatei prüfen", "Checking current orbit file"},
+    {"orbfeed-Status prüfen", "Checking orbfeed status"},
+    {"Orbitformat prüfen", "Checking orbit format"},
+    {"Tycho-Datei vergleichen", "Comparing Tycho file"},
+    {"Variantenbahnen laden", "Loading variant orbits"},
+    {"Positionen und Bewegungen berechnen", "Calculating positions and motion"},
+    {"HTML und JSON schreiben", "Writing HTML and JSON"},
+    {"Ergebnis vorbereiten", "Preparing results"},
+}};
+
+}  // namespace
+
+bool english_interface(const text::Json& settings) {
+    const auto it = settings.find("language");
+    return it != settings.end() && it->is_string() && it->get_ref<const std::string&>() == "en";
+}
+
+const char* text_en(std::string_view key) {
+    for (const auto& [k, v] : TEXT_EN) {
+        if (k == key) return v;
+    }
+    return nullptr;
+}
+
+std::string translate_activity(const std::string& german) {
+    for (const auto& [de, en] : ACTIVITY_EN) {
+        if (de == german) return en;
+    }
+    return german;
+}
+
+std::string setting_string(const text::Json& settings, const char* key) {
+    const auto it = settings.find(key);
+    if (it == settings.end() || !it->is_string()) return {};
+    return it->get<std::string>();
+}
+
+}  // namespace larkspan::gui

@@ -1,0 +1,24 @@
+#pragma once
+// The window's two languages: English exactly when the setting "language" is
+// "en", German otherwise. German texts live at their uses; TEXT_EN holds the
+// English ones by key.
+#include <string>
+#include <string_view>
+
+#include "text/json_text.hpp"
+
+namespace larkspan::gui {
+
+bool english_interface(const text::Json& settings);
+
+// The English text of `key`, or nullptr when the table has none.
+const char* text_en(std::string_view key);
+
+// The English form of a worker's German activity text; other texts pass unchanged.
+std::string translate_activity(const std::string& german);
+
+// A text setting as the window reads it: a hand-edited value of another
+// type reads as empty instead of stopping the window.
+std::string setting_string(const text::Json& settings, const char* key);
+
+}  // namespace larkspan::gui

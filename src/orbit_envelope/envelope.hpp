@@ -1,0 +1,94 @@
+#pragma once
+// One envelope row per object: the range and median of the rate on the sky
+// and the smallest arc of position angles that holds every variant's
+// direction of motion.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "orbit_envelope/propagation.hpp"
+#include "orbit_envelope/samples.hpp"
+
+namespace larkspan::orbit_envelope {
+
+// Arcseconds per radian as the report has always used it.
+inline constexpr double ARCSEC_PER_RADIAN = 206264.806;
+
+// The field names are the keys of the rows in the JSON report.
+struct EnvelopeRow {
+    std::string designation;
+    std::int64_t variants = 0;  // samples of the object, non-finite ones included
+    double rate_min = 0;        // arcsec/min, rounded down to a tenth
+    double rate_max = 0;        // rounded up to a tenth
+    double rate_med = 0;        // rounded to the nearest tenth
+    double pa_start = 0;        // degrees in [0, 360), unrounded
+    double pa_end = 0;
+    bool pa_wraps = false;      // the arc passes through 360/0
+    std::int64_t pa_width = 0;  // whole degrees, rounded up
+    double pa_med = 0;          // median of the plain angles, degrees
+
+    bool operator==(const EnvelopeRow&) const = default;
+};
+
+// Given samples, a JD and the difference step in seconds (> 0), returns one
+// row per designation in ascending code-point order. Throws Error when an
+// object has no variant with a finite rate and angle (a cadence of 0 does
+// that for all).
+std::vector<EnvelopeRow> make_rows(const std::vector<SampleOrbit>& samples, double when_jd, double cadence_seconds);
+
+struct Arc {
+    double start = 0;  // degrees
+    double end = 0;
+    bool wraps = false;
+
+    bool operator==(const Arc&) const = default;
+};
+// The row of one object from the finite rates (arcsec/min) and angles
+// (degrees) of its variants; `variants` counts the non-finite ones too.
+// `rates` and `angles` must not be empty.
+EnvelopeRow envelope_row(std::string designation, std::int64_t variants, std::vector<double> rates,
+                         std::vector<double> angles);
+
+// The circle without its largest empty gap (the first of equal gaps).
+// `angles_deg` must not be empty.
+Arc circular_envelope(std::vector<double> angles_deg);
+
+// "  5° - 121°": floor of the start and ceiling of the end, 3 wide.
+std::string pa_text(const EnvelopeRow& row);
+
+double floor_tenth(double value);
+double ceil_tenth(double value);
+// To the nearest tenth by the exact binary value, an exact half to even.
+double round_tenth(double value);
+
+// Collects the motion of one sample at a time: the rate (arcsec/min) and
+// position angle (degrees) between the instant and one cadence later, filed
+// under the sample's designation. A caller can stream samples from the text
+// through it without keeping them; make_rows does the same for a list.
+class MotionCollector {
+public:
+    MotionCollector(double when_jd, double cadence_seconds);
+    void reserve(std::size_t samples);
+    void add(const SampleOrbit& sample);
+    std::size_t size() const { return rate_.size(); }
+    // Throws Error when an object has no finite rate and angle.
+    std::vector<EnvelopeRow> rows() const;
+
+private:
+    std::uint32_t group_of(const std::string& designation);
+
+    double t0_, t1_, minutes_;
+    Vec3 earth0_, earth1_;
+    std::string last_epoch_;
+    double last_epoch_jd_ = 0;
+    std::unordered_map<std::string, std::uint32_t> ids_;
+    std::vector<std::string> names_;
+    std::uint32_t last_group_ = 0;
+    // One entry per sample: its group and its motion.
+    std::vector<std::uint32_t> group_;
+    std::vector<double> rate_;
+    std::vector<double> angle_;
+};
+
+}  // namespace larkspan::orbit_envelope

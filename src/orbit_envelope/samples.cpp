@@ -1,0 +1,503 @@
+#include "orbit_envelope/samples.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "platform/http.hpp"
+#include "source/service_url.hpp"
+#include "text/error.hpp"
+#include "text/utf8.hpp"
+
+namespace larkspan::orbit_envelope {
+namespace fs = std::filesystem;
+
+std::string default_url() { return orbit_service_base_url() + "orbits.all"; }
+fs::path default_out(const fs::path& program_dir) { return program_dir / REPORT_FOLDER / REPORT_HTML_NAME; }
+fs::path default_json(const fs::path& program_dir) { return program_dir / REPORT_FOLDER / REPORT_JSON_NAME; }
+
+// ---- time scales ----
+
+namespace {
+
+constexpr std::string_view PACKED_ALPHABET = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr std::int64_t MICROS_PER_SECOND = 1000000;
+// The years a civil date may have (those of ISO 8601 without expansion).
+constexpr int MIN_YEAR = 1;
+constexpr int MAX_YEAR = 9999;
+
+bool leap_year(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int days_in_month(int year, int month) {
+    static constexpr int DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && leap_year(year) ? 29 : DAYS[month - 1];
+}
+
+bool valid_date(int year, int month, int day) {
+    return year >= MIN_YEAR && year <= MAX_YEAR && month >= 1 && month <= 12 && day >= 1 &&
+           day <= days_in_month(year, month);
+}
+
+double jd_from_unix_micros(std::int64_t micros) {
+    // Exact seconds first, then one rounding per operation.
+    const double seconds = static_cast<double>(micros) / 1e6;
+    return seconds / DAY_SECONDS + UNIX_EPOCH_JD;
+}
+
+int packed_digit(char c) {
+    const auto pos = PACKED_ALPHABET.find(c);
+    return pos == std::string_view::npos ? -1 : static_cast<int>(pos);
+}
+
+int century_of(char c) {
+    switch (c) {
+        case 'I': return 1800;
+        case 'J': return 1900;
+        case 'K': return 2000;
+        case 'L': return 2100;
+        default: return -1;
+    }
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::optional<double> try_packed_epoch_to_jd(std::string_view v) {
+    if (v.size() != 5) return std::nullopt;
+    const int century = century_of(v[0]);
+    if (century < 0 || !is_digit(v[1]) || !is_digit(v[2])) return std::nullopt;
+    const int year = century + (v[1] - '0') * 10 + (v[2] - '0');
+    const int month = packed_digit(v[3]);
+    const int day = packed_digit(v[4]);
+    if (!valid_date(year, month, day)) return std::nullopt;
+    return jd_from_unix_micros(platform::days_from_civil(year, month, day) * 86400 * MICROS_PER_SECOND);
+}
+
+double packed_epoch_to_jd(std::string_view value) {
+    if (text::code_point_count(value) != 5 || century_of(value[0]) < 0) {
+        throw Error("Ungültiges MPC-Epoche-Feld: '" + std::string(value) + "'");
+    }
+    if (auto jd = try_packed_epoch_to_jd(value)) return *jd;
+    throw Error("Ungültiges Datum im MPC-Epoche-Feld: '" + std::string(value) + "'");
+}
+
+double datetime_to_jd(platform::Instant instant) { return jd_from_unix_micros(instant.time_since_epoch().count()); }
+
+namespace {
+
+struct Scanner {
+    std::string_view s;
+    std::size_t pos = 0;
+    bool done() const { return pos >= s.size(); }
+    bool take(char c) {
+        if (!done() && s[pos] == c) {
+            ++pos;
+            return true;
+        }
+        return false;
+    }
+    bool number(int count, int& out) {
+        if (pos + static_cast<std::size_t>(count) > s.size()) return false;
+        int v = 0;
+        for (int i = 0; i < count; ++i) {
+            const char c = s[pos + static_cast<std::size_t>(i)];
+            if (!is_digit(c)) return false;
+            v = v * 10 + (c - '0');
+        }
+        pos += static_cast<std::size_t>(count);
+        out = v;
+        return true;
+    }
+    // Digits after a decimal mark as microseconds; further digits are cut off.
+    bool fraction(std::int64_t& micros) {
+        const std::size_t start = pos;
+        std::int64_t v = 0;
+        int n = 0;
+        while (!done() && is_digit(s[pos])) {
+            if (n < 6) {
+                v = v * 10 + (s[pos] - '0');
+                ++n;
+            }
+            ++pos;
+        }
+        if (pos == start) return false;
+        for (; n < 6; ++n) v *= 10;
+        micros = v;
+        return true;
+    }
+};
+
+// [+-]HH[:MM[:SS[.ffffff]]] or [+-]HHMM; seconds east of UTC, absent on error.
+std::optional<std::int64_t> parse_offset_micros(Scanner& c) {
+    const int sign = c.s[c.pos] == '-' ? -1 : 1;
+    ++c.pos;
+    int h = 0, m = 0, sec = 0;
+    std::int64_t frac = 0;
+    if (!c.number(2, h)) return std::nullopt;
+    if (c.take(':')) {
+        if (!c.number(2, m)) return std::nullopt;
+        if (c.take(':')) {
+            if (!c.number(2, sec)) return std::nullopt;
+            if (c.take('.') && !c.fraction(frac)) return std::nullopt;
+        }
+    } else if (!c.done() && !c.number(2, m)) {
+        return std::nullopt;
+    }
+    if (h > 23 || m > 59 || sec > 59) return std::nullopt;
+    return sign * ((h * 3600LL + m * 60LL + sec) * MICROS_PER_SECOND + frac);
+}
+
+std::optional<std::int64_t> parse_iso_micros(std::string_view text) {
+    Scanner c{text};
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    std::int64_t micros = 0, offset = 0;
+    if (!c.number(4, year) || !c.take('-') || !c.number(2, month) || !c.take('-') || !c.number(2, day)) {
+        return std::nullopt;
+    }
+    if (!c.done()) {
+        if (!c.take('T') && !c.take(' ')) return std::nullopt;
+        if (!c.number(2, hour)) return std::nullopt;
+        if (c.take(':')) {
+            if (!c.number(2, minute)) return std::nullopt;
+            if (c.take(':')) {
+                if (!c.number(2, second)) return std::nullopt;
+                if ((c.take('.') || c.take(',')) && !c.fraction(micros)) return std::nullopt;
+            }
+        }
+        if (!c.done() && (c.s[c.pos] == '+' || c.s[c.pos] == '-')) {
+            const auto parsed = parse_offset_micros(c);
+            if (!parsed) return std::nullopt;
+            offset = *parsed;
+        }
+        if (!c.done()) return std::nullopt;
+    }
+    if (!valid_date(year, month, day) || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    const std::int64_t seconds = platform::days_from_civil(year, month, day) * 86400 + hour * 3600LL +
+                                 minute * 60LL + second;
+    return seconds * MICROS_PER_SECOND + micros - offset;
+}
+
+}  // namespace
+
+double iso_to_jd(std::string_view text) {
+    std::string normal;
+    normal.reserve(text.size() + 8);
+    for (char ch : text) {
+        if (ch == 'Z') {
+            normal += "+00:00";
+        } else {
+            normal.push_back(ch);
+        }
+    }
+    const auto micros = parse_iso_micros(normal);
+    if (!micros) throw Error("Ungültiger ISO-8601-Zeitpunkt: '" + std::string(text) + "'");
+    return jd_from_unix_micros(*micros);
+}
+
+std::string jd_to_text(double jd) {
+    const double seconds = std::nearbyint((jd - UNIX_EPOCH_JD) * DAY_SECONDS);
+    // 0001-01-01 to 9999-12-31, the years the printed form can show.
+    constexpr double FIRST = -62135596800.0;
+    constexpr double LAST = 253402300799.0;
+    if (!(seconds >= FIRST && seconds <= LAST)) {
+        throw Error("Julianisches Datum außerhalb des darstellbaren Bereichs: " + std::to_string(jd));
+    }
+    const auto t = platform::utc_from_unix(static_cast<std::int64_t>(seconds));
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d UTC", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    return buf;
+}
+
+// ---- the orbits.all reader ----
+
+namespace {
+
+constexpr std::size_t FIELDS_READ = 11;
+// A data line has 11 fields and 10 gaps: it cannot be shorter than this.
+constexpr std::size_t SHORTEST_DATA_LINE = 21;
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (x != b[i]) return false;
+    }
+    return true;
+}
+
+// Decimal exponent of the leading digit of a decimal literal, for telling an
+// overflow from an underflow. `body` has been checked by read_number.
+long long magnitude(std::string_view body) {
+    long long int_digits = 0, leading_fraction_zeros = 0, exponent = 0;
+    bool seen_nonzero = false, in_fraction = false;
+    std::size_t i = 0;
+    for (; i < body.size() && body[i] != 'e' && body[i] != 'E'; ++i) {
+        const char c = body[i];
+        if (c == '.') {
+            in_fraction = true;
+        } else if (!in_fraction) {
+            if (c != '0' || seen_nonzero) ++int_digits;
+            seen_nonzero = seen_nonzero || c != '0';
+        } else if (!seen_nonzero) {
+            if (c == '0') {
+                ++leading_fraction_zeros;
+            } else {
+                seen_nonzero = true;
+            }
+        }
+    }
+    if (i < body.size()) {
+        ++i;
+        const bool negative = body[i] == '-';
+        if (body[i] == '+' || body[i] == '-') ++i;
+        for (; i < body.size(); ++i) exponent = std::min(exponent * 10 + (body[i] - '0'), 1000000LL);
+        if (negative) exponent = -exponent;
+    }
+    return exponent + (int_digits > 0 ? int_digits : -leading_fraction_zeros);
+}
+
+// The value of a plain decimal such as "341.44704" with at most 15 digits and
+// no exponent, absent for anything else. Digits and power of ten are both
+// exact doubles, so one division rounds correctly: the same bits as
+// from_chars, at a fraction of the cost for the usual orbit field.
+std::optional<double> short_decimal(std::string_view field) {
+    static constexpr double POWERS[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (field.size() > 16) return std::nullopt;
+    std::uint64_t digits = 0;
+    int count = 0, decimals = -1;
+    for (const char c : field) {
+        if (c == '.') {
+            if (decimals >= 0) return std::nullopt;
+            decimals = 0;
+        } else if (is_digit(c)) {
+            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+            ++count;
+            if (decimals >= 0) ++decimals;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (count == 0 || count > 15) return std::nullopt;
+    return static_cast<double>(digits) / POWERS[decimals < 0 ? 0 : decimals];
+}
+
+// A decimal number with optional sign, fraction and exponent, or the words
+// for not-a-number and infinity. Out-of-range values become infinity or 0.
+std::optional<double> read_number(std::string_view field) {
+    bool negative = false;
+    if (!field.empty() && (field[0] == '+' || field[0] == '-')) {
+        negative = field[0] == '-';
+        field.remove_prefix(1);
+    }
+    if (field.empty()) return std::nullopt;
+    double value = 0;
+    if (ascii_iequals(field, "nan")) {
+        value = std::numeric_limits<double>::quiet_NaN();
+    } else if (ascii_iequals(field, "inf") || ascii_iequals(field, "infinity")) {
+        value = std::numeric_limits<double>::infinity();
+    } else {
+        // Only a digit or a point may start a number; from_chars then reads
+        // exactly the decimal forms (no sign, hex or "nan(...)" here).
+        if (!is_digit(field[0]) && field[0] != '.') return std::nullopt;
+        if (const auto quick = short_decimal(field)) return negative ? -*quick : *quick;
+        const char* const end = field.data() + field.size();
+        const auto res = std::from_chars(field.data(), end, value);
+        if (res.ptr != end) return std::nullopt;
+        if (res.ec == std::errc::result_out_of_range) {
+            value = magnitude(field) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+        } else if (res.ec != std::errc()) {
+            return std::nullopt;
+        }
+    }
+    return negative ? -value : value;
+}
+
+// Byte classes for the field and line scanners.
+enum ByteClass : unsigned char { ORDINARY, SPACE, BREAK, HIGH };
+
+constexpr std::array<unsigned char, 256> make_classes() {
+    std::array<unsigned char, 256> t{};
+    for (std::size_t c = 0x80; c < 0x100; ++c) t[c] = HIGH;
+    t[' '] = t['\t'] = t[0x1F] = SPACE;
+    for (int c : {0x0A, 0x0B, 0x0C, 0x0D, 0x1C, 0x1D, 0x1E}) t[static_cast<std::size_t>(c)] = BREAK;
+    return t;
+}
+constexpr auto CLASSES = make_classes();
+
+unsigned char class_of(char c) { return CLASSES[static_cast<unsigned char>(c)]; }
+
+// Length of the white-space character at s[i] (0 when it is none). Line
+// breaks do not occur inside a line.
+std::size_t space_length(std::string_view s, std::size_t i) {
+    const unsigned char cls = class_of(s[i]);
+    if (cls != HIGH) return cls == SPACE ? 1 : 0;
+    std::size_t pos = i;
+    const char32_t cp = text::next_code_point(s, pos);
+    return text::is_space(cp) ? pos - i : 0;
+}
+
+// The first FIELDS_READ white-space-delimited fields of a line; returns how
+// many there are, at most FIELDS_READ (the rest of the line is not read).
+std::size_t split_fields(std::string_view line, std::array<std::string_view, FIELDS_READ>& fields) {
+    std::size_t n = 0, i = 0;
+    const std::size_t size = line.size();
+    while (i < size && n < FIELDS_READ) {
+        while (i < size) {
+            const unsigned char cls = class_of(line[i]);
+            if (cls == SPACE) {
+                ++i;
+                continue;
+            }
+            const std::size_t len = cls == HIGH ? space_length(line, i) : 0;
+            if (len == 0) break;
+            i += len;
+        }
+        if (i >= size) break;
+        const std::size_t start = i;
+        while (i < size) {
+            const unsigned char cls = class_of(line[i]);
+            if (cls == ORDINARY) {
+                ++i;
+            } else if (cls == SPACE || space_length(line, i) > 0) {
+                break;
+            } else {
+                text::next_code_point(line, i);
+            }
+        }
+        fields[n++] = line.substr(start, i - start);
+    }
+    return n;
+}
+
+// True when none of the eight bytes at `p` is below 0x20 or from 0x80 on, so
+// none can start a line break.
+bool plain_ascii(const char* p) {
+    constexpr std::uint64_t ONES = 0x0101010101010101ULL, HIGHS = 0x8080808080808080ULL;
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return ((((w - 0x20 * ONES) & ~w) | w) & HIGHS) == 0;
+}
+
+// Calls `line` for each line, cutting exactly as text::for_each_line does but
+// skipping eight plain ASCII bytes at a time.
+template <class F>
+void for_each_line_fast(std::string_view s, F&& line) {
+    const std::size_t n = s.size();
+    std::size_t start = 0, i = 0;
+    while (i < n) {
+        if (i + 8 <= n && plain_ascii(s.data() + i)) {
+            i += 8;
+            continue;
+        }
+        const std::size_t len = text::detail::may_break(static_cast<unsigned char>(s[i]))
+                                    ? text::detail::break_length(s, i)
+                                    : 0;
+        if (len == 0) {
+            ++i;
+            continue;
+        }
+        line(s.substr(start, i - start));
+        i += len;
+        start = i;
+    }
+    if (start < n) line(s.substr(start));
+}
+
+// The sample of one line, absent when the line is no usable variant orbit.
+std::optional<SampleOrbit> read_line(std::string_view line) {
+    if (line.size() < SHORTEST_DATA_LINE) return std::nullopt;
+    std::array<std::string_view, FIELDS_READ> f;
+    if (split_fields(line, f) < FIELDS_READ || f[0] == "Object") return std::nullopt;
+    std::array<double, 7> v{};
+    for (std::size_t k = 0; k < v.size(); ++k) {
+        const auto number = read_number(f[4 + k]);
+        if (!number) return std::nullopt;
+        v[k] = *number;
+    }
+    const double e = v[4], n = v[5], a = v[6];
+    if (!(e >= 0.0 && e < 1.0 && a > 0.0 && n >= 0.0)) return std::nullopt;
+    if (!try_packed_epoch_to_jd(f[3])) return std::nullopt;
+    return SampleOrbit{std::string(f[0]), std::string(f[3]), v[0], v[1], v[2], v[3], e, n, a};
+}
+
+}  // namespace
+
+std::size_t count_lines(std::string_view text) {
+    std::size_t n = 0;
+    text::for_each_line(text, [&](std::string_view) { ++n; });
+    return n;
+}
+
+std::size_t for_each_sample(std::string_view text, const std::function<void(SampleOrbit&&)>& use) {
+    std::size_t lines = 0;
+    for_each_line_fast(text::skip_bom(text), [&](std::string_view line) {
+        ++lines;
+        if (auto sample = read_line(line)) use(std::move(*sample));
+    });
+    return lines;
+}
+
+std::size_t sample_capacity_hint(std::string_view text) {
+    std::size_t newlines = 0;
+    const char* const end = text.data() + text.size();
+    for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(p, '\n', end - p))); ++p) ++newlines;
+    return std::min(newlines + 1, text.size() / SHORTEST_DATA_LINE + 1);
+}
+
+std::vector<SampleOrbit> parse_samples(std::string_view text, std::size_t& line_count) {
+    std::vector<SampleOrbit> samples;
+    // One allocation for the usual file in which nearly every line is usable.
+    samples.reserve(sample_capacity_hint(text));
+    line_count = for_each_sample(text, [&](SampleOrbit&& s) { samples.push_back(std::move(s)); });
+    if (samples.empty()) throw Error(NO_SAMPLES_MESSAGE);
+    if (samples.capacity() > 2 * samples.size() + 1024) samples.shrink_to_fit();
+    return samples;
+}
+
+std::vector<SampleOrbit> parse_samples(std::string_view text) {
+    std::size_t lines = 0;
+    return parse_samples(text, lines);
+}
+
+std::string fetch_text(const std::string& url, const FetchOptions& options) {
+    std::string body;
+    try {
+        body = platform::http_get({url, "Larkspan-envelope/1.0", options.timeout_seconds, options.ca_bundle}).body;
+    } catch (const platform::HttpError& e) {
+        throw Error(std::string("Download der Variantenbahnen fehlgeschlagen: ") + e.what());
+    }
+    return decode_text(std::move(body));
+}
+
+std::string decode_text(std::string bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+    // The usual file is plain ASCII, which needs no decoding at all.
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    std::uint64_t high = 0;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        high |= w;
+    }
+    for (; p < end; ++p) high |= static_cast<unsigned char>(*p);
+    if ((high & 0x8080808080808080ULL) == 0) return bytes;
+    return text::decode_lossy(std::move(bytes));
+}
+
+FetchedSamples fetch_samples(const std::string& url, const FetchOptions& options) {
+    const std::string text = fetch_text(url, options);
+    FetchedSamples out;
+    out.samples = parse_samples(text, out.line_count);
+    return out;
+}
+
+}  // namespace larkspan::orbit_envelope

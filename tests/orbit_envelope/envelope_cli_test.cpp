@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "support/loopback_server.hpp"
+#include "support/run_program.hpp"
+#include "support/temp_dir.hpp"
+
+namespace larkspan::test {
+namespace {
+namespace fs = std::filesystem;
+
+constexpr const char* ORBITS_ALL =
+    "Object   H     G   Epoch  M         Peri.      Node       Incl.      e          n            a\n"
+    "P21Abc  19.2  0.15 K25CD  12.5  110.0  80.0  8.0 0.30 0.29 2.30\n"
+    "P21Abc  19.2  0.15 K25CD  12.7  110.2  80.1  8.1 0.31 0.28 2.32\n"
+    "A9      18.0  0.15 K2481 200.0  150.0  10.0  3.0 0.12 0.40 1.90\n";
+
+class EnvelopeCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        service.serve("/orbits.all", ORBITS_ALL);
+        service.serve("/CUSTOM.ORB", "never asked for", "", 500);
+        service.start();
+        exe = install_larkspan(dir.path() / "app");
+        env = {{"LARKSPAN_ORBIT_SERVICE", service.base_url()}};
+    }
+    ProgramResult run(const std::vector<std::string>& args, const fs::path& cwd = {}) {
+        return run_program(exe, args, env, cwd.empty() ? dir.path() : cwd);
+    }
+    LoopbackServer service;
+    TempDir dir;
+    fs::path exe;
+    std::map<std::string, std::string> env;
+};
+
+TEST_F(EnvelopeCommand, WritesBothFilesBesideTheProgramAndPrintsOneLine) {
+    // Batch and task options beside --envelope are not looked at.
+    const auto r = run({"--envelope", "--envelope-time", "2025-12-13T06:00:00Z", "--download", "--unschedule",
+                        "--source-url", "http://127.0.0.1:1/elsewhere"});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    const fs::path web = fs::canonical(dir.path() / "app") / "web";
+    EXPECT_EQ(r.out, (web / "bewegung_pa_huelle.html").string() +
+                         " | 2 Objekte | 3 Varianten | 2025-12-13 06:00:00 UTC\n");
+    const std::string page = read_file(web / "bewegung_pa_huelle.html");
+    EXPECT_TRUE(page.starts_with("<!doctype html>\n<html lang=\"de\">\n"));
+    EXPECT_NE(page.find("Quelle: <a href=\"" + service.base_url() + "orbits.all\">"), std::string::npos);
+    const std::string doc = read_file(web / "bewegung_pa_huelle.json");
+    EXPECT_NE(doc.find("\"cadence_seconds\": 60.0,\n"), std::string::npos);
+    EXPECT_NE(doc.find("\"designation\": \"A9\""), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir.path() / "app" / "settings.json"));
+}
+
+TEST_F(EnvelopeCommand, OutputOptionsRelativeToTheWorkingFolder) {
+    fs::create_directories(dir.path() / "work");
+    const auto r = run({"--envelope", "--envelope-time=2025-12-13", "--envelope-cadence", "90.5", "--envelope-out",
+                        "report.htm"},
+                       dir.path() / "work");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const fs::path work = fs::canonical(dir.path() / "work");
+    EXPECT_EQ(r.out, (work / "report.htm").string() + " | 2 Objekte | 3 Varianten | 2025-12-13 00:00:00 UTC\n");
+    EXPECT_NE(read_file(work / "report.htm").find("<strong>Differenzschritt:</strong> 90 s"), std::string::npos);
+    EXPECT_NE(read_file(work / "report.json").find("\"cadence_seconds\": 90.5,"), std::string::npos);
+
+    const auto own_json = run({"--envelope", "--envelope-out", "a/page.html", "--envelope-json-out", "doc.json"},
+                              dir.path() / "work");
+    EXPECT_EQ(own_json.status, 0) << own_json.err;
+    EXPECT_TRUE(fs::exists(work / "a/page.html"));
+    EXPECT_TRUE(fs::exists(work / "doc.json"));
+    EXPECT_FALSE(fs::exists(work / "a/page.json"));
+}
+
+TEST_F(EnvelopeCommand, ErrorsEndWithStatusTwoAndNoFile) {
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--envelope", "--envelope-time", "gestern"}, "Fehler: Ungültiger ISO-8601-Zeitpunkt: 'gestern'\n"},
+        {{"--envelope", "--envelope-cadence", "0"}, "Fehler: Keine Variante von A9 ergibt eine endliche Bewegung; "
+                                                    "die Hülle kann nicht berechnet werden.\n"},
+    };
+    for (const auto& c : cases) {
+        const auto r = run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
+    env["LARKSPAN_ORBIT_SERVICE"] = service.base_url() + "nothing/";
+    const auto missing = run({"--envelope"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, "Fehler: Download der Variantenbahnen fehlgeschlagen: Not Found\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "app" / "web"));
+}
+
+TEST_F(EnvelopeCommand, AMissingJsonFolderFailsAfterThePageWasWritten) {
+    const auto r = run({"--envelope", "--envelope-out", "page.html", "--envelope-json-out", "no/such/doc.json"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.starts_with("Fehler: Datei no/such/doc.json konnte nicht geschrieben werden: ")) << r.err;
+    EXPECT_TRUE(fs::exists(dir.path() / "page.html"));
+    EXPECT_FALSE(fs::exists(dir.path() / "no"));
+}
+
+}  // namespace
+}  // namespace larkspan::test

@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "orbit_envelope/report.hpp"
+#include "support/loopback_server.hpp"
+#include "support/temp_dir.hpp"
+#include "text/error.hpp"
+
+namespace larkspan::orbit_envelope {
+namespace {
+namespace fs = std::filesystem;
+using test::LoopbackServer;
+using test::TempDir;
+
+constexpr const char* FIXTURE =
+    "Object   H     G   Epoch  M         Peri.      Node       Incl.      e          n            a\n"
+    "P21Abc  19.2  0.15 K25CD  12.5  110.0  80.0  8.0 0.30 0.29 2.30 NEOCPNomin\n"
+    "P21Abc  19.2  0.15 K25CD  12.7  110.2  80.1  8.1 0.31 0.28 2.32 NEOCPV0001\n"
+    "P<1     21.0  0.15 K25CD 350.0   20.0 300.0 25.0 0.55 0    1.40\n"
+    "\n"
+    "C2      15.0  0.15 K25CD   0.5   30.0 200.0 120.0 1.0 0    10.0\n"
+    "P21Abc  19.2  0.15 K25CD  12.3  109.8  79.9  7.9 0.29 0.30 2.28 NEOCPV0002\n"
+    "P<1     21.0  0.15 K25CD 351.0   21.0 301.0 25.5 0.56 0    1.42\n"
+    "A9      18.0  0.15 K2481 200.0  150.0  10.0  3.0 0.12 0.40 1.90\n";
+
+// 2026-08-18T21:58:03.123456Z
+const platform::Instant PINNED_NOW{std::chrono::microseconds(1787090283123456LL)};
+
+struct Service {
+    LoopbackServer server;
+    explicit Service(std::string body) {
+        server.serve("/orbits.all", std::move(body));
+        server.serve("/missing.all", "nope", "", 404);
+        server.start();
+    }
+    std::string url(const std::string& name = "orbits.all") const { return server.base_url() + name; }
+};
+
+ReportOptions pinned() {
+    ReportOptions o;
+    o.fetch.timeout_seconds = 2;
+    o.clock = [] { return PINNED_NOW; };
+    return o;
+}
+
+std::string message_of(auto&& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+using Calls = std::vector<std::pair<int, std::string>>;
+
+// The rows of the page and of the document. The angles agree to the last bit
+// with an independent implementation of the same formulas.
+const std::string EXPECTED_ROWS_HTML =
+    "<tr><td>A9</td><td>1</td><td>1.6 – 1.7</td><td>1.6</td><td>107° - 108°</td><td>0°</td></tr>\n"
+    "<tr><td>P21Abc</td><td>3</td><td>1.7 – 1.8</td><td>1.7</td><td>106° - 108°</td><td>1°</td></tr>\n"
+    "<tr><td>P&lt;1</td><td>2</td><td>3.4 – 3.6</td><td>3.5</td><td> 73° -  75°</td><td>2°</td></tr>";
+const std::string EXPECTED_ROWS_JSON =
+    "    {\n"
+    "      \"designation\": \"A9\",\n"
+    "      \"variants\": 1,\n"
+    "      \"rate_min\": 1.6,\n"
+    "      \"rate_max\": 1.7,\n"
+    "      \"rate_med\": 1.6,\n"
+    "      \"pa_start\": 107.93166217417259,\n"
+    "      \"pa_end\": 107.93166217417259,\n"
+    "      \"pa_wraps\": false,\n"
+    "      \"pa_width\": 0,\n"
+    "      \"pa_med\": 107.93166217417259\n"
+    "    },\n"
+    "    {\n"
+    "      \"designation\": \"P21Abc\",\n"
+    "      \"variants\": 3,\n"
+    "      \"rate_min\": 1.7,\n"
+    "      \"rate_max\": 1.8,\n"
+    "      \"rate_med\": 1.7,\n"
+    "      \"pa_start\": 106.85365925592616,\n"
+    "      \"pa_end\": 107.26033186695439,\n"
+    "      \"pa_wraps\": false,\n"
+    "      \"pa_width\": 1,\n"
+    "      \"pa_med\": 107.06254699439779\n"
+    "    },\n"
+    "    {\n"
+    "      \"designation\": \"P<1\",\n"
+    "      \"variants\": 2,\n"
+    "      \"rate_min\": 3.4,\n"
+    "      \"rate_max\": 3.6,\n"
+    "      \"rate_med\": 3.5,\n"
+    "      \"pa_start\": 73.44138163749885,\n"
+    "      \"pa_end\": 74.86406051443029,\n"
+    "      \"pa_wraps\": false,\n"
+    "      \"pa_width\": 2,\n"
+    "      \"pa_med\": 74.15272107596456\n"
+    "    }";
+
+std::string expected_page(const std::string& source_html) {
+    return std::string(
+               "<!doctype html>\n"
+               "<html lang=\"de\">\n"
+               "<head>\n"
+               "  <meta charset=\"utf-8\">\n"
+               "  <meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+               "  <title>NEOCP/PCPP: Bewegungs- und PA-Hülle</title>\n"
+               "  <style>\n"
+               "    body { margin: 0; background: #edf2f7; color: #1f2937; font: 14px 'Segoe UI', Arial, sans-serif; }\n"
+               "    header { background: #102a43; color: white; padding: 22px calc((100% - 1180px)/2); }\n"
+               "    main { max-width: 1180px; margin: 20px auto; padding: 0 18px; }\n"
+               "    .card { background: white; border: 1px solid #cbd5e1; border-radius: 5px; padding: 16px; margin-bottom: 16px; }\n"
+               "    .notice { border-left: 5px solid #d69e2e; background: #fffaf0; }\n"
+               "    table { border-collapse: collapse; width: 100%; background: white; }\n"
+               "    th { background: #d9e2ec; text-align: left; position: sticky; top: 0; }\n"
+               "    th, td { padding: 8px 10px; border-bottom: 1px solid #d9e2ec; white-space: nowrap; }\n"
+               "    tr:nth-child(even) { background: #f8fafc; }\n"
+               "    .table-wrap { overflow: auto; max-height: 65vh; border: 1px solid #cbd5e1; }\n"
+               "    code { background: #e6eef6; padding: 1px 4px; }\n"
+               "  </style>\n"
+               "</head>\n"
+               "<body>\n"
+               "  <header><h1>NEOCP/PCPP: Bewegungs- und PA-Hülle</h1><p>Alle publizierten Variantenbahnen je Objekt, für Tycho-Tracker-Vorplanung.</p></header>\n"
+               "  <main>\n"
+               "    <section class=\"card\"><strong>Zeitpunkt:</strong> 2025-12-13 06:00:00 UTC &nbsp; <strong>Differenzschritt:</strong> 60 s &nbsp; <strong>Varianten:</strong> 6 von 9 &nbsp; <strong>Objekte:</strong> 3<br>\n"
+               "      Quelle: <a href=\"") +
+           source_html + "\">" + source_html +
+           "</a></section>\n"
+           "    <section class=\"card notice\"><strong>Berechnungsscope:</strong> Geozentrische Kepler-Propagation jeder auswertbaren veröffentlichten elliptischen Variante. Die Werte sind die vollständige Hülle dieser Stichprobe, kein statistisches 2-Sigma-Intervall. 3 exakt parabolische, in der Quelle numerisch degenerierte Varianten besitzen keine propagierbaren Elemente und werden offen nicht in die Hülle einbezogen. Bei elliptischen Varianten mit auf null gerundeter Tagesbewegung wird diese aus der großen Halbachse abgeleitet. PA zählt astronomisch von Nord über Ost. Für sehr nahe Objekte die endgültige Tycho-Suche zusätzlich mit einer topozentrischen Find_Orb-/MPC-Ephemeride absichern.</section>\n"
+           "    <section class=\"card\"><strong>Bewegung:</strong> immer 0,1 Bogensekunden/Minute; Minimum ab-, Maximum aufgerundet. <strong>PA-Hülle:</strong> immer ganze Grad, kleinster Kreisbogen aller Varianten; ein Übergang über 360°/0° wird explizit markiert.</section>\n"
+           "    <div class=\"table-wrap\"><table><thead><tr><th>Objekt</th><th>Varianten</th><th>Bewegung min – max<br>(arcsec/min)</th><th>Median</th><th>PA-Hülle</th><th>PA-Breite<br>(Grad)</th></tr></thead><tbody>\n" +
+           EXPECTED_ROWS_HTML +
+           "\n"
+           "    </tbody></table></div>\n"
+           "  </main>\n"
+           "</body>\n"
+           "</html>\n";
+}
+
+std::string expected_document(const std::string& source) {
+    return "{\n"
+           "  \"schema\": \"larkspan.motion-pa-envelope.v1\",\n"
+           "  \"generated_utc\": \"2026-08-18T21:58:03.123456+00:00\",\n"
+           "  \"target_utc\": \"2025-12-13 06:00:00 UTC\",\n"
+           "  \"cadence_seconds\": 60.0,\n"
+           "  \"source_url\": \"" +
+           source +
+           "\",\n"
+           "  \"objects\": 3,\n"
+           "  \"variants\": 6,\n"
+           "  \"rows\": [\n" +
+           EXPECTED_ROWS_JSON +
+           "\n"
+           "  ]\n"
+           "}\n";
+}
+
+TEST(Report, PageAndDocumentByteForByte) {
+    Service service(FIXTURE);
+    TempDir dir;
+    Calls calls;
+    // An ampersand in the source and "<" in a designation are escaped in the
+    // page only.
+    const std::string source = service.url("orbits.all?a=1&b=2");
+    const auto result = generate_report(
+        "2025-12-13T06:00:00Z", 60.0, source, dir / "web/bewegung_pa_huelle.html", std::nullopt,
+        [&](int percent, const std::string& activity) { calls.emplace_back(percent, activity); }, pinned());
+    EXPECT_EQ(result.objects, 3u);
+    EXPECT_EQ(result.variants, 6u);
+    EXPECT_EQ(result.stamp, "2025-12-13 06:00:00 UTC");
+    EXPECT_EQ(calls, (Calls{{12, "Variantenbahnen laden"},
+                            {42, "Positionen und Bewegungen berechnen"},
+                            {88, "HTML und JSON schreiben"},
+                            {98, "Ergebnis vorbereiten"}}));
+    const std::string page = test::read_file(dir / "web/bewegung_pa_huelle.html");
+    EXPECT_EQ(page, expected_page(service.url("orbits.all?a=1&amp;b=2")));
+    EXPECT_EQ(test::read_file(dir / "web/bewegung_pa_huelle.json"), expected_document(source));
+}
+
+TEST(Report, JsonPathBesideThePageOrAsGiven) {
+    EXPECT_EQ(json_path_beside("report.htm"), fs::path("report.json"));
+    EXPECT_EQ(json_path_beside("report"), fs::path("report.json"));
+    EXPECT_EQ(json_path_beside("out/a.b.html"), fs::path("out/a.b.json"));
+
+    Service service(FIXTURE);
+    TempDir dir;
+    generate_report("2025-12-13", 60.0, service.url(), dir / "page", dir / "other.json", {}, pinned());
+    EXPECT_TRUE(fs::exists(dir / "page"));
+    EXPECT_TRUE(fs::exists(dir / "other.json"));
+    EXPECT_FALSE(fs::exists(dir / "page.json"));
+}
+
+TEST(Report, CadenceAndNow) {
+    Service service(FIXTURE);
+    TempDir dir;
+    const auto result = generate_report("now", 90.5, service.url(), dir / "r.html", std::nullopt, {}, pinned());
+    EXPECT_EQ(result.stamp, "2026-08-18 21:58:03 UTC");
+    const std::string page = test::read_file(dir / "r.html");
+    EXPECT_NE(page.find("<strong>Zeitpunkt:</strong> 2026-08-18 21:58:03 UTC &nbsp; "
+                        "<strong>Differenzschritt:</strong> 90 s &nbsp;"),
+              std::string::npos);
+    const std::string doc = test::read_file(dir / "r.json");
+    EXPECT_NE(doc.find("\"cadence_seconds\": 90.5,\n"), std::string::npos);
+    EXPECT_NE(doc.find("\"target_utc\": \"2026-08-18 21:58:03 UTC\",\n"), std::string::npos);
+}
+
+TEST(Report, CountsEveryLineOfTheFile) {
+    std::string text = "Object H G Epoch M Peri Node Incl e n a\n";
+    for (int i = 0; i < 999; ++i) text += "P21Abc 19.2 0.15 K25CD 12.5 110.0 80.0 8.0 0.30 0.29 2.30\n";
+    Service service(text);
+    TempDir dir;
+    generate_report("2025-12-13T06:00:00Z", 60.0, service.url(), dir / "r.html", std::nullopt, {}, pinned());
+    const std::string page = test::read_file(dir / "r.html");
+    EXPECT_NE(page.find("<strong>Varianten:</strong> 999 von 1,000 &nbsp; <strong>Objekte:</strong> 1<br>"),
+              std::string::npos);
+    EXPECT_NE(page.find("Intervall. 1 exakt parabolische"), std::string::npos);
+    EXPECT_NE(page.find("<tr><td>P21Abc</td><td>999</td>"), std::string::npos);
+}
+
+TEST(Report, FailuresWriteNoFileAndReportOnlyTheStepsReached) {
+    Service service(FIXTURE);
+    Service empty("Object H G Epoch M Peri Node Incl e n a\n");
+    TempDir dir;
+    const fs::path page = dir / "web/r.html";
+    const struct {
+        const char* name;
+        std::string when;
+        double cadence;
+        std::string url;
+        std::string message;  // its start
+        std::vector<int> steps;
+    } cases[] = {
+        {"time text", "2025-13-01", 60.0, service.url(), "Ungültiger ISO-8601-Zeitpunkt: '2025-13-01'", {}},
+        {"Now is no keyword", "Now", 60.0, service.url(), "Ungültiger ISO-8601-Zeitpunkt: 'Now'", {}},
+        {"HTTP error", "now", 60.0, service.url("missing.all"),
+         "Download der Variantenbahnen fehlgeschlagen: Not Found", {12}},
+        {"no usable orbit", "now", 60.0, empty.url(), "Keine elliptischen Variantenbahnen in der Datei gefunden.",
+         {12}},
+        {"cadence 0", "now", 0.0, service.url(), "Keine Variante von ", {12, 42}},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> steps;
+        const std::string message = message_of([&] {
+            generate_report(c.when, c.cadence, c.url, page, std::nullopt,
+                            [&](int percent, const std::string&) { steps.push_back(percent); }, pinned());
+        });
+        EXPECT_TRUE(message.starts_with(c.message)) << c.name << ": " << message;
+        EXPECT_EQ(steps, c.steps) << c.name;
+        EXPECT_FALSE(fs::exists(dir / "web")) << c.name;
+    }
+}
+
+TEST(Report, DownloadsWithItsOwnUserAgentAndFollowsRedirects) {
+    LoopbackServer server;
+    std::string agent;
+    server.get("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/orbits.all"); });
+    server.get("/orbits.all", [&](const httplib::Request& req, httplib::Response& res) {
+        agent = req.get_header_value("User-Agent");
+        res.set_content(FIXTURE, "text/plain");
+    });
+    server.start();
+    TempDir dir;
+    const auto result = generate_report("now", 60.0, server.base_url() + "moved", dir / "r.html", std::nullopt, {},
+                                        pinned());
+    EXPECT_EQ(agent, "Larkspan-envelope/1.0");
+    EXPECT_EQ(result.variants, 6u);
+}
+
+TEST(Report, UnreachableServiceFailsWithTheClientsReason) {
+    int port = 0;
+    {
+        LoopbackServer closed;
+        closed.start();
+        port = closed.port();
+    }
+    TempDir dir;
+    const std::string message = message_of([&] {
+        generate_report("now", 60.0, "http://127.0.0.1:" + std::to_string(port) + "/orbits.all", dir / "r.html",
+                        std::nullopt, {}, pinned());
+    });
+    EXPECT_TRUE(message.starts_with("Download der Variantenbahnen fehlgeschlagen: ")) << message;
+    EXPECT_GT(message.size(), std::string("Download der Variantenbahnen fehlgeschlagen: ").size());
+}
+
+TEST(Report, AFailedCalculationLeavesEarlierFilesAlone) {
+    Service service(FIXTURE);
+    TempDir dir;
+    test::write_file(dir / "r.html", "old page");
+    test::write_file(dir / "r.json", "old document");
+    EXPECT_THROW(generate_report("now", 0.0, service.url(), dir / "r.html", std::nullopt, {}, pinned()), Error);
+    EXPECT_EQ(test::read_file(dir / "r.html"), "old page");
+    EXPECT_EQ(test::read_file(dir / "r.json"), "old document");
+}
+
+TEST(Report, AJsonFolderThatDoesNotExistFailsAfterThePage) {
+    Service service(FIXTURE);
+    TempDir dir;
+    const std::string message = message_of([&] {
+        generate_report("now", 60.0, service.url(), dir / "r.html", dir / "missing/r.json", {}, pinned());
+    });
+    EXPECT_TRUE(message.starts_with("Datei ")) << message;
+    EXPECT_NE(message.find("missing"), std::string::npos);
+    EXPECT_TRUE(fs::exists(dir / "r.html"));
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+TEST(Report, EscapesAndGroups) {
+    EXPECT_EQ(html_escape("a&b<c>d\"e'f&amp;"), "a&amp;b&lt;c&gt;d&quot;e&#x27;f&amp;amp;");
+    EXPECT_EQ(with_thousands(0), "0");
+    EXPECT_EQ(with_thousands(999), "999");
+    EXPECT_EQ(with_thousands(1000), "1,000");
+    EXPECT_EQ(with_thousands(1234567), "1,234,567");
+    EXPECT_EQ(with_thousands(-12345), "-12,345");
+}
+
+}  // namespace
+}  // namespace larkspan::orbit_envelope

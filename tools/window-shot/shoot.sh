@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Pictures of the main window after a check against the demo data: the local
+# CUSTOM.ORB holds demo/state1, the local orbit service publishes demo/state2,
+# so the window shows new, updatable and obsolete orbits.
+#   usage: tools/window-shot/shoot.sh [BUILD_DIR]   (writes docs/window_*.png)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build}
+cmake --build "$build" --target window-shot orbfeed-sim >/dev/null
+
+work=$(mktemp -d)
+sim_pid=
+cleanup() { [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+
+mkdir -p "$work/service" "$work/tycho"
+cp demo/state2/CUSTOM.ORB demo/state2/orbits.all "$work/service/"
+cp demo/state1/CUSTOM.ORB "$work/tycho/CUSTOM.ORB"
+"$build/bin/orbfeed-sim" --root "$work/service" --port-file "$work/port" --age-seconds 0 >/dev/null &
+sim_pid=$!
+for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
+url="http://127.0.0.1:$(cat "$work/port")/CUSTOM.ORB"
+
+mkdir -p docs
+"$build/bin/window-shot" --language de --source-url "$url" --custom-orb "$work/tycho/CUSTOM.ORB" --tab 0 \
+  --out docs/window_de.png
+"$build/bin/window-shot" --language en --source-url "$url" --custom-orb "$work/tycho/CUSTOM.ORB" --tab 1 \
+  --out docs/window_en.png
+echo "docs/window_de.png docs/window_en.png"

@@ -1,0 +1,74 @@
+// Renders the main window after one check to a PNG, without a screen:
+//   window-shot --language de|en --source-url URL [--custom-orb PATH] [--tab N] --out FILE.png
+// The settings live in a temporary folder, so nothing of the user's changes.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/settings.hpp"
+#include "gui/application.hpp"
+
+namespace {
+
+[[noreturn]] void usage() {
+    std::fprintf(stderr,
+                 "usage: window-shot --language de|en --source-url URL [--custom-orb PATH] [--tab N] --out FILE.png\n");
+    std::exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::string language = "de", source_url, custom_orb, out;
+    int tab = 0;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string key = argv[i];
+        const std::string value = argv[i + 1];
+        if (key == "--language") language = value;
+        else if (key == "--source-url") source_url = value;
+        else if (key == "--custom-orb") custom_orb = value;
+        else if (key == "--tab") tab = std::atoi(value.c_str());
+        else if (key == "--out") out = value;
+        else usage();
+    }
+    if (source_url.empty() || out.empty()) usage();
+
+    QApplication toolkit(argc, argv);
+    QTemporaryDir folder;
+    const std::filesystem::path settings_file = folder.filePath("settings.json").toStdString();
+    larkspan::Settings settings = larkspan::default_settings();
+    settings["language"] = language;
+    settings["source_url"] = source_url;
+    settings["custom_orb"] = custom_orb;
+    larkspan::save_settings(settings, settings_file);
+
+    larkspan::gui::ApplicationSetup setup;
+    setup.settings_path = settings_file;
+    setup.smoke_test = true;  // the check is started here, once
+    setup.tycho = larkspan::gui::TychoLookup{
+        [](const larkspan::text::Json&) { return std::optional<std::string>(); },
+        [] { return std::optional<std::string>(); }, [] { return std::vector<std::string>{}; }};
+    larkspan::gui::Application window(std::move(setup));
+    window.show();
+    window.refresh();
+    QElapsedTimer timer;
+    timer.start();
+    while (window.progress_value() < 100 && timer.elapsed() < 60000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    QApplication::processEvents();
+    window.notebook->setCurrentIndex(tab);
+    QApplication::processEvents();
+    if (!window.grab().save(QString::fromStdString(out))) {
+        std::fprintf(stderr, "window-shot: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    std::printf("%s\n", window.status().toStdString().c_str());
+    return window.progress_value() == 100 ? 0 : 1;
+}
