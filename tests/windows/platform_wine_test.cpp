@@ -211,6 +211,14 @@ TEST_F(Schtasks, TaskCommandWithBlanksArrivesAsOneQuotedArgument) {
     EXPECT_EQ(tool_.calls()[0][11], task_command(orbit));
 }
 
+TEST_F(Schtasks, RunsWithoutAConsoleWindow) {
+    EXPECT_TRUE(task_exists());
+    EXPECT_EQ(read_file(dir_ / "console"), "console without window");
+    // Without the flag the tool would not be started so.
+    platform::run_process({"schtasks.exe", "/Query"});
+    EXPECT_NE(read_file(dir_ / "console"), "console without window");
+}
+
 TEST_F(Schtasks, ListingInTheOemCodePageAndTheErrorRoads) {
     tool_.answer("\r\nOrdner: \\\r\nAufgabenname:   \\" + TASK + "\r\nN\x84" "chste Laufzeit: 17.12.2026 08:00:00\r\n\r\n");
     EXPECT_EQ(task_details(), "Ordner: \\\r\nAufgabenname:   \\" + TASK + "\r\nN\xC3\xA4" "chste Laufzeit: 17.12.2026 08:00:00");

@@ -2,7 +2,8 @@
 // (Wine's own is only a stub). It lives in "{folder}\bin" and, per call,
 // appends its name and each argument as the C runtime parsed them to
 // "{folder}\calls" (one per line, then "<end>"), the raw command line to
-// "{folder}\command_lines", then writes "{folder}\stdout" and
+// "{folder}\command_lines", whether it got a console and a console window
+// to "{folder}\console", then writes "{folder}\stdout" and
 // "{folder}\stderr" byte for byte and exits with the number in
 // "{folder}\status".
 #include <windows.h>
@@ -47,6 +48,9 @@ int wmain(int argc, wchar_t** argv) {
         calls << "<end>\n";
         std::ofstream lines(folder / "command_lines", std::ios::binary | std::ios::app);
         lines << utf8(GetCommandLineW()) << '\n';
+        // CREATE_NO_WINDOW gives a console program a console without a window.
+        std::ofstream(folder / "console", std::ios::binary)
+            << (GetConsoleCP() == 0 ? "no console" : GetConsoleWindow() ? "console window" : "console without window");
     }
     put(STD_OUTPUT_HANDLE, slurp(folder / "stdout"));
     put(STD_ERROR_HANDLE, slurp(folder / "stderr"));
