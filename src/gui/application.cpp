@@ -227,6 +227,7 @@ void Application::_menus() {
     help->addSeparator();
     m.about = help->addAction(_t("about", "Über"));
     later(m.about);
+    _connect_dialog_commands();  // task, envelope and help commands
 }
 
 void Application::_widgets() {

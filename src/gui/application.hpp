@@ -4,6 +4,7 @@
 // commands; dialogs live in their own files and take the window.
 #include <QMainWindow>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 #include <array>
 #include <chrono>
@@ -124,6 +125,22 @@ public:
 
     // Builds every widget and menu anew in the current language.
     void rebuild();
+
+    // ---- scheduled task, envelope and help: task_dialogs.cpp, envelope_dialog.cpp, help_dialogs.cpp ----
+    QPointer<QWidget> envelope_tab;  // the result tab; absent until the first result
+    bool envelope_running = false;   // one run at a time writes the report files
+    void schedule();
+    void unschedule();
+    void envelope_dialog();
+    void _start_envelope(const std::string& when_text, double cadence);
+    void _show_envelope_table(const std::filesystem::path& json_path, std::size_t objects, std::size_t samples,
+                              double elapsed);
+    void show_help();
+    void check_updates();
+    void open_website();
+    void about();
+    void _save_settings_file(const Settings& values);
+    void _connect_dialog_commands();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <algorithm>
 #include <charconv>
@@ -180,7 +181,11 @@ void _fit_columns_to_table(QTreeWidget* tree, int minimum_width) {
         }
         desired.push_back(std::clamp(widest + 14, 38, 150));
     }
-    const int available = std::max(minimum_width, tree->width() - 4);
+    // The on-screen width of the table itself: a shown vertical scroll bar
+    // takes its share, or the last column ends up beneath it.
+    QScrollBar* bar = tree->verticalScrollBar();
+    const int scroll_bar = (tree->isVisible() && bar->isVisible()) ? bar->width() : 0;
+    const int available = std::max(minimum_width, tree->width() - scroll_bar - 4);
     double total = 0;
     for (const double d : desired) total += d;
     if (total == 0) total = 1;

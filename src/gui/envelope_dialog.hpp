@@ -1,0 +1,64 @@
+#pragma once
+// The envelope: a small dialog for the instant and the cadence, a background
+// run of the report, and the result as an extra tab of the main window.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include "text/json_text.hpp"
+
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+
+namespace larkspan::gui {
+
+class Application;
+
+inline constexpr int ENVELOPE_FIT_DELAY_MS = 100;
+inline constexpr int ENVELOPE_FIT_MINIMUM = 220;
+
+// The five cells of one row of the report document: designation, variants,
+// motion range, PA arc and PA width. Throws when a field is missing or of
+// the wrong type.
+QStringList envelope_cells(const text::Json& row);
+
+class EnvelopeDialog : public QWidget {
+    Q_OBJECT
+public:
+    explicit EnvelopeDialog(Application& window);
+    // Start: checks the cadence and hands the run to the window. The dialog
+    // stays open when the cadence is refused or a run is still going.
+    void generate();
+
+    QLineEdit* time_entry = nullptr;
+    QLineEdit* cadence_entry = nullptr;
+    QPushButton* start_button = nullptr;
+    QPushButton* cancel_button = nullptr;
+
+private:
+    Application& window_;
+};
+
+// Fits the envelope table's columns once a burst of size changes is over.
+class EnvelopeFit : public QObject {
+    Q_OBJECT
+public:
+    EnvelopeFit(QWidget* frame, QTreeWidget* tree);
+    // Cancels a pending fit and schedules a new one.
+    void refit_envelope();
+    void apply_envelope_fit();
+    int fits() const { return fits_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QTreeWidget* tree_;
+    QTimer pending_;
+    int fits_ = 0;
+};
+
+}  // namespace larkspan::gui

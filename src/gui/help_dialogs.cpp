@@ -1,0 +1,151 @@
+// Help, About and the update check. The check runs on the GUI thread: the
+// window waits for the manifest, at most the download time-out.
+#include "gui/help_dialogs.hpp"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "app/constants.hpp"
+#include "gui/application.hpp"
+#include "gui/desktop.hpp"
+#include "gui/dialogs.hpp"
+#include "gui/user_guide.hpp"
+#include "platform/files.hpp"
+#include "platform/system.hpp"
+#include "source/orbfeed.hpp"
+#include "text/error.hpp"
+#include "text/utf8.hpp"
+
+namespace larkspan::gui {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path website_folder() { return desktop_services().program_dir() / "website"; }
+
+bool is_file(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+// A manifest field as text; `fallback` when it is missing or null.
+std::string field_text(const text::Json& doc, const char* key, const std::string& fallback) {
+    const auto it = doc.find(key);
+    if (it == doc.end() || it->is_null()) return fallback;
+    if (it->is_string()) return it->get<std::string>();
+    return it->dump();
+}
+
+class GuideView : public QPlainTextEdit {
+public:
+    explicit GuideView(QWidget* parent) : QPlainTextEdit(parent) { setViewportMargins(14, 12, 14, 12); }
+};
+
+}  // namespace
+
+QUrl product_page_url() {
+    const fs::path index = website_folder() / "index.html";
+    if (is_file(index)) return file_url(index);
+    return QUrl(QString::fromStdString(desktop_services().website_url));
+}
+
+HelpWindow::HelpWindow(Application& window) : QWidget(&window) {
+    setWindowFlag(Qt::Window);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(window._lang("Bedienungshilfe", "User guide"));
+    resize(760, 600);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 8);
+    column->setSpacing(0);
+    text = new GuideView(this);
+    text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    text->setWordWrapMode(QTextOption::WordWrap);
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text->setPlainText(QString::fromUtf8(user_guide(window.english())));
+    text->setReadOnly(true);  // selectable, not editable
+    column->addWidget(text, 1);
+    column->addSpacing(8);
+    close_button = make_button(this, window._lang("Schließen", "Close"),
+                               window._lang("Schließt die Bedienungshilfe.", "Closes the user guide."));
+    connect(close_button, &QPushButton::clicked, this, &QWidget::close);
+    column->addWidget(close_button, 0, Qt::AlignHCenter);
+}
+
+// ---- the window's commands ----
+
+void Application::show_help() { (new HelpWindow(*this))->show(); }
+
+void Application::about() {
+    dialogs().information(this, _lang("Larkspan %1\nAktuelle NEOCP/PCCP-Bahnen in Tycho CUSTOM.ORB übernehmen.",
+                                      "Larkspan %1\nIntegrates current NEOCP/PCCP orbits into Tycho CUSTOM.ORB.")
+                                    .arg(QString::fromUtf8(APP_VERSION)));
+}
+
+void Application::open_website() { desktop_services().open_url(product_page_url()); }
+
+void Application::check_updates() {
+    const DesktopServices& services = desktop_services();
+    const fs::path website = website_folder();
+    const fs::path local_manifest = website / "versions.json";
+    try {
+        const bool local = is_file(local_manifest);
+        const std::string bytes = local ? platform::read_file_bytes(local_manifest)
+                                        : _download_response(services.website_url + "versions.json", setup_.download).body;
+        const std::string_view body = text::skip_bom(bytes);
+        text::require_utf8(body, "Die Updateinformation");
+        text::Json doc;
+        try {
+            doc = text::Json::parse(body);
+        } catch (const text::Json::exception& e) {
+            throw Error(std::string("Die Updateinformation ist kein gültiges JSON: ") + e.what());
+        }
+        if (!doc.is_object()) throw Error("Die Updateinformation ist kein JSON-Objekt.");
+        const std::string latest = field_text(doc, "version", "");
+        const std::string link = field_text(doc, "url", services.website_url);
+        const QUrl target = local && link.find("://") == std::string::npos
+                                ? file_url(website / platform::path_from_utf8(link))
+                                : QUrl(QString::fromStdString(link));
+
+        const QString message =
+            _lang("Installiert: %1\nVerfügbar: %2", "Installed: %1\nAvailable: %2")
+                .arg(QString::fromUtf8(APP_VERSION), latest.empty() ? _lang("unbekannt", "unknown") : QString::fromStdString(latest));
+        if (latest.empty()) {
+            // Nothing to compare: say so rather than stay silent.
+            dialogs().information(this, message + _lang("\n\nDie Updateinformation nennt keine Version.",
+                                                        "\n\nThe update information names no version."));
+        } else if (latest != APP_VERSION) {
+            if (dialogs().question(this, message + _lang("\n\nProduktseite öffnen?", "\n\nOpen the product page?"))) {
+                services.open_url(target);
+            }
+        } else {
+            dialogs().information(this, message + _lang("\n\nDie App ist aktuell.", "\n\nThe app is up to date."));
+        }
+    } catch (const std::exception& e) {
+        if (dialogs().question(this, _lang("Die Updateinformation konnte nicht gelesen werden: %1\n\nProduktseite öffnen?",
+                                           "The update information could not be read: %1\n\nOpen the product page?")
+                                         .arg(QString::fromUtf8(e.what())))) {
+            services.open_url(product_page_url());
+        }
+    }
+}
+
+void Application::_save_settings_file(const Settings& values) { save_settings(values, setup_.settings_path); }
+
+void Application::_connect_dialog_commands() {
+    const MenuActions& m = menu_actions;
+    const std::pair<QAction*, void (Application::*)()> commands[] = {
+        {m.envelope, &Application::envelope_dialog}, {m.task, &Application::schedule},
+        {m.task_remove, &Application::unschedule},   {m.manual, &Application::show_help},
+        {m.updates, &Application::check_updates},    {m.website, &Application::open_website},
+        {m.about, &Application::about},
+    };
+    for (const auto& [action, command] : commands) {
+        action->setEnabled(true);
+        connect(action, &QAction::triggered, this, command);
+    }
+}
+
+}  // namespace larkspan::gui

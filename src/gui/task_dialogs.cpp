@@ -1,0 +1,292 @@
+// The scheduled-task dialogs. The Task Scheduler tool runs on the GUI thread
+// and is waited for; the window does not respond meanwhile.
+#include "gui/task_dialogs.hpp"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "app/settings.hpp"
+#include "gui/application.hpp"
+#include "gui/desktop.hpp"
+#include "gui/dialogs.hpp"
+#include "gui/hover.hpp"
+#include "gui/texts.hpp"
+#include "tasks/scheduled_task.hpp"
+#include "tasks/task_details.hpp"
+#include "text/error.hpp"
+
+namespace larkspan::gui {
+namespace {
+
+struct Recurrence {
+    const char* de;
+    const char* en;
+    const char* code;
+};
+constexpr Recurrence RECURRENCES[] = {
+    {"Täglich", "Daily", "DAILY"},
+    {"Stündlich", "Hourly", "HOURLY"},
+    {"Minütlich", "Every minute", "MINUTE"},
+};
+
+// A stored factor that is no whole number (a hand-edited file) starts at 1.
+long long stored_factor(const Settings& settings) {
+    const auto it = settings.find("task_modifier");
+    if (it == settings.end()) return 1;
+    if (it->is_number_integer()) return it->get<long long>();
+    if (it->is_number_float()) {
+        const double v = it->get<double>();
+        if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9e15) return static_cast<long long>(v);
+    }
+    return 1;
+}
+
+QPlainTextEdit* details_view(QWidget* parent, const std::string& language) {
+    auto* view = new QPlainTextEdit(parent);
+    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view->setFont(fixed_font(9));
+    view->setPlainText(task_details_text(language));
+    view->setReadOnly(true);
+    return view;
+}
+
+std::string details_language(const Settings& settings) {
+    const std::string language = setting_string(settings, "language");
+    return language.empty() ? "de" : language;
+}
+
+// Owned by the main window and kept above it, but not modal.
+void make_tool_window(QWidget* dialog, const QString& title) {
+    dialog->setWindowFlag(Qt::Window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(title);
+}
+
+}  // namespace
+
+long long read_factor(const QString& text) {
+    static const QRegularExpression number(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)");
+    if (!number.match(text).hasMatch()) {
+        throw Error("Der Intervallfaktor ist keine Zahl: '" + text.toStdString() + "'");
+    }
+    const double value = std::trunc(text.trimmed().toDouble());
+    if (!std::isfinite(value) || std::fabs(value) >= 9.2e18) {
+        throw Error("Der Intervallfaktor ist zu groß: '" + text.trimmed().toStdString() + "'");
+    }
+    return static_cast<long long>(value);
+}
+
+QString task_details_text(const std::string& language) {
+    try {
+        return QString::fromStdString(localized_task_details(task_details(), language));
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+}
+
+// ---- FactorSpinBox ----
+
+FactorSpinBox::FactorSpinBox(QWidget* parent) : QAbstractSpinBox(parent) { lineEdit()->setText("1"); }
+
+QValidator::State FactorSpinBox::validate(QString&, int&) const { return QValidator::Acceptable; }
+
+long long FactorSpinBox::current() const {
+    try {
+        return read_factor(text());
+    } catch (const Error&) {
+        return FACTOR_MIN;
+    }
+}
+
+void FactorSpinBox::stepBy(int steps) {
+    const long long next = std::clamp<long long>(current() + steps, FACTOR_MIN, FACTOR_MAX);
+    lineEdit()->setText(QString::number(next));
+}
+
+QAbstractSpinBox::StepEnabled FactorSpinBox::stepEnabled() const {
+    const long long value = current();
+    StepEnabled enabled = StepNone;
+    if (value < FACTOR_MAX) enabled |= StepUpEnabled;
+    if (value > FACTOR_MIN) enabled |= StepDownEnabled;
+    return enabled;
+}
+
+// ---- TaskDialog ----
+
+TaskDialog::TaskDialog(Application& window) : QWidget(&window), window_(window) {
+    make_tool_window(this, window.english() ? "View and edit scheduled task" : "Auftrag ansehen und ändern");
+    const bool en = window.english();
+    const Settings& settings = window.settings;
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* frame = new QWidget(this);
+    outer->addWidget(frame);
+    auto* grid = new QGridLayout(frame);
+    grid->setContentsMargins(12, 12, 12, 12);
+    grid->setHorizontalSpacing(0);
+    grid->setVerticalSpacing(0);
+
+    details = details_view(frame, details_language(settings));
+    const QFontMetrics metrics(details->font());
+    details->setMinimumSize(metrics.horizontalAdvance(QString(78, 'M')) + 2 * details->frameWidth() + 8,
+                            metrics.lineSpacing() * 18 + 2 * details->frameWidth() + 8);
+    // Cells with margins give the spaces around the details and above the buttons.
+    auto cell = [&](QWidget* widget, QMargins margins) {
+        auto* box = new QWidget(frame);
+        auto* layout = new QHBoxLayout(box);
+        layout->setContentsMargins(margins);
+        layout->addWidget(widget);
+        return box;
+    };
+    grid->addWidget(cell(details, {0, 0, 0, 10}), 0, 0, 1, 4);
+    grid->setRowStretch(0, 1);
+    grid->setColumnStretch(3, 1);
+
+    auto label = [&](const char* de, const char* english_text, int column) {
+        auto* l = new QLabel(QString::fromUtf8(en ? english_text : de), frame);
+        l->setContentsMargins(column == 0 ? 0 : 8, 0, 0, 0);
+        grid->addWidget(l, 1, column, Qt::AlignLeft);
+    };
+    label("Wiederholung:", "Recurrence:", 0);
+    label("Startzeit (HH:MM):", "Start time (HH:MM):", 1);
+    label("Intervallfaktor:", "Interval factor:", 2);
+
+    const QFontMetrics ui(font());
+    recurrence = new QComboBox(frame);
+    recurrence->setEditable(false);
+    for (const Recurrence& r : RECURRENCES) recurrence->addItem(QString::fromUtf8(en ? r.en : r.de), r.code);
+    recurrence->setMinimumWidth(ui.averageCharWidth() * 14 + 30);
+    new HoverHelp(recurrence, en ? "Selects daily, hourly, or minute-based execution."
+                                 : QString::fromUtf8("Wählt tägliche, stündliche oder minütliche Ausführung."));
+    const int stored = recurrence->findData(QString::fromStdString(setting_string(settings, "task_schedule")));
+    recurrence->setCurrentIndex(stored < 0 ? 0 : stored);
+    grid->addWidget(recurrence, 2, 0, Qt::AlignLeft);
+
+    // Each entry 8 px from its left neighbour.
+    auto padded = [&](QWidget* widget, int column) {
+        grid->addWidget(cell(widget, {8, 0, 0, 0}), 2, column, Qt::AlignLeft);
+    };
+    const auto it = settings.find("task_time");
+    start_time = new QLineEdit(it != settings.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
+                                                                       : QString("08:00"),
+                               frame);
+    start_time->setFixedWidth(ui.averageCharWidth() * 10 + 12);
+    padded(start_time, 1);
+    factor = new FactorSpinBox(frame);
+    factor->lineEdit()->setText(QString::number(stored_factor(settings)));
+    factor->setFixedWidth(ui.averageCharWidth() * 8 + 30);
+    padded(factor, 2);
+
+    save_button = make_button(frame, en ? "Save / change" : QString::fromUtf8("Speichern / ändern"),
+                              en ? "Creates or replaces the task shown above."
+                                 : QString::fromUtf8("Erstellt den gezeigten Auftrag neu oder ersetzt den "
+                                                     "vorhandenen Auftrag."));
+    close_button = make_button(frame, en ? "Close" : QString::fromUtf8("Schließen"),
+                               en ? "Closes without changes." : QString::fromUtf8("Schließt die Vorschau ohne Änderung."));
+    grid->addWidget(cell(save_button, {0, 12, 0, 0}), 3, 2, Qt::AlignRight);
+    grid->addWidget(cell(close_button, {0, 12, 0, 0}), 3, 3, Qt::AlignRight);
+    connect(save_button, &QPushButton::clicked, this, &TaskDialog::save_task);
+    connect(close_button, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void TaskDialog::save_task() {
+    try {
+        const std::string code = recurrence->currentData().toString().toStdString();
+        const std::string at_time = start_time->text().trimmed().toStdString();
+        const long long modifier = read_factor(factor->text());
+        create_task(setting_string(window_.settings, "custom_orb"), at_time, code, modifier);
+        // The window keeps its values until the file has them too.
+        Settings changed = window_.settings;
+        changed["task_time"] = at_time;
+        changed["task_schedule"] = code;
+        changed["task_modifier"] = modifier;
+        window_._save_settings_file(changed);
+        window_.settings = std::move(changed);
+        close();
+        window_._set_status(window_._lang("Update-Auftrag in der Aufgabenverwaltung erstellt oder geändert.",
+                                          "Scheduled update task created or changed."));
+    } catch (const std::exception& e) {
+        window_.dialogs().error(this, window_._lang("Auftrag konnte nicht erstellt werden: %1",
+                                                    "The task could not be created: %1")
+                                          .arg(QString::fromUtf8(e.what())));
+    }
+}
+
+// ---- RemoveTaskDialog ----
+
+RemoveTaskDialog::RemoveTaskDialog(Application& window) : QWidget(&window), window_(window) {
+    const bool en = window.english();
+    make_tool_window(this, en ? "Remove scheduled task" : "Auftrag entfernen");
+    resize(760, 560);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 0);
+    column->setSpacing(0);
+    column->addWidget(new QLabel(en ? "This task is currently configured:"
+                                    : QString::fromUtf8("Dieser Auftrag ist derzeit eingerichtet:"),
+                                 this),
+                      0, Qt::AlignLeft);
+    column->addSpacing(4);
+    details = details_view(this, details_language(window.settings));
+    column->addWidget(details, 1);
+    column->addSpacing(10);
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    cancel_button = make_button(this, en ? "Cancel" : "Abbrechen",
+                                en ? "Closes without changes." : QString::fromUtf8("Schließt ohne Änderung."));
+    remove_button = make_button(this, en ? "Remove task" : "Auftrag entfernen",
+                                en ? "Removes the task shown above." : "Entfernt den oben angezeigten Auftrag.");
+    buttons->addWidget(cancel_button);
+    buttons->addWidget(remove_button);
+    column->addLayout(buttons);
+    column->addSpacing(10);
+    connect(remove_button, &QPushButton::clicked, this, &RemoveTaskDialog::confirm_remove);
+    connect(cancel_button, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void RemoveTaskDialog::confirm_remove() {
+    try {
+        remove_task();
+    } catch (const std::exception& e) {
+        window_.dialogs().error(this, window_._lang("Auftrag konnte nicht entfernt werden: %1",
+                                                    "The task could not be removed: %1")
+                                          .arg(QString::fromUtf8(e.what())));
+        return;
+    }
+    close();
+    window_._set_status(window_._lang("Update-Auftrag entfernt.", "Scheduled update task removed."));
+}
+
+// ---- the window's commands ----
+
+void Application::schedule() {
+    auto* dialog = new TaskDialog(*this);
+    dialog->show();
+}
+
+void Application::unschedule() {
+    bool exists = true;  // a tool that cannot be started: the dialog shows why
+    try {
+        exists = task_exists();
+    } catch (const std::exception&) {
+    }
+    if (!exists) {
+        dialogs().information(this, _lang("Kein Update-Auftrag vorhanden.", "No scheduled update task exists."));
+        return;
+    }
+    auto* dialog = new RemoveTaskDialog(*this);
+    dialog->show();
+}
+
+}  // namespace larkspan::gui

@@ -1,0 +1,79 @@
+#pragma once
+// The two dialogs of the scheduled update task: view, create or change it,
+// and remove it. Neither is modal; each menu use opens another one.
+#include <QAbstractSpinBox>
+#include <QString>
+#include <QWidget>
+#include <string>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace larkspan::gui {
+
+class Application;
+
+inline constexpr int FACTOR_MIN = 1;
+inline constexpr int FACTOR_MAX = 1440;
+
+// The factor as typed: a decimal number cut to its whole part. Throws Error
+// for any other text.
+long long read_factor(const QString& text);
+
+// The task listing for the details view; when the Task Scheduler tool cannot
+// be started at all, its error stands there instead.
+QString task_details_text(const std::string& language);
+
+// A spin box whose arrows stay within 1 to 1440 but whose text takes
+// anything: the factor is read from the text when the task is saved.
+class FactorSpinBox : public QAbstractSpinBox {
+    Q_OBJECT
+public:
+    explicit FactorSpinBox(QWidget* parent);
+    using QAbstractSpinBox::lineEdit;  // the dialog sets the stored factor as text
+    QValidator::State validate(QString& input, int& pos) const override;
+    void stepBy(int steps) override;
+
+protected:
+    StepEnabled stepEnabled() const override;
+
+private:
+    long long current() const;  // the text's factor, or the lower limit
+};
+
+class TaskDialog : public QWidget {
+    Q_OBJECT
+public:
+    explicit TaskDialog(Application& window);
+    // The save button: create or replace the task, remember the values.
+    void save_task();
+
+    QPlainTextEdit* details = nullptr;
+    QComboBox* recurrence = nullptr;
+    QLineEdit* start_time = nullptr;
+    FactorSpinBox* factor = nullptr;
+    QPushButton* save_button = nullptr;
+    QPushButton* close_button = nullptr;
+
+private:
+    Application& window_;
+};
+
+class RemoveTaskDialog : public QWidget {
+    Q_OBJECT
+public:
+    explicit RemoveTaskDialog(Application& window);
+    // The remove button: the shown details were the confirmation.
+    void confirm_remove();
+
+    QPlainTextEdit* details = nullptr;
+    QPushButton* remove_button = nullptr;
+    QPushButton* cancel_button = nullptr;
+
+private:
+    Application& window_;
+};
+
+}  // namespace larkspan::gui

@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QResizeEvent>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <future>
+#include <httplib.h>
+
+#include "app_fixture.hpp"
+#include "desktop_fixture.hpp"
+#include "gui/envelope_dialog.hpp"
+#include "gui/tables.hpp"
+#include "gui_test_util.hpp"
+#include "support/loopback_server.hpp"
+
+namespace larkspan::gui {
+namespace {
+
+constexpr const char* ORBITS_ALL =
+    "Object   H     G   Epoch  M         Peri.      Node       Incl.      e          n            a\n"
+    "P21Abc  19.2  0.15 K25CD  12.5  110.0  80.0  8.0 0.30 0.29 2.30\n"
+    "P21Abc  19.2  0.15 K25CD  12.7  110.2  80.1  8.1 0.31 0.28 2.32\n"
+    "A9      18.0  0.15 K2481 200.0  150.0  10.0  3.0 0.12 0.40 1.90\n";
+
+const QString CALCULATING_DE = "Berechne Bewegungs- und PA-Hülle …";
+
+void flush_deletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+QStringList row_cells(const QTreeWidgetItem* item) {
+    QStringList cells;
+    for (int c = 0; c < item->columnCount(); ++c) cells << item->text(c);
+    return cells;
+}
+
+QStringList headings(const QTreeWidget* tree) {
+    QStringList out;
+    for (int c = 0; c < tree->columnCount(); ++c) out << tree->headerItem()->text(c);
+    return out;
+}
+
+text::Json row(const char* key, double rate_min, double rate_max, double pa_start, double pa_end, int width) {
+    return {{"designation", key}, {"variants", 3},       {"rate_min", rate_min}, {"rate_max", rate_max},
+            {"rate_med", 1.0},    {"pa_start", pa_start}, {"pa_end", pa_end},     {"pa_wraps", pa_start > pa_end},
+            {"pa_width", width},  {"pa_med", 0.0}};
+}
+
+// A report document with these rows.
+std::string document(const std::vector<text::Json>& rows) {
+    text::Json doc = text::Json::object();
+    doc["rows"] = text::Json::array();
+    for (const auto& r : rows) doc["rows"].push_back(r);
+    return text::json_text(doc);
+}
+
+struct Envelope : ::testing::Test, test::WindowFixture {
+    // Every run, also one a broken check lets through, asks a server of the test.
+    larkspan::test::LoopbackServer guard;
+    std::optional<test::ScopedEnv> guard_env;
+    larkspan::test::LoopbackServer service;
+    std::filesystem::path program = dir / "program dir";
+    test::RecordedDesktop desktop{program, "https://www.example.org/larkspan/"};
+    std::optional<test::ScopedEnv> service_env;
+
+    void SetUp() override {
+        guard.start();
+        guard_env.emplace("LARKSPAN_ORBIT_SERVICE", guard.base_url());
+    }
+
+    void start_service() {
+        service.start();
+        service_env.emplace("LARKSPAN_ORBIT_SERVICE", service.base_url());
+    }
+    std::unique_ptr<Application> window(const char* language) {
+        store_settings({{"language", language}});
+        return open();
+    }
+    static EnvelopeDialog* dialog(Application& w) {
+        w.envelope_dialog();
+        return w.findChildren<EnvelopeDialog*>().back();
+    }
+    // Starts a run for `when` and waits for the tab or an error box.
+    void run(Application& w, const QString& when) {
+        EnvelopeDialog* d = dialog(w);
+        d->time_entry->setText(when);
+        const QPointer<QWidget> old = w.envelope_tab;
+        const std::size_t boxes = dialogs.shown.size();
+        d->generate();
+        ASSERT_TRUE(test::spin_until(
+            [&] { return (w.envelope_tab && w.envelope_tab != old) || dialogs.shown.size() > boxes; }, 20000));
+        EXPECT_FALSE(w.envelope_running);
+    }
+    QTreeWidget* table(Application& w) const { return w.envelope_tab->findChild<QTreeWidget*>(); }
+};
+
+TEST(EnvelopeCells, FixedWidthNumbersAndWholeDegrees) {
+    EXPECT_EQ(envelope_cells(row("K24A01B", 1.2, 3.5, 350.2, 10.4, 21)),
+              (QStringList{"K24A01B", "3", "      1.2 -       3.5", "350° -  11°", "21°"}));
+    EXPECT_EQ(envelope_cells(row("A9", 0, 123.45, 5, 7.5, 3)),
+              (QStringList{"A9", "3", "      0.0 -     123.5", "  5° -   8°", "3°"}));
+    text::Json broken = row("A9", 1, 2, 3, 4, 5);
+    broken.erase("rate_max");
+    EXPECT_ANY_THROW(envelope_cells(broken));
+}
+
+TEST_F(Envelope, CadenceMustBeAPositiveNumber) {
+    const auto w = window("en");
+    for (const QString bad : {"0", "-5", "abc", "", " "}) {
+        SCOPED_TRACE(bad.toStdString());
+        dialogs.shown.clear();
+        QPointer<EnvelopeDialog> d = dialog(*w);
+        d->cadence_entry->setText(bad);
+        const QString status = w->status();
+        d->generate();
+        EXPECT_EQ(dialogs.shown, (std::vector<std::pair<std::string, QString>>{
+                                     {"error", "The cadence must be positive."}}));
+        flush_deletes();
+        ASSERT_FALSE(d.isNull());
+        EXPECT_EQ(d->cadence_entry->text(), bad);
+        EXPECT_EQ(w->status(), status);
+        EXPECT_FALSE(w->envelope_running);
+        d->close();
+    }
+}
+
+TEST_F(Envelope, RunBuildsOneTabFromTheWrittenDocument) {
+    std::string agent;
+    service.get("/orbits.all", [&](const httplib::Request& req, httplib::Response& res) {
+        agent = req.get_header_value("User-Agent");
+        res.set_content(ORBITS_ALL, "text/plain");
+    });
+    start_service();
+    const auto w = window("de");
+    w->show();
+
+    EnvelopeDialog* d = dialog(*w);
+    EXPECT_EQ(d->windowTitle(), "Bewegungs- und PA-Hülle");
+    EXPECT_TRUE(QDateTime::fromString(d->time_entry->text(), "yyyy-MM-dd HH:mm:ss").isValid());
+    EXPECT_EQ(d->cadence_entry->text(), "60");
+    d->cadence_entry->setText(" 0.5 ");
+    d->time_entry->setText("  2025-12-13 06:00:00 ");
+    QPointer<EnvelopeDialog> closed = d;
+    d->generate();
+    EXPECT_EQ(w->status(), CALCULATING_DE);
+    EXPECT_EQ(w->progress_value(), 2);
+    EXPECT_TRUE(w->progress_text().startsWith("Hüllenberechnung vorbereiten"));
+    flush_deletes();
+    EXPECT_TRUE(closed.isNull());
+    ASSERT_TRUE(test::spin_until([&] { return !w->envelope_tab.isNull() || !dialogs.shown.empty(); }, 20000));
+    ASSERT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].second.toStdString();
+
+    EXPECT_EQ(w->progress_value(), 100);
+    EXPECT_TRUE(w->progress_text().startsWith("Hüllenberechnung abgeschlossen"));
+    EXPECT_TRUE(QRegularExpression("^Hülle erstellt: 2 Objekte, 3 Varianten in \\d+\\.\\d s; HTML und JSON wurden "
+                                   "gespeichert\\.$")
+                    .match(w->status())
+                    .hasMatch())
+        << w->status().toStdString();
+    EXPECT_EQ(agent, "Larkspan-envelope/1.0");
+    const std::filesystem::path web = program / "web";
+    EXPECT_TRUE(std::filesystem::exists(web / "bewegung_pa_huelle.html"));
+    const std::string doc = larkspan::test::read_file(web / "bewegung_pa_huelle.json");
+    EXPECT_NE(doc.find("\"cadence_seconds\": 0.5"), std::string::npos);
+    EXPECT_NE(doc.find("\"target_utc\": \"2025-12-13 06:00:00"), std::string::npos) << doc;
+
+    ASSERT_EQ(w->notebook->count(), 4);
+    EXPECT_EQ(w->notebook->currentWidget(), w->envelope_tab.data());
+    EXPECT_EQ(w->notebook->tabText(3), "Bewegungs- und PA-Hülle");
+    QTreeWidget* tree = table(*w);
+    EXPECT_EQ(headings(tree), (QStringList{"Objekt", "Varianten", "Bewegung min–max (\"/min)", "PA-Hülle", "PA-Breite"}));
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    // Cells as the document holds them, in its order.
+    const text::Json parsed = text::Json::parse(doc);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(row_cells(tree->topLevelItem(i)), envelope_cells(parsed["rows"][static_cast<std::size_t>(i)]));
+    }
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "A9");
+    EXPECT_EQ(tree->topLevelItem(1)->text(1), "2");
+
+    QPushButton* open = nullptr;
+    for (QPushButton* b : w->envelope_tab->findChildren<QPushButton*>()) {
+        if (b->text() == "Webseite öffnen") open = b;
+    }
+    ASSERT_NE(open, nullptr);
+    open->click();
+    ASSERT_EQ(desktop.opened.size(), 1u);
+    EXPECT_EQ(desktop.opened[0], QUrl::fromLocalFile(QString::fromStdString(
+                                                         (std::filesystem::absolute(web) / "bewegung_pa_huelle.html").string()))
+                                     .toString(QUrl::FullyEncoded));
+    EXPECT_NE(desktop.opened[0].indexOf("program%20dir/web/bewegung_pa_huelle.html"), -1);
+
+    // A second run replaces the tab; the notebook never holds two.
+    const QPointer<QWidget> first = w->envelope_tab;
+    run(*w, "now");
+    flush_deletes();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(w->notebook->count(), 4);
+    EXPECT_EQ(table(*w)->topLevelItemCount(), 2);
+}
+
+TEST_F(Envelope, FailedRunLeavesProgressStatusAndTab) {
+    service.serve("/orbits.all", "not here", "", 404);
+    start_service();
+    const auto w = window("en");
+    // An earlier result stays.
+    const auto json = dir / "earlier.json";
+    larkspan::test::write_file(json, document({row("K24A01B", 1.2, 3.5, 350.2, 10.4, 21)}));
+    w->_show_envelope_table(json, 1, 3, 0.25);
+    const QPointer<QWidget> earlier = w->envelope_tab;
+    ASSERT_FALSE(earlier.isNull());
+
+    run(*w, "2025-12-13 06:00:00");
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].first, "error");
+    EXPECT_TRUE(dialogs.shown[0].second.startsWith("The envelope could not be created: Download der Variantenbahnen "
+                                                   "fehlgeschlagen: "))
+        << dialogs.shown[0].second.toStdString();
+    EXPECT_EQ(w->status(), "Calculating motion and PA envelope…");
+    EXPECT_EQ(w->progress_value(), 12);
+    EXPECT_TRUE(w->progress_text().startsWith("Loading variant orbits"));
+    EXPECT_EQ(w->envelope_tab, earlier);
+    EXPECT_EQ(w->notebook->count(), 4);
+
+    // A time text the run cannot read fails the same way.
+    dialogs.shown.clear();
+    run(*w, "tomorrow");
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_TRUE(dialogs.shown[0].second.startsWith("The envelope could not be created: "));
+}
+
+TEST_F(Envelope, UnreadableDocumentBuildsNoTab) {
+    const auto w = window("de");
+    const auto json = dir / "report.json";
+    larkspan::test::write_file(json, document({row("A9", 1, 2, 3, 4, 5)}));
+    w->_show_envelope_table(json, 1, 3, 1.0);
+    const QPointer<QWidget> kept = w->envelope_tab;
+
+    for (const std::string& content : {std::string(), std::string("{\"rows\": [{\"designation\": \"A9\"}]}"),
+                                       std::string("{\"rows\": \"\xff\"}")}) {
+        SCOPED_TRACE(content);
+        dialogs.shown.clear();
+        std::filesystem::remove(json);
+        if (!content.empty()) larkspan::test::write_file(json, content);
+        w->_show_envelope_table(json, 1, 3, 1.0);
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].first, "error");
+        EXPECT_TRUE(dialogs.shown[0].second.startsWith(
+            "Der gerade geschriebene JSON-Bericht konnte nicht gelesen werden: "));
+        EXPECT_EQ(w->envelope_tab, kept);
+        EXPECT_EQ(w->notebook->count(), 4);
+    }
+}
+
+TEST_F(Envelope, SecondStartIsRefusedWhileARunIsGoing) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    service.get("/orbits.all", [released](const httplib::Request&, httplib::Response& res) {
+        released.wait();
+        res.set_content(ORBITS_ALL, "text/plain");
+    });
+    start_service();
+    const auto w = window("de");
+    EnvelopeDialog* first = dialog(*w);
+    first->time_entry->setText("2025-12-13 06:00:00");
+    first->generate();
+    ASSERT_TRUE(w->envelope_running);
+
+    QPointer<EnvelopeDialog> second = dialog(*w);
+    second->generate();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].first, "error");
+    EXPECT_TRUE(dialogs.shown[0].second.startsWith("Es läuft bereits eine Hüllenberechnung."));
+    flush_deletes();
+    ASSERT_FALSE(second.isNull());
+
+    release.set_value();
+    ASSERT_TRUE(test::spin_until([&] { return !w->envelope_tab.isNull(); }, 20000));
+    EXPECT_FALSE(w->envelope_running);
+    // Once the first run has ended, the waiting dialog starts its own.
+    second->time_entry->setText("2025-12-13 07:00:00");
+    const QPointer<QWidget> tab = w->envelope_tab;
+    second->generate();
+    ASSERT_TRUE(test::spin_until([&] { return w->envelope_tab != tab; }, 20000));
+    EXPECT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(w->notebook->count(), 4);
+}
+
+TEST_F(Envelope, TableSortsAndRefitsOnceAfterABurstOfResizes) {
+    const auto w = window("en");
+    w->show();
+    const auto json = dir / "report.json";
+    larkspan::test::write_file(json, document({row("B", 10.0, 12.0, 0, 1, 1), row("A", 2.0, 30.0, 0, 1, 1),
+                                                        row("C", 2.0, 4.5, 0, 1, 1)}));
+    w->_show_envelope_table(json, 3, 9, 1.0);
+    QTreeWidget* tree = table(*w);
+    EXPECT_EQ(headings(tree), (QStringList{"Object", "Variants", "Motion min–max (\"/min)", "PA envelope", "PA width"}));
+    EXPECT_EQ(tree->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+    // Right-aligned fixed-width numbers sort as text by the lower, then the upper value.
+    _sort_tree(tree, "motion", false);
+    QStringList order;
+    for (int i = 0; i < 3; ++i) order << tree->topLevelItem(i)->text(0);
+    EXPECT_EQ(order, (QStringList{"C", "A", "B"}));
+
+    auto* fit = w->envelope_tab->findChild<EnvelopeFit*>();
+    ASSERT_NE(fit, nullptr);
+    test::spin(2 * ENVELOPE_FIT_DELAY_MS);  // layout settles
+    const int before = fit->fits();
+    QWidget* frame = tree->parentWidget();
+    for (int i = 0; i < 5; ++i) {
+        QResizeEvent resize(QSize(400 + i, 300), QSize(400, 300));
+        QCoreApplication::sendEvent(frame, &resize);
+    }
+    EXPECT_EQ(fit->fits(), before);
+    ASSERT_TRUE(test::spin_until([&] { return fit->fits() > before; }, 2000));
+    test::spin(2 * ENVELOPE_FIT_DELAY_MS);
+    EXPECT_EQ(fit->fits(), before + 1);
+}
+
+}  // namespace
+}  // namespace larkspan::gui
