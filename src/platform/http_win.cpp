@@ -1,8 +1,13 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
+
+#include "platform/clock.hpp"
 
 #include "platform/http.hpp"
 #include "platform/http_common.hpp"
@@ -131,18 +136,52 @@ HttpResponse http_get(const HttpRequest& request) {
         response.body.resize(old + read);
         if (read == 0) break;
     }
+    // A connection that closes early can look like a normal end here; the
+    // announced length tells them apart.
+    if (const auto length = response.header("Content-Length")) {
+        std::uint64_t expected = 0;
+        const auto [end, ec] = std::from_chars(length->data(), length->data() + length->size(), expected);
+        if (ec == std::errc() && end == length->data() + length->size() && expected != response.body.size())
+            throw HttpError("Verbindung vor dem Ende der Daten abgebrochen (" + std::to_string(response.body.size()) +
+                            " von " + std::to_string(expected) + " Bytes)");
+    }
     return response;
 }
 
+// The three forms HTTP allows (IMF-fixdate, RFC 850, asctime), read strictly:
+// WinHttpTimeToSystemTime takes almost any text and knows only the first form.
 std::optional<std::int64_t> parse_http_date(std::string_view text) {
-    SYSTEMTIME st{};
-    if (!WinHttpTimeToSystemTime(win::widen(text).c_str(), &st)) return std::nullopt;
-    FILETIME ft{};
-    if (!SystemTimeToFileTime(&st, &ft)) return std::nullopt;
-    ULARGE_INTEGER u{};
-    u.LowPart = ft.dwLowDateTime;
-    u.HighPart = ft.dwHighDateTime;
-    return static_cast<std::int64_t>(u.QuadPart / 10000000ULL) - 11644473600LL;
+    const std::string s(detail::trim_ascii(text));
+    static constexpr std::string_view MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char weekday[16] = {}, month[4] = {}, zone[4] = {};
+    int day = 0, year = 0, hour = 0, minute = 0, second = 0, used = -1;
+    const auto whole = [&](int fields, int expected) { return fields == expected && used == static_cast<int>(s.size()); };
+    bool two_digit_year = false;
+    if (whole(std::sscanf(s.c_str(), "%15[A-Za-z], %2d %3[A-Za-z] %4d %2d:%2d:%2d %3[A-Z]%n", weekday, &day, month,
+                          &year, &hour, &minute, &second, zone, &used),
+              8)) {
+    } else if (used = -1, whole(std::sscanf(s.c_str(), "%15[A-Za-z], %2d-%3[A-Za-z]-%2d %2d:%2d:%2d %3[A-Z]%n", weekday,
+                                            &day, month, &year, &hour, &minute, &second, zone, &used),
+                                8)) {
+        two_digit_year = true;
+    } else if (used = -1, whole(std::sscanf(s.c_str(), "%3[A-Za-z] %3[A-Za-z] %2d %2d:%2d:%2d %4d%n", weekday, month,
+                                            &day, &hour, &minute, &second, &year, &used),
+                                7)) {
+        std::strcpy(zone, "GMT");
+    } else {
+        return std::nullopt;
+    }
+    if (std::string_view(zone) != "GMT") return std::nullopt;
+    if (two_digit_year) year += year < 70 ? 2000 : 1900;
+    int month_number = 0;
+    for (int i = 0; i < 12; ++i)
+        if (MONTHS[i] == month) month_number = i + 1;
+    if (month_number == 0 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return std::nullopt;
+    const CivilTime utc{year, month_number, day, hour, minute, second};
+    const std::int64_t seconds = unix_from_utc(utc);
+    if (utc_from_unix(seconds - (second == 60 ? 1 : 0)).day != day) return std::nullopt;  // 31 Feb and the like
+    return seconds;
 }
 
 }  // namespace larkspan::platform

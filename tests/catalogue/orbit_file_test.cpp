@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
@@ -104,16 +106,23 @@ TEST(AtomicWrite, CreatesFoldersAndKeepsPermissions) {
     atomic_write(target, "one\n");
     EXPECT_EQ(read_file(target), "one\n");
 
+#ifndef _WIN32  // Windows has no permission bits; its read-only flag is tested in tests/platform
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
     atomic_write(target, "two\n");
     EXPECT_EQ(read_file(target), "two\n");
+#ifndef _WIN32
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
     // Nothing but the target remains in the folder.
     EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
 }
 
 TEST(AtomicWrite, NewFileGetsTheUsualModeNotPrivateTempMode) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no permission bits on Windows";
+#endif
     TempDir dir;
     const mode_t old = ::umask(022);
     atomic_write(dir / "new.txt", "x");
@@ -123,6 +132,9 @@ TEST(AtomicWrite, NewFileGetsTheUsualModeNotPrivateTempMode) {
 }
 
 TEST(AtomicWrite, SymbolicLinkStaysALinkAndItsTargetIsReplaced) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Wine cannot make symbolic links";
+#endif
     TempDir dir;
     write_file(dir / "real" / "CUSTOM.ORB", "old\n");
     fs::create_directories(dir / "links");
@@ -133,7 +145,11 @@ TEST(AtomicWrite, SymbolicLinkStaysALinkAndItsTargetIsReplaced) {
 }
 
 TEST(AtomicWrite, FailureLeavesTargetAndNoTemporaryFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no read-only folders; the rename failure is covered in tests/platform";
+#else
     if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+#endif
     TempDir dir;
     write_file(dir / "ro" / "CUSTOM.ORB", "keep\n");
     fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);

@@ -191,6 +191,9 @@ TEST_F(Batch, BrokenSettingsGiveDefaultsAndSurviveAsBackup) {
 }
 
 TEST_F(Batch, OrbitFileBehindASymbolicLink) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Wine cannot make symbolic links";
+#endif
     write_local();
     fs::create_symlink(orb, dir / "link.orb");
     const auto r = run({"--status", "--custom-orb", (dir / "link.orb").string(), "--apply", "all"});

@@ -81,6 +81,9 @@ TEST(HttpGet, TransportFailures) {
 }
 
 TEST(HttpGet, CertificatesAreVerified) {
+#ifdef _WIN32
+    GTEST_SKIP() << "WinHTTP trusts only the system's certificate store, and the MinGW test server has no TLS";
+#endif
     test::TempDir dir;
     const auto pki = test::make_test_pki(dir.path());
     {

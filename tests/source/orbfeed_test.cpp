@@ -18,8 +18,13 @@ using text::Json;
 class Berlin : public ::testing::Environment {
 public:
     void SetUp() override {
+#ifdef _WIN32
+        _putenv_s("TZ", "CET-1");
+        _tzset();
+#else
         setenv("TZ", "CET-1", 1);
         tzset();
+#endif
     }
 };
 const auto* const berlin = ::testing::AddGlobalTestEnvironment(new Berlin);

@@ -12,10 +12,14 @@ namespace fs = std::filesystem;
 
 LoopbackServer::LoopbackServer() : server_(std::make_unique<httplib::Server>()) {}
 
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
 LoopbackServer::LoopbackServer(const TlsFiles& tls)
     : server_(std::make_unique<httplib::SSLServer>(tls.cert.c_str(), tls.key.c_str())), tls_(true) {
     if (!server_->is_valid()) throw std::runtime_error("TLS server could not load its certificate");
 }
+#else
+LoopbackServer::LoopbackServer(const TlsFiles&) { throw std::runtime_error("this build's test server has no TLS"); }
+#endif
 
 LoopbackServer::~LoopbackServer() { stop(); }
 
@@ -81,7 +85,11 @@ TestPki make_test_pki(const fs::path& dir) {
 std::string http_date(long long unix_seconds) {
     const std::time_t t = static_cast<std::time_t>(unix_seconds);
     std::tm tm{};
+#ifdef _WIN32
+    gmtime_s(&tm, &t);
+#else
     gmtime_r(&t, &tm);
+#endif
     char buf[64];
     std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &tm);
     return buf;

@@ -1,18 +1,143 @@
 #include "support/run_program.hpp"
 
+#include <stdexcept>
+
+#include "support/temp_dir.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <cwctype>
+
+#include "platform/process.hpp"
+#include "platform/system.hpp"
+#include "platform/win_text.hpp"
+#else
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <stdexcept>
-
-#include "support/temp_dir.hpp"
-
 extern char** environ;
+#endif
 
 namespace larkspan::test {
 namespace fs = std::filesystem;
+
+#ifdef _WIN32
+namespace {
+
+// A file handle the child inherits as one of its standard streams.
+HANDLE inheritable_file(const fs::path& path, DWORD access, DWORD disposition) {
+    SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE h = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, disposition,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path.string());
+    return h;
+}
+
+// Our environment with `env` laid over it, as a sorted UTF-16 block. Names
+// compare without case, as Windows compares them ("Path" is "PATH").
+std::wstring environment_block(const std::map<std::string, std::string>& env) {
+    std::map<std::wstring, std::wstring> merged;  // upper-cased name -> "Name=value"
+    auto key = [](std::wstring name) {
+        for (auto& c : name) c = static_cast<wchar_t>(std::towupper(c));
+        return name;
+    };
+    if (wchar_t* block = GetEnvironmentStringsW()) {
+        for (const wchar_t* p = block; *p; p += wcslen(p) + 1) {
+            const std::wstring entry(p);
+            const auto eq = entry.find(L'=', 1);  // "=C:=C:\..." entries start with '='
+            if (eq != std::wstring::npos) merged[key(entry.substr(0, eq))] = entry;
+        }
+        FreeEnvironmentStringsW(block);
+    }
+    for (const auto& [name, value] : env) {
+        const std::wstring wname = platform::win::widen(name);
+        merged[key(wname)] = wname + L"=" + platform::win::widen(value);
+    }
+    std::wstring out;
+    for (const auto& [k, entry] : merged) out += entry + L'\0';
+    out += L'\0';
+    return out;
+}
+
+// The program's standard streams are in text mode and write each LF as
+// CR LF; undoing exactly that gives what the program wrote, so a stray CR
+// (CR CR LF) still shows.
+std::string lf_line_ends(std::string bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+        out += bytes[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+ProgramResult run_program(const fs::path& program, const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& env, const fs::path& cwd) {
+    TempDir capture;
+    std::vector<std::string> argv{platform::path_to_utf8(program)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::wstring command_line = platform::win::widen(platform::windows_command_line(argv));
+    std::wstring environment = environment_block(env);
+
+    HANDLE in = inheritable_file(L"NUL", GENERIC_READ, OPEN_EXISTING);
+    HANDLE out = inheritable_file(capture / "stdout", GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE err = inheritable_file(capture / "stderr", GENERIC_WRITE, CREATE_ALWAYS);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION info{};
+    const BOOL started = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                                        CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                                        cwd.empty() ? nullptr : cwd.c_str(), &startup, &info);
+    const DWORD start_error = GetLastError();
+    CloseHandle(in);
+    CloseHandle(out);
+    CloseHandle(err);
+    if (!started) throw std::runtime_error("cannot start " + program.string() + ": " + platform::win::error_text(start_error));
+    WaitForSingleObject(info.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(info.hProcess, &code);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    ProgramResult result;
+    result.status = static_cast<int>(code);
+    result.out = lf_line_ends(read_file(capture / "stdout"));
+    result.err = lf_line_ends(read_file(capture / "stderr"));
+    return result;
+}
+
+// Under Wine the build's Unix paths are reached through drive Z:.
+static fs::path from_build(const std::string& built) {
+    return fs::path(built.starts_with("/") ? "Z:" + built : built).make_preferred();
+}
+
+fs::path larkspan_executable() { return from_build(LARKSPAN_EXECUTABLE); }
+
+fs::path standin_program(const std::string& file_name) {
+#ifdef LARKSPAN_STANDIN_DIR
+    return from_build(LARKSPAN_STANDIN_DIR) / file_name;
+#else
+    return file_name;
+#endif
+}
+
+fs::path install_larkspan(const fs::path& folder) {
+    fs::create_directories(folder);
+    const fs::path copy = folder / "larkspan.exe";
+    fs::copy_file(larkspan_executable(), copy, fs::copy_options::overwrite_existing);
+    return copy;
+}
+
+#else
 
 ProgramResult run_program(const fs::path& program, const std::vector<std::string>& args,
                           const std::map<std::string, std::string>& env, const fs::path& cwd) {
@@ -66,6 +191,18 @@ fs::path install_larkspan(const fs::path& folder) {
     const fs::path copy = folder / "larkspan";
     fs::copy_file(larkspan_executable(), copy, fs::copy_options::overwrite_existing);
     return copy;
+}
+
+#endif
+
+void set_env(const std::string& name, const std::string& value) {
+#ifdef _WIN32
+    // Both the C runtime's copy (getenv) and the process's own (children, GetEnvironmentVariableW).
+    _putenv_s(name.c_str(), value.c_str());
+    SetEnvironmentVariableW(platform::win::widen(name).c_str(), platform::win::widen(value).c_str());
+#else
+    ::setenv(name.c_str(), value.c_str(), 1);
+#endif
 }
 
 }  // namespace larkspan::test

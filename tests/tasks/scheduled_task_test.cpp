@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/system.hpp"
+#include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 #include "tasks/fake_schtasks.hpp"
 #include "tasks/scheduled_task.hpp"
@@ -60,9 +61,9 @@ protected:
     void SetUp() override {
         const char* path = std::getenv("PATH");
         saved_path_ = path ? path : "";
-        ::setenv("PATH", tool_.path_env(saved_path_).c_str(), 1);
+        test::set_env("PATH", tool_.path_env(saved_path_));
     }
-    void TearDown() override { ::setenv("PATH", saved_path_.c_str(), 1); }
+    void TearDown() override { test::set_env("PATH", saved_path_); }
 
     test::TempDir dir_;
     test::FakeSchtasks tool_{dir_.path()};
@@ -98,7 +99,9 @@ TEST_F(ScheduledTask, RefusalsCarryTheToolsTrimmedText) {
          "FEHLER: Ungültiger Wert für Option /MO."},
         {"\r\n FEHLER: Das System kann die angegebene Datei nicht finden. \r\n", " \r\n", 1,
          "FEHLER: Das System kann die angegebene Datei nicht finden."},
+#ifndef _WIN32  // every byte is a character of the OEM code pages
         {"", "kaputt \xff\r\n", 2, "kaputt \xef\xbf\xbd"},
+#endif
         // A refusal without any text still says what happened.
         {"", "", 3, "schtasks.exe endete mit dem Status 3."},
     };
@@ -132,6 +135,9 @@ TEST_F(ScheduledTask, RemoveAndExistsAddressTheTaskByName) {
 }
 
 TEST_F(ScheduledTask, DetailsAreTheTrimmedListingOrTheFallback) {
+#ifdef _WIN32
+    GTEST_SKIP() << "undecodable bytes do not exist in the OEM code pages; tests/windows has the listing";
+#endif
     tool_.answer("\r\n\r\nOrdner: \\\r\nN\xc3\xa4" "chste Laufzeit:   17.12.2026 08:00:00\r\nAutor:  RECHNER\\J\xfcrgen\r\n\r\n");
     EXPECT_EQ(task_details(),
               "Ordner: \\\r\nN\xc3\xa4" "chste Laufzeit:   17.12.2026 08:00:00\r\nAutor:  RECHNER\\J\xef\xbf\xbdrgen");
@@ -143,7 +149,7 @@ TEST_F(ScheduledTask, DetailsAreTheTrimmedListingOrTheFallback) {
 
 TEST_F(ScheduledTask, MissingToolIsAnErrorForEveryOperation) {
     const test::TempDir empty;
-    ::setenv("PATH", empty.path().c_str(), 1);
+    test::set_env("PATH", empty.path().string());
     const std::vector<std::pair<std::string, std::function<void()>>> operations{
         {"create", [] { create_task("/o/CUSTOM.ORB", "08:00"); }},
         {"remove", [] { remove_task(); }},
@@ -156,7 +162,8 @@ TEST_F(ScheduledTask, MissingToolIsAnErrorForEveryOperation) {
             operation();
             ADD_FAILURE() << "expected an error";
         } catch (const Error& e) {
-            EXPECT_EQ(std::string(e.what()), "schtasks.exe konnte nicht gestartet werden: No such file or directory");
+            EXPECT_EQ(std::string(e.what()),
+                      "schtasks.exe konnte nicht gestartet werden: " + test::FakeSchtasks::missing_program_reason());
         }
     }
 }

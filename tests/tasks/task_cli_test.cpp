@@ -95,7 +95,8 @@ TEST_F(TaskCli, FailuresEndWithStatusTwo) {
     const test::TempDir no_tool;
     result = run({"--task-show"}, no_tool.path().string());
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, "Fehler: schtasks.exe konnte nicht gestartet werden: No such file or directory\n");
+    EXPECT_EQ(result.err, "Fehler: schtasks.exe konnte nicht gestartet werden: " +
+                              test::FakeSchtasks::missing_program_reason() + "\n");
 }
 
 TEST_F(TaskCli, UnscheduleRemovesTheTask) {
@@ -119,7 +120,14 @@ TEST_F(TaskCli, TaskShowPrintsTheListingUnchanged) {
     tool_.answer("\r\n" + listing + "\r\n\r\n");
     auto result = run({"--task-show"});
     EXPECT_EQ(result.status, 0) << result.err;
+#ifdef _WIN32
+    // The tool's CR LF come out as they were; run_program gives them as LF.
+    std::string expected = listing;
+    for (std::size_t at = 0; (at = expected.find("\r\n", at)) != std::string::npos;) expected.erase(at, 1);
+    EXPECT_EQ(result.out, expected + "\n");
+#else
     EXPECT_EQ(result.out, listing + "\n");
+#endif
     EXPECT_EQ(tool_.calls(), (std::vector<Args>{{"schtasks.exe", "/Query", "/TN", NAME, "/V", "/FO", "LIST"}}));
 
     tool_.answer("", "FEHLER: Das System kann die angegebene Datei nicht finden.\r\n", 1);
