@@ -377,40 +377,6 @@ std::size_t split_fields(std::string_view line, std::array<std::string_view, FIE
     return n;
 }
 
-// True when none of the eight bytes at `p` is below 0x20 or from 0x80 on, so
-// none can start a line break.
-bool plain_ascii(const char* p) {
-    constexpr std::uint64_t ONES = 0x0101010101010101ULL, HIGHS = 0x8080808080808080ULL;
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    return ((((w - 0x20 * ONES) & ~w) | w) & HIGHS) == 0;
-}
-
-// Calls `line` for each line, cutting exactly as text::for_each_line does but
-// skipping eight plain ASCII bytes at a time.
-template <class F>
-void for_each_line_fast(std::string_view s, F&& line) {
-    const std::size_t n = s.size();
-    std::size_t start = 0, i = 0;
-    while (i < n) {
-        if (i + 8 <= n && plain_ascii(s.data() + i)) {
-            i += 8;
-            continue;
-        }
-        const std::size_t len = text::detail::may_break(static_cast<unsigned char>(s[i]))
-                                    ? text::detail::break_length(s, i)
-                                    : 0;
-        if (len == 0) {
-            ++i;
-            continue;
-        }
-        line(s.substr(start, i - start));
-        i += len;
-        start = i;
-    }
-    if (start < n) line(s.substr(start));
-}
-
 // The sample of one line, absent when the line is no usable variant orbit.
 std::optional<SampleOrbit> read_line(std::string_view line) {
     if (line.size() < SHORTEST_DATA_LINE) return std::nullopt;
@@ -438,7 +404,7 @@ std::size_t count_lines(std::string_view text) {
 
 std::size_t for_each_sample(std::string_view text, const std::function<void(SampleOrbit&&)>& use) {
     std::size_t lines = 0;
-    for_each_line_fast(text::skip_bom(text), [&](std::string_view line) {
+    text::for_each_line(text::skip_bom(text), [&](std::string_view line) {
         ++lines;
         if (auto sample = read_line(line)) use(std::move(*sample));
     });
