@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "app/constants.hpp"
+#include "gui/desktop.hpp"
 #include "gui/dialogs.hpp"
 #include "gui/gui_post.hpp"
 #include "gui/hover.hpp"
@@ -41,14 +42,6 @@ QFont ui_font(int points, bool bold) {
     return font;
 }
 
-QFont table_font(int points) {
-    QFont font;
-    font.setFamilies({"Consolas", "DejaVu Sans Mono", "Liberation Mono", "Courier New"});
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
-    font.setPointSize(points);
-    return font;
-}
 
 // A label that breaks its lines at `pixels`, as a wrap length does.
 void set_wrap_length(QLabel* label, int pixels) {
@@ -170,9 +163,7 @@ void Application::_classic_style() {
 }
 
 QPushButton* Application::_button(QWidget* parent, const QString& text, const QString& help_text) {
-    auto* button = new QPushButton(text, parent);
-    new HoverHelp(button, help_text);
-    return button;
+    return make_button(parent, text, help_text);
 }
 
 void Application::rebuild() {
@@ -321,7 +312,7 @@ QListWidget* Application::_list_tab(const QString& title, const QString& hint) {
     layout->addSpacing(5);
     auto* list = new QListWidget(tab);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list->setFont(table_font(10));
+    list->setFont(fixed_font(10));
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     layout->addWidget(list, 1);
@@ -337,7 +328,7 @@ QTreeWidget* Application::_orbit_table_tab(const QString& title, const QString& 
     layout->addWidget(new QLabel(hint, tab), 0, Qt::AlignLeft);
     layout->addSpacing(5);
     auto* tree = new QTreeWidget(tab);
-    tree->setFont(table_font(9));
+    tree->setFont(fixed_font(9));
     tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     std::vector<TableColumn> columns;
