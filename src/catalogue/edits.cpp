@@ -41,6 +41,7 @@ EditResult merge_orbits(const OrbitFile& local, const OrbitFile& current, const 
     EditResult result;
     std::vector<OrbitRecord> updates;
     updates.reserve(keys.size());
+    platform::advise_large_buffer(updates.data(), updates.capacity() * sizeof(OrbitRecord));
     // Selections usually come sorted ("all"); then the previous hit is where
     // the next search starts, and a long merge costs one pass.
     auto hint = current.records.begin();
@@ -73,6 +74,7 @@ EditResult merge_orbits(const OrbitFile& local, const OrbitFile& current, const 
     out.storage = local.storage;
     if (!updates.empty()) add_storage(out, current);
     out.records.reserve(local.records.size() + updates.size());
+    platform::advise_large_buffer(out.records.data(), out.records.capacity() * sizeof(OrbitRecord));
     auto l = local.records.begin();
     auto u = updates.begin();
     while (l != local.records.end() || u != updates.end()) {
@@ -141,7 +143,8 @@ FormatCheck compare_orbit_format(const OrbitFile& reference, const OrbitFile& ta
 
 std::vector<std::string> resolve_cli_selection(const std::string& value, const std::vector<std::string>& available) {
     std::vector<std::string> sorted = available;
-    std::sort(sorted.begin(), sorted.end());
+    // Key lists usually come sorted already; a million-key sort is not free.
+    if (!std::is_sorted(sorted.begin(), sorted.end())) std::sort(sorted.begin(), sorted.end());
     if (text::casefold(value) == "all") return sorted;
 
     std::vector<std::string> request;

@@ -72,6 +72,7 @@ OrbitFile parse_orbit_text(std::string text) {
     // MPCORB lines are about 200 bytes; growing a million-entry list step by
     // step would copy it over and over.
     file.records.reserve(storage->size() / 192 + 1);
+    platform::advise_large_buffer(file.records.data(), file.records.capacity() * sizeof(OrbitRecord));
     text::for_each_line(*storage, [&](std::string_view line) {
         if (is_header_line(line)) {
             file.header.emplace_back(line);
