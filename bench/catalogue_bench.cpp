@@ -17,6 +17,7 @@
 #include <iostream>
 #include <string>
 
+#include "bench_records.hpp"
 #include "catalogue/orbit_file.hpp"
 #include "platform/files.hpp"
 
@@ -25,28 +26,11 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string record(std::size_t i, bool changed) {
-    char key[32];
-    std::snprintf(key, sizeof key, "K%06zu", i);
-    char buf[512];
-    std::snprintf(buf, sizeof buf,
-                  "%-7s %5.2f  0.15 K26CG %9.5f  %9.5f  %9.5f  %9.5f  %9.7f %11.8f %11.7f  0 NEOCP     %5zu   1    2 "
-                  "days 0.45 M-v 3Eh orbfeed    0000 %-28s20261216",
-                  key, 18.0 + static_cast<double>(i % 700) / 100.0, static_cast<double>(i % 36000) / 100.0,
-                  static_cast<double>((i * 7) % 36000) / 100.0, static_cast<double>((i * 13) % 36000) / 100.0,
-                  static_cast<double>(i % 4000) / 100.0, 0.1 + static_cast<double>(i % 600) / 1000.0,
-                  0.5 + static_cast<double>(i % 997) / 1000.0, 1.0 + static_cast<double>(i % 2000) / 1000.0,
-                  changed ? 7 + i % 20 : 3 + i % 20, key);
-    std::string s(buf);
-    s.resize(202, ' ');
-    return s;
-}
-
 void generate(const fs::path& path, std::size_t n, bool current) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f << "Object Hmag Slope Short M Perihelion Node Inclination Eccentricity DailyMotion HalfAxis Source Obs. Opp "
          "Interval Res.\n";
-    for (std::size_t i = 0; i < n; ++i) f << record(i, current && i % 100 == 0) << '\n';
+    for (std::size_t i = 0; i < n; ++i) f << larkspan::bench::record(i, current && i % 100 == 0) << '\n';
 }
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_records.hpp"
 #include "catalogue/orbit_file.hpp"
 #include "gui/application.hpp"
 
@@ -24,23 +25,6 @@ using Clock = std::chrono::steady_clock;
 
 long long monotonic_us() {
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
-}
-
-std::string record(std::size_t i, bool changed) {
-    char key[32];
-    std::snprintf(key, sizeof key, "K%06zu", i);
-    char buf[512];
-    std::snprintf(buf, sizeof buf,
-                  "%-7s %5.2f  0.15 K26CG %9.5f  %9.5f  %9.5f  %9.5f  %9.7f %11.8f %11.7f  0 NEOCP     %5zu   1    2 "
-                  "days 0.45 M-v 3Eh orbfeed    0000 %-28s20261216",
-                  key, 18.0 + static_cast<double>(i % 700) / 100.0, static_cast<double>(i % 36000) / 100.0,
-                  static_cast<double>((i * 7) % 36000) / 100.0, static_cast<double>((i * 13) % 36000) / 100.0,
-                  static_cast<double>(i % 4000) / 100.0, 0.1 + static_cast<double>(i % 600) / 1000.0,
-                  0.5 + static_cast<double>(i % 997) / 1000.0, 1.0 + static_cast<double>(i % 2000) / 1000.0,
-                  changed ? 7 + i % 20 : 3 + i % 20, key);
-    std::string s(buf);
-    s.resize(202, ' ');
-    return s;
 }
 
 larkspan::gui::ApplicationSetup idle_setup(const QTemporaryDir& folder) {
@@ -92,12 +76,12 @@ int main(int argc, char** argv) {
     QApplication toolkit(argc, argv);
     std::vector<std::string> local_lines, current_lines;
     for (std::size_t i = 0; i < records; ++i) {
-        local_lines.push_back(record(i, false));
+        local_lines.push_back(larkspan::bench::record(i, false));
         // A tenth changed, a tenth gone, a tenth new: all three tabs get lines.
         if (i % 10 == 1) continue;
-        current_lines.push_back(record(i, i % 10 == 0));
+        current_lines.push_back(larkspan::bench::record(i, i % 10 == 0));
     }
-    for (std::size_t i = 0; i < records / 10; ++i) current_lines.push_back(record(records + i, false));
+    for (std::size_t i = 0; i < records / 10; ++i) current_lines.push_back(larkspan::bench::record(records + i, false));
     const larkspan::OrbitFile local = larkspan::make_orbit_file({}, local_lines);
     const larkspan::OrbitFile current = larkspan::make_orbit_file({}, current_lines);
     const larkspan::Comparison result = larkspan::comparison(local, current);

@@ -49,17 +49,7 @@ void set_wrap_length(QLabel* label, int pixels) {
     label->setMaximumWidth(pixels);
 }
 
-struct OrbitColumn {
-    const char* id;
-    const char* de;
-    const char* en;
-    int width;
-    bool right;
-    const char* explain_de;
-    const char* explain_en;
-};
-
-constexpr OrbitColumn ORBIT_COLUMNS[] = {
+constexpr DescribedColumn ORBIT_COLUMNS[] = {
     {"object", "Objekt", "Object", 105, false, "MPC-Bezeichnung des Objekts.", "MPC object designation."},
     {"h", "H", "H", 72, true, "Absolute Helligkeit H.", "Absolute magnitude H."},
     {"g", "G", "G", 72, true, "Photometrischer Steigungsparameter G.", "Photometric slope parameter G."},
@@ -331,18 +321,10 @@ QTreeWidget* Application::_orbit_table_tab(const QString& title, const QString& 
     tree->setFont(fixed_font(9));
     tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    std::vector<TableColumn> columns;
-    std::map<std::string, QString> explanations;
-    const bool en = english();
-    for (const OrbitColumn& c : ORBIT_COLUMNS) {
-        columns.push_back({c.id, QString::fromUtf8(en ? c.en : c.de), c.width, c.right});
-        explanations[c.id] = QString::fromUtf8(en ? c.explain_en : c.explain_de);
-    }
-    setup_table(tree, columns);
     new HoverHelp(tree, _lang("Einträge zeigen beim Verweilen alle Bahnelemente. Ein Klick auf eine Überschrift "
                               "sortiert nach dieser Spalte.",
                               "Hovering shows all orbital elements. Click a heading to sort by that column."));
-    new TreeHover(tree, std::move(explanations));
+    setup_described_table(tree, ORBIT_COLUMNS, english());
     layout->addWidget(tree, 1);
     layout->addSpacing(5);
     width_button = _button(tab, _lang("Optimale Breite", "Optimal width"),

@@ -76,17 +76,7 @@ void envelope_worker(const EnvelopeInput& input, const std::shared_ptr<GuiPost>&
     }
 }
 
-struct EnvelopeColumn {
-    const char* id;
-    const char* de;
-    const char* en;
-    int width;
-    bool right;
-    const char* explain_de;
-    const char* explain_en;
-};
-
-constexpr EnvelopeColumn ENVELOPE_COLUMNS[] = {
+constexpr DescribedColumn ENVELOPE_COLUMNS[] = {
     {"designation", "Objekt", "Object", 130, false, "Objektbezeichnung.", "Object designation."},
     {"variants", "Varianten", "Variants", 80, true, "Anzahl der Unsicherheitsvarianten.",
      "Number of uncertainty variants."},
@@ -281,15 +271,7 @@ void Application::_show_envelope_table(const std::filesystem::path& json_path, s
     tree->setFont(fixed_font(9));
     tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    std::vector<TableColumn> columns;
-    std::map<std::string, QString> explanations;
-    const bool en = english();
-    for (const EnvelopeColumn& c : ENVELOPE_COLUMNS) {
-        columns.push_back({c.id, QString::fromUtf8(en ? c.en : c.de), c.width, c.right});
-        explanations[c.id] = QString::fromUtf8(en ? c.explain_en : c.explain_de);
-    }
-    setup_table(tree, columns);
-    new TreeHover(tree, std::move(explanations));
+    setup_described_table(tree, ENVELOPE_COLUMNS, english());
     QList<QTreeWidgetItem*> items;
     for (const QStringList& cells : rows) items << make_row(tree, cells);
     tree->addTopLevelItems(items);

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "gui/hover.hpp"
 #include "text/utf8.hpp"
 
 namespace larkspan::gui {
@@ -227,6 +228,18 @@ void _toggle_optimal_widths(QTreeWidget* tree, QPushButton* button, bool english
     tree->setProperty(SAVED_WIDTHS, saved);
     _fit_columns_to_table(tree);
     button->setText("Reset");
+}
+
+void setup_described_table(QTreeWidget* tree, const DescribedColumn* columns, std::size_t count, bool english) {
+    std::vector<TableColumn> headings;
+    std::map<std::string, QString> explanations;
+    for (std::size_t i = 0; i < count; ++i) {
+        const DescribedColumn& c = columns[i];
+        headings.push_back({c.id, QString::fromUtf8(english ? c.en : c.de), c.width, c.right_aligned});
+        explanations[c.id] = QString::fromUtf8(english ? c.explain_en : c.explain_de);
+    }
+    setup_table(tree, headings);
+    new TreeHover(tree, std::move(explanations));
 }
 
 }  // namespace larkspan::gui

@@ -2,6 +2,7 @@
 // Sortable tables that fit their columns to the content: the stored-orbits
 // table and, later, the envelope table share these pieces.
 #include <QString>
+#include <cstddef>
 #include <map>
 #include <string>
 #include <utility>
@@ -19,6 +20,27 @@ struct TableColumn {
     int width;
     bool right_aligned;
 };
+
+// A column described in both interface languages, with its hover text.
+struct DescribedColumn {
+    const char* id;
+    const char* de;
+    const char* en;
+    int width;
+    bool right_aligned;
+    const char* explain_de;
+    const char* explain_en;
+};
+
+// setup_table with the headings of the interface language, plus hover help
+// that explains each column.
+template <std::size_t N>
+void setup_described_table(QTreeWidget* tree, const DescribedColumn (&columns)[N], bool english);
+void setup_described_table(QTreeWidget* tree, const DescribedColumn* columns, std::size_t count, bool english);
+template <std::size_t N>
+void setup_described_table(QTreeWidget* tree, const DescribedColumn (&columns)[N], bool english) {
+    setup_described_table(tree, columns, N, english);
+}
 
 // Headings, ids, widths and alignment; no tree column, extended selection,
 // fixed widths of at least 24 px, and a click on a heading sorts by it,
