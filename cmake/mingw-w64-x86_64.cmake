@@ -12,10 +12,20 @@ if(NOT LARKSPAN_WINDOWS_DEPS AND DEFINED ENV{LARKSPAN_WINDOWS_DEPS})
   set(LARKSPAN_WINDOWS_DEPS $ENV{LARKSPAN_WINDOWS_DEPS})
 endif()
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES LARKSPAN_WINDOWS_DEPS)
+# The Qt cross-built by scripts/build-qt-windows (cached outside the checkout).
+if(NOT LARKSPAN_WINDOWS_QT AND DEFINED ENV{LARKSPAN_WINDOWS_QT})
+  set(LARKSPAN_WINDOWS_QT $ENV{LARKSPAN_WINDOWS_QT})
+endif()
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES LARKSPAN_WINDOWS_QT)
 
 # Look for libraries and headers only in the MinGW sysroot and our own
 # prefix: the host's /usr/include would shadow the Windows headers.
-set(CMAKE_FIND_ROOT_PATH /usr/${_triple} ${LARKSPAN_WINDOWS_DEPS})
+set(CMAKE_FIND_ROOT_PATH /usr/${_triple} ${LARKSPAN_WINDOWS_DEPS} ${LARKSPAN_WINDOWS_QT})
+if(LARKSPAN_WINDOWS_QT)
+  # moc, rcc and uic of the same Qt version, from the host.
+  set(QT_HOST_PATH /usr)
+  set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

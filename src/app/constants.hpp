@@ -4,7 +4,8 @@
 namespace larkspan {
 
 inline constexpr const char* APP_NAME = "Larkspan";
-inline constexpr const char* APP_VERSION = "1.1.0";
+// The project version of the build (CMakeLists.txt), the one place it is written.
+inline constexpr const char* APP_VERSION = LARKSPAN_VERSION;
 inline constexpr const char* SINGLE_INSTANCE_MUTEX = "Local\\Brackwater.Larkspan.GUI";
 
 // The folder of the executable, symbolic links resolved.

@@ -1,5 +1,6 @@
 #include "gui/application.hpp"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QEvent>
 #include <QGridLayout>
@@ -8,13 +9,16 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStyleFactory>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -159,6 +163,7 @@ QPushButton* Application::_button(QWidget* parent, const QString& text, const QS
 void Application::rebuild() {
     // Everything built from texts goes; the state survives.
     if (QWidget* old = takeCentralWidget()) old->deleteLater();
+    use_qt_translation(english());
     control_buttons = {};
     _menus();
     _widgets();
@@ -363,6 +368,20 @@ void Application::resizeEvent(QResizeEvent* event) {
     _responsive_layout(event->size().width());
 }
 
+namespace {
+// Widgets whose own Ctrl+A selects their text.
+bool edits_text(const QWidget* widget) {
+    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+            qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w)) {
+            return true;
+        }
+        if (w->isWindow()) break;
+    }
+    return false;
+}
+}  // namespace
+
 bool Application::_select_all_shortcut(const QKeyEvent& key) {
     if (key.key() != Qt::Key_A || key.modifiers() != Qt::ControlModifier) return false;
     select_all();
@@ -370,7 +389,11 @@ bool Application::_select_all_shortcut(const QKeyEvent& key) {
 }
 
 bool Application::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && _select_all_shortcut(*static_cast<QKeyEvent*>(event))) return true;
+    // A text field, spin box or text view keeps its own Ctrl+A.
+    if (event->type() == QEvent::KeyPress && !edits_text(qobject_cast<QWidget*>(watched)) &&
+        _select_all_shortcut(*static_cast<QKeyEvent*>(event))) {
+        return true;
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -53,8 +53,9 @@ bool is_same_or_inside(const QWidget* found, const QWidget* widget) {
 HoverHelp::HoverHelp(QWidget* widget, QString text, int delay_ms)
     : QObject(widget), widget_(widget), text_(std::move(text)), delay_ms_(delay_ms) {
     widget->installEventFilter(this);
-    // A scroll area takes its clicks in the viewport.
+    // A scroll area takes its clicks in the viewport, a table's heading in its own.
     if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) area->viewport()->installEventFilter(this);
+    if (auto* tree = qobject_cast<QTreeView*>(widget)) tree->header()->viewport()->installEventFilter(this);
 }
 
 bool HoverHelp::eventFilter(QObject* watched, QEvent* event) {
@@ -130,6 +131,8 @@ bool TreeHover::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::Leave && watched == tree_) {
         hide_popup();
         target_ = {};
+    } else if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        hide_popup();
     }
     return false;
 }

@@ -121,6 +121,11 @@ SettingsDialog::SettingsDialog(Application& window) : QDialog(&window), window_(
     grid->addLayout(cancel_cell, 7, 1);
     connect(save_button, &QPushButton::clicked, this, &SettingsDialog::save);
     connect(cancel_button, &QPushButton::clicked, this, &QDialog::close);
+    // Enter in a field must not press a button (the first would open the file picker).
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
 }
 
 void SettingsDialog::pick_file() {

@@ -90,6 +90,7 @@ void setup_table(QTreeWidget* tree, const std::vector<TableColumn>& columns) {
     header->setStretchLastSection(false);
     header->setMinimumSectionSize(MIN_COLUMN);
     header->setSectionsClickable(true);
+    header->setSectionsMovable(false);  // the column order is fixed
     header->setSectionResizeMode(QHeaderView::Interactive);
     QTreeWidgetItem* heading = tree->headerItem();
     for (int c = 0; c < static_cast<int>(columns.size()); ++c) {

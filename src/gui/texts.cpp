@@ -1,7 +1,15 @@
 #include "gui/texts.hpp"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
 #include <array>
+#include <memory>
 #include <utility>
+
+#include "app/constants.hpp"
+#include "platform/system.hpp"
 
 namespace larkspan::gui {
 namespace {
@@ -77,6 +85,24 @@ std::string setting_string(const text::Json& settings, const char* key) {
     const auto it = settings.find(key);
     if (it == settings.end() || !it->is_string()) return {};
     return it->get<std::string>();
+}
+
+void use_qt_translation(bool english) {
+    static std::unique_ptr<QTranslator> german;
+    if (english) {
+        if (german) QCoreApplication::removeTranslator(german.get());
+        german.reset();
+        return;
+    }
+    if (german) return;
+    auto loaded = std::make_unique<QTranslator>();
+    // Shipped beside the program; a system Qt's own folder as a fallback.
+    const QString shipped = QString::fromStdString(platform::path_to_utf8(resource_dir() / "translations"));
+    if (loaded->load("qtbase_de", shipped) ||
+        loaded->load("qtbase_de", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(loaded.get());
+        german = std::move(loaded);
+    }
 }
 
 }  // namespace larkspan::gui

@@ -17,6 +17,10 @@ const char* text_en(std::string_view key);
 // The English form of a worker's German activity text; other texts pass unchanged.
 std::string translate_activity(const std::string& german);
 
+// Qt's own texts (dialog buttons, context menus, the file dialog) in the
+// interface language: German from the shipped qtbase_de.qm, English built in.
+void use_qt_translation(bool english);
+
 // A text setting as the window reads it: a hand-edited value of another
 // type reads as empty instead of stopping the window.
 std::string setting_string(const text::Json& settings, const char* key);

@@ -24,6 +24,14 @@ std::string locale_name();
 // large pages spare the system one fault per 4 KiB. No effect where unknown.
 void advise_large_buffer(void* data, std::size_t size);
 
+// Whether standard error reaches anything (a console, pipe or file); a
+// window program started from Explorer or a shortcut has none.
+bool has_standard_error();
+
+// Shows an error that no console would show, in a message box; nothing on
+// systems without one.
+void show_error_box(const std::string& title, const std::string& text);
+
 // Paths in the file system's own encoding from/to UTF-8 text.
 std::filesystem::path path_from_utf8(const std::string& text);
 std::string path_to_utf8(const std::filesystem::path& path);

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/mman.h>
 
 #include <clocale>
@@ -31,6 +32,10 @@ std::string locale_name() {
     }
     return {};
 }
+
+bool has_standard_error() { return fcntl(2, F_GETFD) != -1; }
+
+void show_error_box(const std::string&, const std::string&) {}
 
 void advise_large_buffer(void* data, std::size_t size) {
 #ifdef MADV_HUGEPAGE

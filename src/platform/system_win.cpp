@@ -48,6 +48,15 @@ std::string locale_name() {
 
 void advise_large_buffer(void*, std::size_t) {}
 
+bool has_standard_error() {
+    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    return err != nullptr && err != INVALID_HANDLE_VALUE;
+}
+
+void show_error_box(const std::string& title, const std::string& text) {
+    MessageBoxW(nullptr, win::widen(text).c_str(), win::widen(title).c_str(), MB_OK | MB_ICONERROR);
+}
+
 std::filesystem::path path_from_utf8(const std::string& text) { return std::filesystem::path(win::widen(text)); }
 std::string path_to_utf8(const std::filesystem::path& path) { return win::narrow(path.wstring()); }
 

@@ -8,11 +8,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 #include "app_fixture.hpp"
 #include "gui/tables.hpp"
@@ -150,14 +155,23 @@ TEST(SelectAll, CtrlAOnEveryTabAndInDialogs) {
     press_ctrl_a(w->stored_list);
     EXPECT_EQ(w->stored_list->selectedItems().size(), 2);
 
-    // Also while a dialog of the program has the keyboard focus; the field's
-    // own Ctrl+A does not run.
+    // A text field, spin box or text view keeps its own Ctrl+A (in a dialog
+    // or anywhere else); other widgets of a dialog still select the list.
     w->notebook->setCurrentIndex(2);
     QDialog dialog(w.get());
     auto* field = new QLineEdit("text", &dialog);
+    auto* spin = new QSpinBox(&dialog);
+    spin->setValue(42);
+    auto* view = new QPlainTextEdit("guide", &dialog);
     press_ctrl_a(field);
+    press_ctrl_a(spin);
+    press_ctrl_a(view);
+    EXPECT_EQ(w->stale_list->selectedItems().size(), 0);
+    EXPECT_TRUE(field->hasSelectedText());
+    EXPECT_EQ(spin->findChild<QLineEdit*>()->selectedText(), "42");
+    EXPECT_TRUE(view->textCursor().hasSelection());
+    press_ctrl_a(new QPushButton("OK", &dialog));
     EXPECT_EQ(w->stale_list->selectedItems().size(), 3);
-    EXPECT_FALSE(field->hasSelectedText());
 
     // A fourth tab (the envelope's) has nothing to select.
     w->stale_list->clearSelection();
@@ -171,6 +185,19 @@ TEST(SelectAll, CtrlAOnEveryTabAndInDialogs) {
     w->notebook->setCurrentIndex(2);
     w->select_all_button->click();
     EXPECT_EQ(w->stale_list->selectedItems().size(), 3);
+}
+
+TEST(QtTexts, FollowTheInterfaceLanguage) {
+    // Qt's own buttons read German in a German window, English in an English one.
+    for (const auto& [language, yes, no] : {std::tuple{"de", "Ja", "Nein"}, std::tuple{"en", "Yes", "No"},
+                                           std::tuple{"de", "Ja", "Nein"}}) {
+        test::WindowFixture f;
+        f.store_settings({{"language", language}});
+        const auto w = f.open();
+        QMessageBox box(QMessageBox::Question, "Larkspan", "?", QMessageBox::Yes | QMessageBox::No, w.get());
+        EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove('&'), yes) << language;
+        EXPECT_EQ(box.button(QMessageBox::No)->text().remove('&'), no) << language;
+    }
 }
 
 TEST(Startup, AFoundOrbitFileIsStoredAtOnce) {

@@ -156,6 +156,20 @@ TEST_F(HoverTable, RowsShowEveryValueAndStayWithinTheRow) {
     EXPECT_EQ(hover->popup(), nullptr);
 }
 
+TEST_F(HoverTable, APressAnywhereOverTheTableHidesBothPopups) {
+    HoverHelp general(&tree, "Ein Klick auf eine Überschrift sortiert.", DELAY);
+    pointer.under = tree.header()->viewport();
+    pointer.position = {50, 60};
+    test::send_enter(&tree);
+    move_in_headings(heading_point(0));
+    ASSERT_TRUE(popup_appears(general));
+    ASSERT_TRUE(popup_appears(*hover));
+    test::send_mouse(tree.header()->viewport(), QEvent::MouseButtonPress, heading_point(0));
+    EXPECT_EQ(general.popup(), nullptr);
+    EXPECT_EQ(hover->popup(), nullptr);
+    EXPECT_FALSE(tree.header()->sectionsMovable());  // nor can a heading be dragged elsewhere
+}
+
 TEST_F(HoverTable, TheTimerShowsTheTargetOfTheMoment) {
     constexpr int LONG = 300;
     delete hover;

@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
@@ -148,6 +150,27 @@ TEST_F(SettingsDialogTest, CancelAndTheFilePickKeepWhatWasTyped) {
     EXPECT_EQ(w->settings["custom_orb"], "/a/CUSTOM.ORB");
     EXPECT_EQ(w->update_list, list.data());
     EXPECT_EQ(w->status(), "Startprüfung läuft …");
+}
+
+TEST_F(SettingsDialogTest, EnterInAFieldPressesNoButton) {
+    const auto w = window({{"language", "de"}, {"custom_orb", "/a/CUSTOM.ORB"}});
+    SettingsDialog* d = open_dialog(*w);
+    d->show();
+    const std::string before = larkspan::test::read_file(settings_file());
+    for (QLineEdit* field : {d->path_edit, d->url_edit}) {
+        field->setFocus();
+        for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(field, &press);
+        }
+    }
+    EXPECT_TRUE(boxes.choices.empty());  // the file picker did not open
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(larkspan::test::read_file(settings_file()), before);
+    for (const QPushButton* button : d->findChildren<QPushButton*>()) {
+        EXPECT_FALSE(button->autoDefault()) << button->text().toStdString();
+        EXPECT_FALSE(button->isDefault()) << button->text().toStdString();
+    }
 }
 
 TEST_F(SettingsDialogTest, AnUnwritableSettingsFileKeepsTheDialogOpen) {

@@ -1,5 +1,6 @@
 #include "support/run_program.hpp"
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "support/temp_dir.hpp"
@@ -131,6 +132,14 @@ fs::path standin_program(const std::string& file_name) {
 }
 
 fs::path install_larkspan(const fs::path& folder) {
+    // The copy loads Qt's DLLs from the build's program folder, as the
+    // installed program loads them from its own.
+    static const bool dlls_found = [] {
+        const char* path = std::getenv("PATH");
+        set_env("PATH", larkspan_executable().parent_path().string() + ";" + (path != nullptr ? path : ""));
+        return true;
+    }();
+    (void)dlls_found;
     fs::create_directories(folder);
     const fs::path copy = folder / "larkspan.exe";
     fs::copy_file(larkspan_executable(), copy, fs::copy_options::overwrite_existing);

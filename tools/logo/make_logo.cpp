@@ -1,6 +1,9 @@
 // Draws resources/larkspan_logo.png: a violet object on a tilted orbit around
-// a golden sun, on a night-blue tile. Run once when the design changes:
-//   make_logo resources/larkspan_logo.png
+// a golden sun, on a night-blue tile, and resources/larkspan.ico, the Windows
+// icon of the program and its installer. Run once when the design changes:
+//   make_logo resources/larkspan_logo.png resources/larkspan.ico
+#include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -8,11 +11,56 @@
 #include <QLinearGradient>
 #include <cmath>
 #include <numbers>
+#include <cstdint>
 #include <cstdio>
+#include <vector>
+
+namespace {
+
+void put16(QByteArray& out, std::uint16_t v) {
+    out.append(static_cast<char>(v & 0xff)).append(static_cast<char>(v >> 8));
+}
+void put32(QByteArray& out, std::uint32_t v) {
+    put16(out, static_cast<std::uint16_t>(v & 0xffff));
+    put16(out, static_cast<std::uint16_t>(v >> 16));
+}
+
+// An icon file whose images are PNGs (Windows Vista and later read those).
+bool save_icon(const QImage& image, const char* path) {
+    const std::vector<int> sizes{16, 24, 32, 48, 64, 256};
+    std::vector<QByteArray> pngs;
+    for (const int size : sizes) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(&buffer, "PNG");
+        pngs.push_back(png);
+    }
+    QByteArray out;
+    put16(out, 0);
+    put16(out, 1);  // an icon
+    put16(out, static_cast<std::uint16_t>(sizes.size()));
+    std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * sizes.size());
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const int size = sizes[i];
+        out.append(static_cast<char>(size == 256 ? 0 : size)).append(static_cast<char>(size == 256 ? 0 : size));
+        out.append('\0').append('\0');  // no palette, reserved
+        put16(out, 1);                   // colour planes
+        put16(out, 32);                  // bits per pixel
+        put32(out, static_cast<std::uint32_t>(pngs[i].size()));
+        put32(out, offset);
+        offset += static_cast<std::uint32_t>(pngs[i].size());
+    }
+    for (const QByteArray& png : pngs) out.append(png);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_logo OUTPUT.png\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: make_logo OUTPUT.png [OUTPUT.ico]\n");
         return 2;
     }
     constexpr int SIZE = 256;
@@ -62,5 +110,6 @@ int main(int argc, char** argv) {
     p.setPen(QPen(Qt::white, 5));
     p.drawEllipse(object, 19, 19);
     p.end();
-    return image.save(argv[1]) ? 0 : 1;
+    if (!image.save(argv[1])) return 1;
+    return argc == 3 && !save_icon(image, argv[2]) ? 1 : 0;
 }

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Pictures of the real larkspan.exe under Wine, as a Windows user sees it:
+# the folder of the zip that scripts/build-windows packs, started against the
+# project's orbit service (demo/state2 published, demo/state1 as the local
+# CUSTOM.ORB), in a Wine desktop on the current X display. After the start-up
+# check has filled the lists it takes the window, then the question box of
+# "Auswahl in CUSTOM.ORB übernehmen" (Qt's own button texts in German).
+#   usage: tools/window-shot/shoot-windows.sh OUT_DIR
+#   (needs DISPLAY and the Wine prefix of scripts/test-windows)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+out=$1
+mkdir -p "$out"
+build=$root/build-windows
+work=$(mktemp -d)
+sim_pid=
+win_pid=
+cleanup() {
+  [ -n "$win_pid" ] && kill "$win_pid" 2>/dev/null
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+(cd "$work" && unzip -q "$build"/dist/Larkspan-*-win64.zip)
+app=$(ls -d "$work"/Larkspan-*-win64)
+mkdir -p "$work/service" "$work/tycho"
+cp demo/state2/CUSTOM.ORB demo/state2/orbits.all "$work/service/"
+wine "$build/bin/orbfeed-sim.exe" --root "$(winepath -w "$work/service")" --port-file "$(winepath -w "$work/port")" \
+  --age-seconds 0 >/dev/null 2>&1 &
+sim_pid=$!
+for _ in $(seq 200); do [ -s "$work/port" ] && break; sleep 0.1; done
+port=$(tr -d '\r\n' < "$work/port")
+
+shoot() {  # language, picture name
+  cp demo/state1/CUSTOM.ORB "$work/tycho/CUSTOM.ORB"
+  printf '{"custom_orb": "%s", "source_url": "http://127.0.0.1:%s/CUSTOM.ORB", "language": "%s"}\n' \
+    "$(winepath -w "$work/tycho/CUSTOM.ORB" | sed 's/\\/\\\\/g')" "$port" "$1" > "$app/settings.json"
+  wine explorer /desktop=Larkspan,1000x680 "$(winepath -w "$app/larkspan.exe")" >/dev/null 2>&1 &
+  win_pid=$!
+  sleep 15  # start-up, then the check 120 ms later against the loopback service
+  import -window root "$out/$2.png"
+  # Select every listed orbit and ask to apply them: the question box.
+  xdotool key --clearmodifiers ctrl+a
+  sleep 1
+  xdotool key --clearmodifiers alt
+  sleep 0.5
+  xdotool key Right Down Down Return
+  sleep 3
+  import -window root "$out/$2_box.png"
+  kill "$win_pid" 2>/dev/null || true
+  wine taskkill /f /im larkspan.exe >/dev/null 2>&1 || true
+  wait "$win_pid" 2>/dev/null || true
+  win_pid=
+}
+shoot de window_windows_de
+shoot en window_windows_en
+echo "$out: $(cd "$out" && echo *.png)"
