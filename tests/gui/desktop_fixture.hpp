@@ -33,11 +33,11 @@ struct ScopedEnv {
     std::optional<std::string> saved;
     ScopedEnv(std::string n, const std::string& value) : name(std::move(n)) {
         if (const char* old = std::getenv(name.c_str())) saved = old;
-        ::setenv(name.c_str(), value.c_str(), 1);
+        qputenv(name.c_str(), QByteArray::fromStdString(value));
     }
     ~ScopedEnv() {
-        if (saved) ::setenv(name.c_str(), saved->c_str(), 1);
-        else ::unsetenv(name.c_str());
+        if (saved) qputenv(name.c_str(), QByteArray::fromStdString(*saved));
+        else qunsetenv(name.c_str());
     }
 };
 
