@@ -4,7 +4,7 @@
 # CPack's zip and per-user NSIS installer of that folder.
 
 # Qt's imported targets (its plugins among them) are seen where Qt is found.
-find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
 
 set(_runtime_dlls)
 foreach(qt_module Core Gui Widgets)
@@ -30,7 +30,7 @@ set(_style_plugin $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin>)
 set(_bin ${PROJECT_BINARY_DIR}/bin)
 add_custom_target(larkspan_windows_runtime ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${_bin}/platforms ${_bin}/styles
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_runtime_dlls} ${_mingw_dlls} $<TARGET_FILE:Qt6::Test> ${_bin}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_runtime_dlls} ${_mingw_dlls} ${_bin}
   COMMAND ${CMAKE_STRIP} --strip-unneeded ${_mingw_copies}
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_platform_plugin} ${_bin}/platforms
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_style_plugin} ${_bin}/styles
