@@ -47,6 +47,11 @@ struct Help : ::testing::Test, test::WindowFixture {
         store_settings({{"language", language}});
         return open();
     }
+    // The check answers from its worker; wait for the answer.
+    void check_updates(Application& w) {
+        w.check_updates();
+        EXPECT_TRUE(test::spin_until([this] { return !dialogs.shown.empty(); }));
+    }
 };
 
 TEST_F(Help, ProductPagePrefersTheLocalCopy) {
@@ -98,7 +103,7 @@ TEST_F(Help, LocalManifestOutcomes) {
         dialogs.answer = c.answer;
         desktop->opened.clear();
         const auto w = window(c.language);
-        w->check_updates();
+        check_updates(*w);
         EXPECT_EQ(dialogs.shown, c.shown);
         EXPECT_EQ(desktop->opened, c.opened);
     }
@@ -118,7 +123,7 @@ TEST_F(Help, UnreadableManifestOffersTheProductPage) {
         dialogs.shown.clear();
         desktop->opened.clear();
         const auto w = window("de");
-        w->check_updates();
+        check_updates(*w);
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.shown[0].first, "question");
         EXPECT_TRUE(dialogs.shown[0].second.startsWith("Die Updateinformation konnte nicht gelesen werden: " + reason))
@@ -131,7 +136,7 @@ TEST_F(Help, UnreadableManifestOffersTheProductPage) {
 TEST_F(Help, RemoteManifestKeepsItsLinkUnchanged) {
     serve_remote(std::string(BOM) + R"({"version": "1.3.0", "url": "notes/1.3.html"})");
     const auto w = window("en");
-    w->check_updates();
+    check_updates(*w);
     EXPECT_EQ(user_agent, "Larkspan/1.0");
     EXPECT_EQ(dialogs.shown, (Shown{{"question", "Installed: 1.1.0\nAvailable: 1.3.0\n\nOpen the product page?"}}));
     EXPECT_EQ(desktop->opened, (std::vector<QString>{"notes/1.3.html"}));
@@ -142,6 +147,7 @@ TEST_F(Help, NoNetworkOffersTheProductPage) {
     site.stop();  // nothing answers on that port any more
     const auto w = window("en");
     w->menu_actions.updates->trigger();
+    EXPECT_TRUE(test::spin_until([this] { return !dialogs.shown.empty(); }));
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_TRUE(dialogs.shown[0].second.startsWith(
         "The update information could not be read: Download der aktuellen Bahnen fehlgeschlagen: "))
