@@ -6,6 +6,10 @@
 #include <QRegularExpression>
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "app_fixture.hpp"
 #include "desktop_fixture.hpp"
 #include "gui/help_dialogs.hpp"
@@ -140,6 +144,22 @@ TEST_F(Help, RemoteManifestKeepsItsLinkUnchanged) {
     EXPECT_EQ(user_agent, "Larkspan/1.0");
     EXPECT_EQ(dialogs.shown, (Shown{{"question", "Installed: 1.1.0\nAvailable: 1.3.0\n\nOpen the product page?"}}));
     EXPECT_EQ(desktop->opened, (std::vector<QString>{"notes/1.3.html"}));
+}
+
+TEST_F(Help, TheWindowDoesNotWaitForTheManifest) {
+    std::atomic<bool> released{false};
+    site.get("/larkspan/versions.json", [&](const httplib::Request&, httplib::Response& res) {
+        // Holds the answer until the test has seen the window go on (5 s at most).
+        for (int i = 0; i < 500 && !released; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        res.set_content(R"({"version": "1.1.0"})", "application/json");
+    });
+    serve_remote(std::nullopt);
+    const auto w = window("en");
+    w->check_updates();
+    EXPECT_TRUE(dialogs.shown.empty());  // back in the event loop while the site still holds the answer
+    released = true;
+    EXPECT_TRUE(test::spin_until([this] { return !dialogs.shown.empty(); }));
+    EXPECT_EQ(dialogs.shown, (Shown{{"information", "Installed: 1.1.0\nAvailable: 1.1.0\n\nThe app is up to date."}}));
 }
 
 TEST_F(Help, NoNetworkOffersTheProductPage) {

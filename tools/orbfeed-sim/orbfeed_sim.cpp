@@ -87,6 +87,8 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
     httplib::Server server;
+    // A slow reader (a busy machine, a debugger) must not lose the rest of a large file.
+    server.set_write_timeout(120, 0);
     for (const char* name : {"CUSTOM.ORB", "status.json", "orbits.all"}) {
         server.Get(std::string("/") + name, [root, name, age, compression](const httplib::Request&,
                                                                           httplib::Response& res) {
