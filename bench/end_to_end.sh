@@ -55,7 +55,8 @@ all_mb=$(awk -v b="$(stat -c %s "$work/service/orbits.all")" 'BEGIN { printf "%.
 echo "CUSTOM.ORB: 1,000,000 records, $orb_mb MB, 1 % changed"
 best "curl -o CUSTOM.ORB" "" curl -s -o "$work/out/curl.orb" "${url}CUSTOM.ORB"
 best "cp CUSTOM.ORB" "" cp "$local_orb" "$work/out/cp.orb"
-best "larkspan --download --apply all" "cp '$local_orb' '$work/tycho/CUSTOM.ORB'" \
+# A settings.json left by an earlier run would name that run's server as the source.
+best "larkspan --download --apply all" "cp '$local_orb' '$work/tycho/CUSTOM.ORB'; rm -f '$work/app/settings.json'" \
     "$work/app/larkspan" --download --custom-orb "$work/tycho/CUSTOM.ORB" --apply all
 cmp -s "$work/tycho/CUSTOM.ORB" "$work/current-1000000.orb" || { echo "end_to_end: result differs from the served file" >&2; exit 1; }
 peak_kb=$(awk '{ print $4 }' "$work/time.txt")
