@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +35,13 @@ void generate(const fs::path& path, std::size_t n, bool current) {
 }
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// CPU time of this process: on a busy machine it says more than the wall clock.
+double cpu_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
 
 }  // namespace
 
@@ -66,9 +74,19 @@ int main(int argc, char** argv) {
     t2 = Clock::now();
     const auto cmp = larkspan::comparison(local, current);
     const double compare_s = seconds_since(t2);
+    const auto keys = current.keys();
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
     t2 = Clock::now();
-    const auto merged = larkspan::merge_orbits(local, current, current.keys());
+    const double merge_cpu0 = cpu_seconds();
+    const auto merged = larkspan::merge_orbits(local, current, keys);
     const double merge_s = seconds_since(t2);
+    const double merge_cpu = cpu_seconds() - merge_cpu0;
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    std::printf("merge: %ld minor faults, user %.3f s, sys %.3f s\n", after.ru_minflt - before.ru_minflt,
+                (after.ru_utime.tv_sec - before.ru_utime.tv_sec) + (after.ru_utime.tv_usec - before.ru_utime.tv_usec) / 1e6,
+                (after.ru_stime.tv_sec - before.ru_stime.tv_sec) + (after.ru_stime.tv_usec - before.ru_stime.tv_usec) / 1e6);
     t2 = Clock::now();
     larkspan::atomic_write_orbit_file(out_path, merged.file);
     const double write_s = seconds_since(t2);
@@ -78,8 +96,8 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_SELF, &ru);
     const double peak_mb = static_cast<double>(ru.ru_maxrss) / 1024.0;
     std::printf("records %zu, file %.1f MB, changed %zu, applied %zu\n", n, mb, cmp.changed.size(), merged.count);
-    std::printf("read local %.3f s | parse current %.3f s | compare %.3f s | merge %.3f s | write %.3f s\n", read_s,
-                current_s, compare_s, merge_s, write_s);
+    std::printf("read local %.3f s | parse current %.3f s | compare %.3f s | merge %.3f s (CPU %.3f s) | write %.3f s\n",
+                read_s, current_s, compare_s, merge_s, merge_cpu, write_s);
     std::printf("total %.3f s vs cp %.3f s (%.2fx) | peak RSS %.0f MB (%.2fx file)\n", total_s, cp_s, total_s / cp_s,
                 peak_mb, peak_mb / mb);
     fs::remove(dir / "cp-copy.orb");

@@ -38,7 +38,8 @@ int batch_run(const Options& o, Settings& settings, const std::optional<std::str
         to_remove = resolve_cli_selection(*o.remove_stale, cmp.stale);
     }
 
-    OrbitFile base = local;
+    // The catalogue --remove-stale starts from: the local file, or what --apply made of it.
+    std::optional<OrbitFile> applied;
     if (to_apply) {
         auto merged = merge_orbits(local, current.orbits, *to_apply);
         if (!setting_flag(settings, "retain_obsolete", true)) {
@@ -50,10 +51,10 @@ int batch_run(const Options& o, Settings& settings, const std::optional<std::str
         settings["last_orbit_refresh_utc"] = iso_utc(platform::utc_now());
         save_settings(settings);
         summary["applied"] = merged.count;
-        base = std::move(merged.file);
+        applied = std::move(merged.file);
     }
     if (to_remove) {
-        const auto removed = remove_records(base, *to_remove);
+        const auto removed = remove_records(applied ? *applied : local, *to_remove);
         atomic_write_orbit_file(*path, removed.file);
         summary["removed"] = removed.count;
     }

@@ -37,44 +37,67 @@ void add_storage(OrbitFile& to, const OrbitFile& from) {
 }
 }  // namespace
 
+namespace {
+// The record of `key` in `records`, searched from `from` on: for keys that
+// come in ascending order the answer is usually `from` or the one after it.
+std::vector<OrbitRecord>::const_iterator find_from(const std::vector<OrbitRecord>& records,
+                                                   std::vector<OrbitRecord>::const_iterator from, std::string_view key) {
+    if (from == records.end() || key < from->key) from = records.begin();
+    if (from != records.end() && from->key != key) {
+        const auto next = from + 1;
+        from = (next != records.end() && next->key == key)
+                   ? next
+                   : std::lower_bound(from, records.end(), key,
+                                      [](const OrbitRecord& r, std::string_view k) { return r.key < k; });
+    }
+    return from;
+}
+}  // namespace
+
 EditResult merge_orbits(const OrbitFile& local, const OrbitFile& current, const std::vector<std::string>& keys) {
     EditResult result;
+    OrbitFile& out = result.file;
+    out.header = local.header.empty() ? current.header : local.header;
+    out.storage = local.storage;
+    out.records.reserve(local.records.size() + keys.size());
+    platform::advise_large_buffer(out.records.data(), out.records.capacity() * sizeof(OrbitRecord));
+
+    // Every key compared here points into a text of hundreds of megabytes,
+    // so each pass over a large catalogue costs a miss per record. Sorted
+    // keys ("all") are merged in the one pass that also finds them.
+    if (std::adjacent_find(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return !(a < b); }) ==
+        keys.end()) {
+        auto l = local.records.begin();
+        auto hit = current.records.begin();
+        for (const auto& key : keys) {
+            hit = find_from(current.records, hit, key);
+            if (hit == current.records.end() || hit->key != key) continue;
+            while (l != local.records.end() && l->key < key) out.records.push_back(*l++);
+            if (l != local.records.end() && l->key == key) ++l;
+            out.records.push_back(*hit);
+            ++result.count;
+        }
+        out.records.insert(out.records.end(), l, local.records.end());
+        if (result.count > 0) add_storage(out, current);
+        return result;
+    }
+
     std::vector<OrbitRecord> updates;
     updates.reserve(keys.size());
-    platform::advise_large_buffer(updates.data(), updates.capacity() * sizeof(OrbitRecord));
-    // Selections usually come sorted ("all"); then the previous hit is where
-    // the next search starts, and a long merge costs one pass.
     auto hint = current.records.begin();
-    const auto by_key = [](const OrbitRecord& r, std::string_view k) { return r.key < k; };
     for (const auto& key : keys) {
-        if (hint == current.records.end() || key < hint->key) hint = current.records.begin();
-        if (hint != current.records.end() && hint->key != key) {
-            auto next = hint + 1;
-            hint = (next != current.records.end() && next->key == key)
-                       ? next
-                       : std::lower_bound(hint, current.records.end(), key, by_key);
-        }
+        hint = find_from(current.records, hint, key);
         if (hint != current.records.end() && hint->key == key) {
             updates.push_back(*hint);
             ++result.count;
         }
     }
     // Every update of one key is the same current record, so any survivor will do.
-    if (!std::is_sorted(updates.begin(), updates.end(),
-                        [](const OrbitRecord& a, const OrbitRecord& b) { return a.key < b.key; })) {
-        std::sort(updates.begin(), updates.end(),
-                  [](const OrbitRecord& a, const OrbitRecord& b) { return a.key < b.key; });
-    }
+    std::sort(updates.begin(), updates.end(), [](const OrbitRecord& a, const OrbitRecord& b) { return a.key < b.key; });
     updates.erase(std::unique(updates.begin(), updates.end(),
                               [](const OrbitRecord& a, const OrbitRecord& b) { return a.key == b.key; }),
                   updates.end());
-
-    OrbitFile& out = result.file;
-    out.header = local.header.empty() ? current.header : local.header;
-    out.storage = local.storage;
     if (!updates.empty()) add_storage(out, current);
-    out.records.reserve(local.records.size() + updates.size());
-    platform::advise_large_buffer(out.records.data(), out.records.capacity() * sizeof(OrbitRecord));
     auto l = local.records.begin();
     auto u = updates.begin();
     while (l != local.records.end() || u != updates.end()) {

@@ -140,6 +140,8 @@ public:
                               double elapsed);
     void show_help();
     void check_updates();
+    // The manifest's `bytes`, or why it could not be read.
+    void _show_update_answer(const std::string& bytes, const std::string& failure, bool local);
     void open_website();
     void about();
     void _save_settings_file(const Settings& values);

@@ -1,16 +1,17 @@
-// Help, About and the update check. The check runs on the GUI thread: the
-// window waits for the manifest, at most the download time-out.
+// Help, About and the update check.
 #include "gui/help_dialogs.hpp"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <thread>
 
 #include "app/constants.hpp"
 #include "gui/application.hpp"
 #include "gui/desktop.hpp"
 #include "gui/dialogs.hpp"
+#include "gui/gui_post.hpp"
 #include "gui/user_guide.hpp"
 #include "platform/files.hpp"
 #include "platform/system.hpp"
@@ -87,13 +88,29 @@ void Application::about() {
 void Application::open_website() { desktop_services().open_url(product_page_url()); }
 
 void Application::check_updates() {
+    // Read on a worker, so a slow or silent site never freezes the window.
+    std::thread([post = post_, window = this, website = website_folder(),
+                 url = desktop_services().website_url + "versions.json", options = setup_.download] {
+        std::string bytes, failure;
+        const fs::path local_manifest = website / "versions.json";
+        const bool local = is_file(local_manifest);
+        try {
+            bytes = local ? platform::read_file_bytes(local_manifest)
+                          : _download_response(url, options, options.document_limits).body;
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        post->post([window, bytes = std::move(bytes), failure = std::move(failure), local] {
+            window->_show_update_answer(bytes, failure, local);
+        });
+    }).detach();
+}
+
+void Application::_show_update_answer(const std::string& bytes, const std::string& failure, bool local) {
     const DesktopServices& services = desktop_services();
     const fs::path website = website_folder();
-    const fs::path local_manifest = website / "versions.json";
     try {
-        const bool local = is_file(local_manifest);
-        const std::string bytes = local ? platform::read_file_bytes(local_manifest)
-                                        : _download_response(services.website_url + "versions.json", setup_.download).body;
+        if (!failure.empty()) throw Error(failure);
         const std::string_view body = text::skip_bom(bytes);
         text::require_utf8(body, "Die Updateinformation");
         text::Json doc;

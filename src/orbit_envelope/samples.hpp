@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/clock.hpp"
+#include "platform/http.hpp"
 
 namespace larkspan::orbit_envelope {
 
@@ -86,6 +87,7 @@ std::size_t count_lines(std::string_view text);
 struct FetchOptions {
     int timeout_seconds = 120;  // connect and each wait for data
     std::string ca_bundle;      // extra trust anchors; tests only
+    platform::DownloadLimits limits = platform::ORBIT_FILE_LIMITS;
 };
 
 struct FetchedSamples {

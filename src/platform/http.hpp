@@ -1,6 +1,8 @@
 #pragma once
 // HTTP(S) GET: libcurl elsewhere, WinHTTP on Windows. Certificates are always
-// verified; redirects are followed; proxies come from the system.
+// verified; redirects are followed (http and https only, at most 10, never
+// from https to http); proxies come from the system. A Content-Length that
+// cannot be read or contradicts itself, or a body shorter than it, is an error.
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -11,6 +13,20 @@
 
 namespace larkspan::platform {
 
+inline constexpr std::uint64_t MIB = std::uint64_t{1} << 20;
+
+// What one download may cost at most: a longer body or a longer transfer
+// ends it, so a broken or hostile server cannot take all memory or hang a
+// scheduled run.
+struct DownloadLimits {
+    std::uint64_t max_body_bytes = MIB;  // decoded body
+    int deadline_seconds = 60;           // the whole transfer, connect included
+};
+// The orbit files (CUSTOM.ORB, orbits.all) and the small documents
+// (status.json, the update manifest).
+inline constexpr DownloadLimits ORBIT_FILE_LIMITS{512 * MIB, 600};
+inline constexpr DownloadLimits DOCUMENT_LIMITS{MIB, 60};
+
 struct HttpRequest {
     std::string url;
     std::string user_agent;
@@ -18,6 +34,7 @@ struct HttpRequest {
     int timeout_seconds = 45;
     // Extra trust anchors (PEM file); only tests set it.
     std::string ca_bundle;
+    DownloadLimits limits = DOCUMENT_LIMITS;
 };
 
 struct HttpResponse {

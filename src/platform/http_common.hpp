@@ -1,8 +1,15 @@
 #pragma once
+// Parts both HTTP backends share: header storage, the German texts of the
+// download limits and the checks of the response's framing.
+#include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/http.hpp"
 
 namespace larkspan::platform::detail {
 
@@ -34,5 +41,53 @@ inline void put_header(std::vector<std::pair<std::string, std::string>>& headers
     }
     headers.emplace_back(std::move(name), std::move(value));
 }
+
+// "Antwort größer als 512 MiB; Download abgebrochen."
+std::string too_large_message(const DownloadLimits& limits);
+// "Antwort dauerte länger als 10 Minuten; Download abgebrochen."
+std::string deadline_message(const DownloadLimits& limits);
+// "Verbindung vor dem Ende der Daten abgebrochen (3 von 10 Bytes)"
+std::string short_body_message(std::uint64_t received, std::uint64_t announced);
+std::string downgrade_message(std::string_view location);
+std::string invalid_length_message();
+
+// The announced body length from every Content-Length value of the final
+// response (a header may repeat, a value may be a list). Throws HttpError
+// when a value is not a plain decimal number, when they differ, or when the
+// length is beyond the limit (or beyond any number, 2^64 and up).
+std::optional<std::uint64_t> announced_length(const std::vector<std::string>& values, const DownloadLimits& limits);
+
+// True when a redirect found on an https URL points to plain http.
+bool is_downgrade(std::string_view current_url, std::string_view location);
+
+// Collects the body: one buffer sized from the announced length (large
+// pages where the system gives them), so a body is never copied while it
+// grows; the limit is checked on every piece.
+class BodySink {
+public:
+    BodySink(std::string& body, const DownloadLimits& limits);
+    void expect(std::optional<std::uint64_t> length);
+    // False once the body would pass the limit; nothing more is kept then.
+    bool add(const char* data, std::size_t size);
+    bool too_large() const { return too_large_; }
+
+private:
+    std::string& body_;
+    std::uint64_t max_;
+    bool too_large_ = false;
+};
+
+// The overall deadline of one transfer, on the monotonic clock.
+class Deadline {
+public:
+    explicit Deadline(const DownloadLimits& limits)
+        : end_(std::chrono::steady_clock::now() + std::chrono::seconds(limits.deadline_seconds)) {}
+    bool passed() const { return std::chrono::steady_clock::now() >= end_; }
+    // Milliseconds left, at least 1.
+    long long remaining_ms() const;
+
+private:
+    std::chrono::steady_clock::time_point end_;
+};
 
 }  // namespace larkspan::platform::detail

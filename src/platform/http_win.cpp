@@ -1,7 +1,7 @@
 #include <windows.h>
 #include <winhttp.h>
 
-#include <charconv>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -47,6 +47,16 @@ std::wstring query_string(HINTERNET request, DWORD info) {
     return std::wstring(buf.data(), size / sizeof(wchar_t));
 }
 
+// The URL of the last request made, after any redirect followed.
+std::wstring query_url(HINTERNET request) {
+    DWORD size = 0;
+    WinHttpQueryOption(request, WINHTTP_OPTION_URL, nullptr, &size);
+    if (size == 0) return {};
+    std::vector<wchar_t> buf(size / sizeof(wchar_t) + 1);
+    if (!WinHttpQueryOption(request, WINHTTP_OPTION_URL, buf.data(), &size)) return {};
+    return std::wstring(buf.data(), size / sizeof(wchar_t));
+}
+
 }  // namespace
 
 std::optional<std::string> HttpResponse::header(std::string_view name) const {
@@ -57,6 +67,15 @@ std::optional<std::string> HttpResponse::header(std::string_view name) const {
 }
 
 HttpResponse http_get(const HttpRequest& request) {
+    const detail::Deadline deadline(request.limits);
+    // Every wait ends at the no-data time-out or at the deadline, whichever comes first.
+    const auto wait_ms = [&] {
+        return static_cast<int>(std::min<long long>(request.timeout_seconds * 1000LL, deadline.remaining_ms()));
+    };
+    const auto fail = [&]() {
+        if (deadline.passed()) throw HttpError(detail::deadline_message(request.limits));
+        fail_last();
+    };
     const std::wstring url = win::widen(request.url);
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
@@ -80,7 +99,7 @@ HttpResponse http_get(const HttpRequest& request) {
                                 WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
     }
     if (!session.h) fail_last();
-    const int ms = request.timeout_seconds * 1000;
+    const int ms = wait_ms();
     WinHttpSetTimeouts(session.h, ms, ms, ms, ms);
     DWORD redirect_policy = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
     WinHttpSetOption(session.h, WINHTTP_OPTION_REDIRECT_POLICY, &redirect_policy, sizeof redirect_policy);
@@ -93,8 +112,8 @@ HttpResponse http_get(const HttpRequest& request) {
                                           WINHTTP_DEFAULT_ACCEPT_TYPES,
                                           parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0)};
     if (!req.h) fail_last();
-    if (!WinHttpSendRequest(req.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) fail_last();
-    if (!WinHttpReceiveResponse(req.h, nullptr)) fail_last();
+    if (!WinHttpSendRequest(req.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) fail();
+    if (!WinHttpReceiveResponse(req.h, nullptr)) fail();
 
     HttpResponse response;
     DWORD status = 0;
@@ -105,6 +124,7 @@ HttpResponse http_get(const HttpRequest& request) {
 
     // Raw headers: status line, then "Name: value" lines separated by CR LF.
     const std::string raw = win::narrow(query_string(req.h, WINHTTP_QUERY_RAW_HEADERS_CRLF));
+    std::vector<std::string> lengths;
     std::size_t pos = 0;
     bool first = true;
     while (pos < raw.size()) {
@@ -117,34 +137,39 @@ HttpResponse http_get(const HttpRequest& request) {
             continue;
         }
         const auto colon = line.find(':');
-        if (colon != std::string_view::npos && colon > 0)
-            detail::put_header(response.headers, std::string(line.substr(0, colon)),
-                               std::string(detail::trim_ascii(line.substr(colon + 1))));
+        if (colon != std::string_view::npos && colon > 0) {
+            std::string name(line.substr(0, colon));
+            std::string value(detail::trim_ascii(line.substr(colon + 1)));
+            if (detail::iequals(name, "Content-Length")) lengths.push_back(value);
+            detail::put_header(response.headers, std::move(name), std::move(value));
+        }
     }
     if (status < 200 || status > 299) {
+        // A redirect left unfollowed by the policy above.
+        const auto location = response.header("Location");
+        if (status >= 300 && status <= 399 && location &&
+            detail::is_downgrade(win::narrow(query_url(req.h)), *location))
+            throw HttpError(detail::downgrade_message(*location));
         std::string reason = win::narrow(query_string(req.h, WINHTTP_QUERY_STATUS_TEXT));
         throw HttpError(!reason.empty() ? reason : "HTTP-Status " + std::to_string(status));
     }
+    const auto announced = detail::announced_length(lengths, request.limits);
+    detail::BodySink sink(response.body, request.limits);
+    sink.expect(announced);
+    std::vector<char> piece(1 << 16);
     for (;;) {
-        DWORD available = 0;
-        if (!WinHttpQueryDataAvailable(req.h, &available)) fail_last();
-        if (available == 0) break;
-        const std::size_t old = response.body.size();
-        response.body.resize(old + available);
+        if (deadline.passed()) throw HttpError(detail::deadline_message(request.limits));
+        DWORD receive_ms = static_cast<DWORD>(wait_ms());
+        WinHttpSetOption(req.h, WINHTTP_OPTION_RECEIVE_TIMEOUT, &receive_ms, sizeof receive_ms);
         DWORD read = 0;
-        if (!WinHttpReadData(req.h, response.body.data() + old, available, &read)) fail_last();
-        response.body.resize(old + read);
+        if (!WinHttpReadData(req.h, piece.data(), static_cast<DWORD>(piece.size()), &read)) fail();
         if (read == 0) break;
+        if (!sink.add(piece.data(), read)) throw HttpError(detail::too_large_message(request.limits));
     }
     // A connection that closes early can look like a normal end here; the
     // announced length tells them apart.
-    if (const auto length = response.header("Content-Length")) {
-        std::uint64_t expected = 0;
-        const auto [end, ec] = std::from_chars(length->data(), length->data() + length->size(), expected);
-        if (ec == std::errc() && end == length->data() + length->size() && expected != response.body.size())
-            throw HttpError("Verbindung vor dem Ende der Daten abgebrochen (" + std::to_string(response.body.size()) +
-                            " von " + std::to_string(expected) + " Bytes)");
-    }
+    if (announced && *announced != response.body.size())
+        throw HttpError(detail::short_body_message(response.body.size(), *announced));
     return response;
 }
 

@@ -19,17 +19,20 @@ using ProgressCallback = std::function<void(int, const std::string&)>;
 inline constexpr const char* STATUS_SCHEMA = "orbfeed.activity-status.v1";
 inline constexpr int DOWNLOAD_TIMEOUT_SECONDS = 45;
 
-// Transport settings; tests shorten the time-out and add a test CA.
+// Transport settings; tests shorten the time-out and the limits and add a test CA.
 struct DownloadOptions {
     int timeout_seconds = DOWNLOAD_TIMEOUT_SECONDS;
     std::string ca_bundle;
+    platform::DownloadLimits file_limits = platform::ORBIT_FILE_LIMITS;  // CUSTOM.ORB
+    platform::DownloadLimits document_limits = platform::DOCUMENT_LIMITS;  // status.json, update manifest
 };
 
 std::string user_agent();  // "Larkspan/1.0"
 
 // GET with our User-Agent. Any failure raises
 // "Download der aktuellen Bahnen fehlgeschlagen: {reason}".
-platform::HttpResponse _download_response(const std::string& url, const DownloadOptions& options = {});
+platform::HttpResponse _download_response(const std::string& url, const DownloadOptions& options,
+                                          const platform::DownloadLimits& limits);
 
 text::Json orbfeed_status(const std::string& source_url, const DownloadOptions& options = {});
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "support/loopback_server.hpp"
+#include "support/raw_server.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 #include "text/json_text.hpp"
@@ -156,6 +157,38 @@ TEST_F(Batch, ErrorsWriteNothing) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(read_file(orb), before);
+        EXPECT_FALSE(fs::exists(settings()));
+    }
+}
+
+// A service whose answer is cut short or framed wrongly: nothing of it reaches CUSTOM.ORB.
+TEST_F(Batch, BrokenDownloadsWriteNothing) {
+    write_local();
+    const std::string before = read_file(orb);
+    const std::string body = CURRENT;
+    const auto reply = [&](const std::string& length) {
+        return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n" + length + "Connection: close\r\n\r\n" + body;
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {reply("Content-Length: 18446744073709551616\r\n"), "Antwort größer als 512 MiB; Download abgebrochen."},
+        {reply("Content-Length: " + std::string(40, '1') + "\r\n"), "Antwort größer als 512 MiB; Download abgebrochen."},
+        {reply("Content-Length: -1\r\n"), "Ungültige Content-Length in der Antwort"},
+        {reply("Content-Length: 5\r\nContent-Length: " + std::to_string(body.size()) + "\r\n"),
+         "Widersprüchliche Content-Length in der Antwort (5 und " + std::to_string(body.size()) + ")"},
+        {reply("Content-Length: " + std::to_string(body.size() + 100) + "\r\n"),
+         "Verbindung vor dem Ende der Daten abgebrochen (" + std::to_string(body.size()) + " von " +
+             std::to_string(body.size() + 100) + " Bytes)"},
+    };
+    for (const auto& [answer, reason] : cases) {
+        SCOPED_TRACE(reason);
+        test::RawServer broken(answer);
+        const auto r = test::run_program(exe, {"--download", "--custom-orb", orb.string(), "--apply", "all"},
+                                         {{"LARKSPAN_ORBIT_SERVICE", broken.base_url()}}, dir.path());
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "Fehler: Download der aktuellen Bahnen fehlgeschlagen: " + reason + "\n");
+        EXPECT_EQ(read_file(orb), before);
+        EXPECT_EQ(std::distance(fs::directory_iterator(orb.parent_path()), fs::directory_iterator()), 1);
         EXPECT_FALSE(fs::exists(settings()));
     }
 }

@@ -6,6 +6,10 @@
 #include <QRegularExpression>
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "app_fixture.hpp"
 #include "desktop_fixture.hpp"
 #include "gui/help_dialogs.hpp"
@@ -46,6 +50,11 @@ struct Help : ::testing::Test, test::WindowFixture {
     std::unique_ptr<Application> window(const char* language) {
         store_settings({{"language", language}});
         return open();
+    }
+    // The check answers from its worker; wait for the answer.
+    void check_updates(Application& w) {
+        w.check_updates();
+        EXPECT_TRUE(test::spin_until([this] { return !dialogs.shown.empty(); }));
     }
 };
 
@@ -98,7 +107,7 @@ TEST_F(Help, LocalManifestOutcomes) {
         dialogs.answer = c.answer;
         desktop->opened.clear();
         const auto w = window(c.language);
-        w->check_updates();
+        check_updates(*w);
         EXPECT_EQ(dialogs.shown, c.shown);
         EXPECT_EQ(desktop->opened, c.opened);
     }
@@ -118,7 +127,7 @@ TEST_F(Help, UnreadableManifestOffersTheProductPage) {
         dialogs.shown.clear();
         desktop->opened.clear();
         const auto w = window("de");
-        w->check_updates();
+        check_updates(*w);
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.shown[0].first, "question");
         EXPECT_TRUE(dialogs.shown[0].second.startsWith("Die Updateinformation konnte nicht gelesen werden: " + reason))
@@ -131,10 +140,26 @@ TEST_F(Help, UnreadableManifestOffersTheProductPage) {
 TEST_F(Help, RemoteManifestKeepsItsLinkUnchanged) {
     serve_remote(std::string(BOM) + R"({"version": "1.3.0", "url": "notes/1.3.html"})");
     const auto w = window("en");
-    w->check_updates();
+    check_updates(*w);
     EXPECT_EQ(user_agent, "Larkspan/1.0");
     EXPECT_EQ(dialogs.shown, (Shown{{"question", "Installed: 1.1.0\nAvailable: 1.3.0\n\nOpen the product page?"}}));
     EXPECT_EQ(desktop->opened, (std::vector<QString>{"notes/1.3.html"}));
+}
+
+TEST_F(Help, TheWindowDoesNotWaitForTheManifest) {
+    std::atomic<bool> released{false};
+    site.get("/larkspan/versions.json", [&](const httplib::Request&, httplib::Response& res) {
+        // Holds the answer until the test has seen the window go on (5 s at most).
+        for (int i = 0; i < 500 && !released; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        res.set_content(R"({"version": "1.1.0"})", "application/json");
+    });
+    serve_remote(std::nullopt);
+    const auto w = window("en");
+    w->check_updates();
+    EXPECT_TRUE(dialogs.shown.empty());  // back in the event loop while the site still holds the answer
+    released = true;
+    EXPECT_TRUE(test::spin_until([this] { return !dialogs.shown.empty(); }));
+    EXPECT_EQ(dialogs.shown, (Shown{{"information", "Installed: 1.1.0\nAvailable: 1.1.0\n\nThe app is up to date."}}));
 }
 
 TEST_F(Help, NoNetworkOffersTheProductPage) {
@@ -142,6 +167,7 @@ TEST_F(Help, NoNetworkOffersTheProductPage) {
     site.stop();  // nothing answers on that port any more
     const auto w = window("en");
     w->menu_actions.updates->trigger();
+    EXPECT_TRUE(test::spin_until([this] { return !dialogs.shown.empty(); }));
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_TRUE(dialogs.shown[0].second.startsWith(
         "The update information could not be read: Download der aktuellen Bahnen fehlgeschlagen: "))

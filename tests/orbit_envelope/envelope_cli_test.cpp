@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/loopback_server.hpp"
+#include "support/raw_server.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 
@@ -92,6 +93,15 @@ TEST_F(EnvelopeCommand, ErrorsEndWithStatusTwoAndNoFile) {
     const auto missing = run({"--envelope"});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err, "Fehler: Download der Variantenbahnen fehlgeschlagen: Not Found\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "app" / "web"));
+
+    RawServer cut_short("HTTP/1.1 200 OK\r\nContent-Length: 500\r\nConnection: close\r\n\r\n" +
+                        std::string(ORBITS_ALL).substr(0, 200));
+    env["LARKSPAN_ORBIT_SERVICE"] = cut_short.base_url();
+    const auto short_body = run({"--envelope"});
+    EXPECT_EQ(short_body.status, 2);
+    EXPECT_EQ(short_body.err, "Fehler: Download der Variantenbahnen fehlgeschlagen: "
+                              "Verbindung vor dem Ende der Daten abgebrochen (200 von 500 Bytes)\n");
     EXPECT_FALSE(fs::exists(dir.path() / "app" / "web"));
 }
 

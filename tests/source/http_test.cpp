@@ -5,8 +5,13 @@
 
 #include <thread>
 
+#ifndef _WIN32
+#include <zlib.h>
+#endif
+
 #include "source/orbfeed.hpp"
 #include "support/loopback_server.hpp"
+#include "support/raw_server.hpp"
 #include "support/temp_dir.hpp"
 #include "text/error.hpp"
 
@@ -106,12 +111,130 @@ TEST(HttpGet, DownloadErrorsCarryTheGermanPrefix) {
     test::LoopbackServer server;
     server.start();
     try {
-        _download_response(server.base_url() + "missing", {1, ""});
+        _download_response(server.base_url() + "missing", {1, ""}, platform::DOCUMENT_LIMITS);
         FAIL();
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "Download der aktuellen Bahnen fehlgeschlagen: Not Found");
     }
 }
+
+std::string reply(const std::string& headers, const std::string& body) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n" + headers + "Connection: close\r\n\r\n" + body;
+}
+
+// Each case: what the server sends and the one reason the download must end with.
+TEST(HttpGet, MisbehavingServersEndTheDownload) {
+    struct Case {
+        const char* name;
+        std::string reply;
+        std::string reason;
+    };
+    const std::vector<Case> cases{
+        {"2^64", reply("Content-Length: 18446744073709551616\r\n", "abc"), "Antwort größer als 1 MiB; Download abgebrochen."},
+        {"40 digits", reply("Content-Length: " + std::string(40, '9') + "\r\n", "abc"),
+         "Antwort größer als 1 MiB; Download abgebrochen."},
+        {"beyond the limit", reply("Content-Length: 1048577\r\n", "abc"), "Antwort größer als 1 MiB; Download abgebrochen."},
+        {"negative", reply("Content-Length: -3\r\n", "abc"), "Ungültige Content-Length in der Antwort"},
+        {"unreadable", reply("Content-Length: 3x\r\n", "abc"), "Ungültige Content-Length in der Antwort"},
+        {"two values", reply("Content-Length: 3\r\nContent-Length: 4\r\n", "abcd"),
+         "Widersprüchliche Content-Length in der Antwort (3 und 4)"},
+        {"a list", reply("Content-Length: 4, 3\r\n", "abcd"), "Widersprüchliche Content-Length in der Antwort (4 und 3)"},
+        {"short body", reply("Content-Length: 10\r\n", "abc"),
+         "Verbindung vor dem Ende der Daten abgebrochen (3 von 10 Bytes)"},
+        {"too long without length", reply("", std::string(platform::MIB + 1, 'x')),
+         "Antwort größer als 1 MiB; Download abgebrochen."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RawServer server(c.reply);
+        try {
+            http_get(request(server.base_url() + "CUSTOM.ORB"));
+            ADD_FAILURE() << "accepted";
+        } catch (const HttpError& e) {
+            EXPECT_EQ(std::string(e.what()), c.reason);
+        }
+    }
+    // Repeating the same length is allowed.
+    test::RawServer same(reply("Content-Length: 3\r\nContent-Length: 3, 3\r\n", "abc"));
+    EXPECT_EQ(http_get(request(same.base_url())).body, "abc");
+}
+
+TEST(HttpGet, TheDeadlineEndsADrippingServer) {
+    test::LoopbackServer server;
+    server.get("/drip", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
+            // Never silent long enough for the no-data rule.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return sink.is_writable() && sink.write("x", 1);
+        });
+    });
+    server.start();
+    auto r = request(server.base_url() + "drip");
+    r.limits.deadline_seconds = 1;
+    try {
+        http_get(r);
+        FAIL();
+    } catch (const HttpError& e) {
+        EXPECT_STREQ(e.what(), "Antwort dauerte länger als 1 Sekunde; Download abgebrochen.");
+    }
+}
+
+#ifndef _WIN32
+// A few KiB that inflate to 16 MiB: the limit holds for the decoded body.
+// (WinHTTP is not asked to decode, so there it stays a small body.)
+std::string gzip_bomb() {
+    const std::string zeros(16 * platform::MIB, '\0');
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, zeros.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    z.avail_in = static_cast<uInt>(zeros.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+TEST(HttpGet, GzipBombStopsAtTheLimit) {
+    const std::string bomb = gzip_bomb();
+    ASSERT_LT(bomb.size(), 64u * 1024);
+    test::LoopbackServer server;
+    server.get("/CUSTOM.ORB", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Content-Encoding", "gzip");
+        res.set_content(bomb, "application/octet-stream");
+    });
+    server.start();
+    try {
+        http_get(request(server.base_url() + "CUSTOM.ORB"));
+        FAIL();
+    } catch (const HttpError& e) {
+        EXPECT_STREQ(e.what(), "Antwort größer als 1 MiB; Download abgebrochen.");
+    }
+}
+
+TEST(HttpGet, HttpsNeverRedirectsToHttp) {
+    test::TempDir dir;
+    const auto pki = test::make_test_pki(dir.path());
+    test::LoopbackServer plain;
+    plain.serve("/x", "plain");
+    plain.start();
+    test::LoopbackServer secure(pki.signed_by_ca);
+    const std::string target = plain.base_url() + "x";
+    secure.get("/down", [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(target); });
+    secure.get("/up", [&](const httplib::Request&, httplib::Response& res) { res.set_redirect("/secure"); });
+    secure.serve("/secure", "secure");
+    secure.start();
+    try {
+        http_get(request(secure.base_url() + "down", pki.ca_cert.string()));
+        FAIL();
+    } catch (const HttpError& e) {
+        EXPECT_EQ(std::string(e.what()), "Weiterleitung von HTTPS auf HTTP abgelehnt: " + target);
+    }
+    EXPECT_EQ(http_get(request(secure.base_url() + "up", pki.ca_cert.string())).body, "secure");
+}
+#endif
 
 TEST(ParseHttpDate, Forms) {
     EXPECT_EQ(platform::parse_http_date("Sat, 01 Mar 2025 18:04:11 GMT"), 1740852251);

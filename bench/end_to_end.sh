@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The whole road through the built executable, against tools/orbfeed-sim on
+# 127.0.0.1, beside `curl -o` and `cp` of the same files:
+#   - `larkspan --download --apply all` on a 1,000,000-record CUSTOM.ORB with
+#     1 % of the records changed, against curl -o + cp of that file;
+#   - `larkspan --envelope` on a 1,000,000-line orbits.all, against curl -o and
+#     the in-process figure of bench/envelope_bench.
+# Each command runs RUNS times (default 3); the fastest wall time counts,
+# with its user and system CPU and peak resident memory (/usr/bin/time).
+#
+#   bench/end_to_end.sh [BUILD_DIR=build] [WORK_DIR=/tmp/larkspan-e2e]
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+work=${2:-/tmp/larkspan-e2e}
+runs=${RUNS:-3}
+mkdir -p "$work/service" "$work/app" "$work/tycho" "$work/out"
+
+# Data, generated once: catalogue_bench writes local-/current-N.orb (and
+# prints its in-process figures); envelope_generate writes orbits.all.
+"$build/bench/catalogue_bench" 1000000 "$work" >"$work/catalogue_bench.txt"
+[ -f "$work/service/orbits.all" ] || "$build/bench/envelope_generate" 1000000 "$work/service/orbits.all" >/dev/null
+local_orb=$work/local-1000000.orb
+cp "$work/current-1000000.orb" "$work/service/CUSTOM.ORB"  # new mtime: Last-Modified is fresh
+# settings.json is written beside the executable: use a copy of our own
+# (LARKSPAN=path times another build of the program against the same data).
+cp "${LARKSPAN:-$build/bin/larkspan}" "$work/app/larkspan"
+
+rm -f "$work/port"
+"$build/bin/orbfeed-sim" --root "$work/service" --port-file "$work/port" >/dev/null &
+sim=$!
+trap 'kill $sim 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -f "$work/port" ] && break; sleep 0.05; done
+url="http://127.0.0.1:$(cat "$work/port")/"
+export LARKSPAN_ORBIT_SERVICE=$url
+
+# best LABEL PREPARE COMMAND...: fastest of $runs runs; PREPARE runs untimed before each.
+declare -A wall
+best() {
+    local label=$1 prepare=$2
+    shift 2
+    local b="" line
+    for _ in $(seq "$runs"); do
+        eval "$prepare"
+        /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" "$@" >/dev/null
+        line=$(tail -1 "$work/time.txt")
+        if [ -z "$b" ] || awk -v a="${line%% *}" -v c="${b%% *}" 'BEGIN { exit !(a < c) }'; then b=$line; fi
+    done
+    wall[$label]=${b%% *}
+    set -- $b
+    printf "%-34s %6.2f s wall  %5.2f s user  %5.2f s sys  %5.0f MB peak\n" "$label" "$1" "$2" "$3" "$(($4 / 1024))"
+}
+
+orb_mb=$(awk -v b="$(stat -c %s "$local_orb")" 'BEGIN { printf "%.0f", b / 1e6 }')
+all_mb=$(awk -v b="$(stat -c %s "$work/service/orbits.all")" 'BEGIN { printf "%.0f", b / 1e6 }')
+echo "CUSTOM.ORB: 1,000,000 records, $orb_mb MB, 1 % changed"
+best "curl -o CUSTOM.ORB" "" curl -s -o "$work/out/curl.orb" "${url}CUSTOM.ORB"
+best "cp CUSTOM.ORB" "" cp "$local_orb" "$work/out/cp.orb"
+# A settings.json left by an earlier run would name that run's server as the source.
+best "larkspan --download --apply all" "cp '$local_orb' '$work/tycho/CUSTOM.ORB'; rm -f '$work/app/settings.json'" \
+    "$work/app/larkspan" --download --custom-orb "$work/tycho/CUSTOM.ORB" --apply all
+cmp -s "$work/tycho/CUSTOM.ORB" "$work/current-1000000.orb" || { echo "end_to_end: result differs from the served file" >&2; exit 1; }
+peak_kb=$(awk '{ print $4 }' "$work/time.txt")
+awk -v l="${wall[larkspan --download --apply all]}" -v c="${wall[curl -o CUSTOM.ORB]}" -v p="${wall[cp CUSTOM.ORB]}" \
+    -v m="$peak_kb" -v f="$orb_mb" \
+    'BEGIN { printf "  -> %.2fx (curl -o + cp) (target <= 3); peak %.2fx file size (target < 3)\n", l / (c + p), m / 1024 / f }'
+
+echo "orbits.all: 1,000,000 lines, $all_mb MB"
+best "curl -o orbits.all" "" curl -s -o "$work/out/curl.all" "${url}orbits.all"
+best "envelope_bench (in-process)" "" "$build/bench/envelope_bench" "$work/service/orbits.all" "$work/out/bench" \
+    2026-12-16T00:00:00Z
+best "larkspan --envelope" "" "$work/app/larkspan" --envelope --envelope-time 2026-12-16T00:00:00Z \
+    --envelope-out "$work/out/envelope.html"
+awk -v l="${wall[larkspan --envelope]}" -v b="${wall[envelope_bench (in-process)]}" \
+    'BEGIN { printf "  -> %.2f s wall (target <= 1.0); %.2fx envelope_bench (target <= 1.5)\n", l, l / b }'

@@ -1,0 +1,99 @@
+#include "platform/http_common.hpp"
+
+#include <algorithm>
+
+#include "platform/system.hpp"
+
+namespace larkspan::platform::detail {
+namespace {
+
+std::string bytes_text(std::uint64_t n) {
+    if (n != 0 && n % MIB == 0) return std::to_string(n / MIB) + " MiB";
+    if (n != 0 && n % 1024 == 0) return std::to_string(n / 1024) + " KiB";
+    return std::to_string(n) + (n == 1 ? " Byte" : " Bytes");
+}
+
+std::string seconds_text(int s) {
+    if (s != 0 && s % 60 == 0) return std::to_string(s / 60) + (s == 60 ? " Minute" : " Minuten");
+    return std::to_string(s) + (s == 1 ? " Sekunde" : " Sekunden");
+}
+
+}  // namespace
+
+std::string too_large_message(const DownloadLimits& limits) {
+    return "Antwort größer als " + bytes_text(limits.max_body_bytes) + "; Download abgebrochen.";
+}
+
+std::string deadline_message(const DownloadLimits& limits) {
+    return "Antwort dauerte länger als " + seconds_text(limits.deadline_seconds) + "; Download abgebrochen.";
+}
+
+std::string short_body_message(std::uint64_t received, std::uint64_t announced) {
+    return "Verbindung vor dem Ende der Daten abgebrochen (" + std::to_string(received) + " von " +
+           std::to_string(announced) + " Bytes)";
+}
+
+std::string invalid_length_message() { return "Ungültige Content-Length in der Antwort"; }
+
+std::string downgrade_message(std::string_view location) {
+    return "Weiterleitung von HTTPS auf HTTP abgelehnt: " + std::string(location);
+}
+
+std::optional<std::uint64_t> announced_length(const std::vector<std::string>& values, const DownloadLimits& limits) {
+    std::optional<std::uint64_t> length;
+    for (const auto& value : values) {
+        std::string_view rest = value;
+        do {
+            const auto comma = rest.find(',');
+            const std::string_view item = trim_ascii(rest.substr(0, comma));
+            rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+            if (item.empty() || !std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                throw HttpError(invalid_length_message());
+            // Digits only: beyond the limit as soon as the number outgrows it.
+            std::uint64_t n = 0;
+            const std::uint64_t max = limits.max_body_bytes;
+            for (const char c : item) {
+                const auto digit = static_cast<std::uint64_t>(c - '0');
+                if (n > max / 10 || digit > max - n * 10) throw HttpError(too_large_message(limits));
+                n = n * 10 + digit;
+            }
+            if (length && *length != n)
+                throw HttpError("Widersprüchliche Content-Length in der Antwort (" + std::to_string(*length) +
+                                " und " + std::to_string(n) + ")");
+            length = n;
+        } while (!rest.empty());
+    }
+    return length;
+}
+
+bool is_downgrade(std::string_view current_url, std::string_view location) {
+    const auto scheme_is = [](std::string_view url, std::string_view scheme) {
+        return url.size() > scheme.size() && iequals(url.substr(0, scheme.size()), scheme);
+    };
+    return scheme_is(current_url, "https:") && scheme_is(trim_ascii(location), "http:");
+}
+
+BodySink::BodySink(std::string& body, const DownloadLimits& limits) : body_(body), max_(limits.max_body_bytes) {}
+
+void BodySink::expect(std::optional<std::uint64_t> length) {
+    if (!length || *length == 0) return;
+    const auto size = static_cast<std::size_t>(std::min(*length, max_));
+    body_.reserve(size);
+    advise_large_buffer(body_.data(), size);
+}
+
+bool BodySink::add(const char* data, std::size_t size) {
+    if (size > max_ - body_.size()) {
+        too_large_ = true;
+        return false;
+    }
+    body_.append(data, size);
+    return true;
+}
+
+long long Deadline::remaining_ms() const {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
+    return std::max<long long>(1, left.count());
+}
+
+}  // namespace larkspan::platform::detail
