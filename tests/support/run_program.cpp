@@ -1,6 +1,5 @@
 #include "support/run_program.hpp"
 
-#include <cstdlib>
 #include <stdexcept>
 
 #include "support/temp_dir.hpp"
@@ -132,17 +131,27 @@ fs::path standin_program(const std::string& file_name) {
 }
 
 fs::path install_larkspan(const fs::path& folder) {
-    // The copy loads Qt's DLLs from the build's program folder, as the
-    // installed program loads them from its own.
-    static const bool dlls_found = [] {
-        const char* path = std::getenv("PATH");
-        set_env("PATH", larkspan_executable().parent_path().string() + ";" + (path != nullptr ? path : ""));
-        return true;
-    }();
-    (void)dlls_found;
     fs::create_directories(folder);
     const fs::path copy = folder / "larkspan.exe";
     fs::copy_file(larkspan_executable(), copy, fs::copy_options::overwrite_existing);
+    // The DLLs and Qt plugins beside it, as in the installed folder; linked
+    // rather than copied where the file system can.
+    const fs::path built = larkspan_executable().parent_path();
+    const auto place = [](const fs::path& from, const fs::path& to) {
+        std::error_code ec;
+        fs::create_hard_link(from, to, ec);
+        if (ec) fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    };
+    for (const auto& entry : fs::directory_iterator(built)) {
+        if (entry.path().extension() == ".dll") place(entry.path(), folder / entry.path().filename());
+    }
+    for (const char* plugins : {"platforms", "styles"}) {
+        if (!fs::is_directory(built / plugins)) continue;
+        fs::create_directories(folder / plugins);
+        for (const auto& entry : fs::directory_iterator(built / plugins)) {
+            place(entry.path(), folder / plugins / entry.path().filename());
+        }
+    }
     return copy;
 }
 

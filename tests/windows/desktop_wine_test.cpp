@@ -88,12 +88,13 @@ TEST(WindowProgram, ASecondStartEndsQuietlyWhileTheWindowIsOpen) {
     PROCESS_INFORMATION first{};
     std::wstring line = L"\"" + program.wstring() + L"\"";
     SetEnvironmentVariableW(L"LARKSPAN_SMOKE_TEST", L"1");
-    SetEnvironmentVariableW(L"QT_PLUGIN_PATH", built("larkspan.exe").parent_path().wstring().c_str());
     ASSERT_TRUE(CreateProcessW(program.wstring().c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                (dir / "app").wstring().c_str(), &startup, &first));
     CloseHandle(first.hThread);
     const bool shown = wait_for([] { return !windows_titled(L"Larkspan").empty(); }, 60s);
-    EXPECT_TRUE(shown);
+    DWORD early = 0;
+    GetExitCodeProcess(first.hProcess, &early);
+    EXPECT_TRUE(shown) << "the first start ended with " << early;
 
     if (shown) {
         const auto second = test::run_program(program, {});

@@ -114,23 +114,16 @@ TEST(AtomicReplace, ReadOnlyTargetKeepsItsFlagAndLeavesNoTemporaryFile) {
     EXPECT_EQ(files_in(dir.path()), 1u);
 }
 
-// The window branch of this build: the guard first, then the note that the
-// build has no window.
+// While a window holds the guard, a second start of the program without
+// batch options ends at once and quietly; batch options do not matter to it.
 TEST(SingleInstance, SecondStartEndsQuietlyWhileTheGuardIsHeld) {
     test::TempDir dir;
     const auto exe = test::install_larkspan(dir / "app");
-    const auto alone = test::run_program(exe, {});
-    EXPECT_EQ(alone.status, 2);
-    EXPECT_EQ(alone.out, "");
-    EXPECT_EQ(alone.err,
-              "Fehler: Diese Ausgabe des Programms hat kein Fenster; "
-              "bitte --download, --status oder --list verwenden.\n");
     {
         const platform::SingleInstance running("Local\\Brackwater.Larkspan.GUI");
         ASSERT_FALSE(running.another_running());
         const platform::SingleInstance second("Local\\Brackwater.Larkspan.GUI");
         EXPECT_TRUE(second.another_running());
-        // Batch options do not matter to the window branch.
         for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--json", "--apply", "all"}}) {
             const auto r = test::run_program(exe, args);
             EXPECT_EQ(r.status, 0);
@@ -139,7 +132,8 @@ TEST(SingleInstance, SecondStartEndsQuietlyWhileTheGuardIsHeld) {
         }
     }
     // Released with its last handle.
-    EXPECT_EQ(test::run_program(exe, {}).status, 2);
+    const platform::SingleInstance again("Local\\Brackwater.Larkspan.GUI");
+    EXPECT_FALSE(again.another_running());
 }
 
 std::string record(const std::string& key) {
