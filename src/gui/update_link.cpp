@@ -29,7 +29,7 @@ std::optional<QUrl> update_link(const std::string& link, bool local_manifest, co
     if (local_manifest && link.find("://") == std::string::npos) {
         return local_file(website / platform::path_from_utf8(link), website);
     }
-    const QUrl url(QString::fromStdString(link), QUrl::StrictMode);
+    const QUrl url(QString::fromStdString(link));
     if (!url.isValid()) return std::nullopt;
     const QString scheme = url.scheme().toLower();
     if (scheme == "http" || scheme == "https") {
