@@ -1,11 +1,10 @@
-// Outside text the batch update reads: orbit files (downloaded and local),
-// the status document and list files of designations.
+// Orbit files, downloaded and local: what we write must read back as the
+// same records.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "catalogue/orbit_file.hpp"
-#include "source/orbfeed.hpp"
 #include "text/error.hpp"
 #include "text/utf8.hpp"
 
@@ -19,13 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (again.keys() != file.keys()) __builtin_trap();
         larkspan::compare_orbit_format(file, again);
     } catch (const larkspan::Error&) {
-    }
-    const auto status = larkspan::text::Json::parse(bytes, nullptr, false);
-    if (!status.is_discarded() && status.is_object()) {
-        try {
-            larkspan::orbfeed_is_current(status);
-        } catch (const larkspan::Error&) {
-        }
     }
     return 0;
 }

@@ -4,11 +4,15 @@
 
 #include <filesystem>
 #include <iostream>
+#include <regex>
+#include <sstream>
 
 #include "app/branches.hpp"
+#include "app/constants.hpp"
 #include "app/settings.hpp"
 #include "platform/system.hpp"
 #include "text/error.hpp"
+#include "text/utf8.hpp"
 
 namespace larkspan {
 namespace {
@@ -22,7 +26,18 @@ struct Raw {
     std::string custom_orb, source_url, apply, remove_stale, schedule, envelope_out, envelope_json_out;
 };
 
+// The parser's own words in the help, in German like the rest of it.
+void german_help(CLI::App& app) {
+    auto formatter = std::make_shared<CLI::Formatter>();
+    formatter->label("Usage", "Aufruf");
+    formatter->label("OPTIONS", "OPTIONEN");
+    formatter->label("REQUIRED", "ERFORDERLICH");
+    app.formatter(formatter);
+    app.option_defaults()->group("Optionen");
+}
+
 void define(CLI::App& app, Options& o, Raw& raw) {
+    german_help(app);
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.set_help_flag("-h,--help", "Diese Hilfe anzeigen und beenden");
     app.add_option("--custom-orb", raw.custom_orb, "Pfad zu Tycho CUSTOM.ORB")->type_name("CUSTOM_ORB");
@@ -54,6 +69,33 @@ void define(CLI::App& app, Options& o, Raw& raw) {
     app.add_option("--envelope-json-out", raw.envelope_json_out, "JSON-Ausgabedatei für --envelope")
         ->type_name("ENVELOPE_JSON_OUT");
     app.add_flag("--json", o.json, "Maschinenlesbare JSON-Ausgabe");
+    app.set_version_flag("--version", std::string(APP_NAME) + " " + APP_VERSION, "Versionsnummer anzeigen und beenden");
+}
+
+// CLI11 words its syntax errors in English; these are the forms this command
+// line can meet, said in German. Anything else passes through unchanged.
+std::string german_error(const std::string& english) {
+    static const std::pair<std::regex, const char*> forms[] = {
+        {std::regex("^The following argument was not expected: (.*)$"), "unerwartetes Argument: $1"},
+        {std::regex("^(\\S+): 1 required (\\S+) missing$"), "Argument $1: ein Wert $2 erwartet"},
+        {std::regex("^Could not convert: (\\S+) = (.*)$"), "Argument $1: ungültiger Wert: $2"},
+        {std::regex("^(\\S+): (.*) not in (\\{.*\\})$"), "Argument $1: ungültige Wahl: $2 (erlaubt: $3)"},
+        {std::regex("^(\\S+): Value (.*) could not be converted$"), "Argument $1: ungültiger Wert: $2"},
+        {std::regex("^The value (.*) is not an allowed value for (\\S+)$"), "Argument $2: ungültiger Wert: $1"},
+    };
+    static const std::string PLURAL = "The following arguments were not expected: ";
+    if (english.starts_with(PLURAL)) {
+        // The parser was given the arguments last-first; name them in the user's order.
+        std::vector<std::string> words;
+        std::istringstream rest(english.substr(PLURAL.size()));
+        for (std::string w; rest >> w;) words.insert(words.begin(), w);
+        std::string joined;
+        for (const auto& w : words) joined += (joined.empty() ? "" : " ") + w;
+        return "unerwartete Argumente: " + joined;
+    }
+    for (const auto& [form, german] : forms)
+        if (std::regex_match(english, form)) return std::regex_replace(english, form, german);
+    return english;
 }
 
 std::optional<std::string> present(const std::string& value) {
@@ -90,9 +132,10 @@ std::optional<std::string> expand_prefixes(const CLI::App& app, std::vector<std:
     for (const CLI::Option* opt : app.get_options())
         for (const auto& n : opt->get_lnames()) known.emplace_back(n, takes_value(*opt));
     std::string value_expected;  // the option still waiting for its value
-    for (auto& arg : args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string& arg = args[i];
         if (!value_expected.empty()) {
-            if (looks_like_option(arg)) return "argument --" + value_expected + ": expected one argument";
+            if (looks_like_option(arg)) return "Argument --" + value_expected + ": ein Wert erwartet";
             value_expected.clear();
             continue;
         }
@@ -109,10 +152,18 @@ std::optional<std::string> expand_prefixes(const CLI::App& app, std::vector<std:
         if (!exact && matches.size() > 1) {
             std::string list;
             for (const auto* m : matches) list += (list.empty() ? "--" : ", --") + m->first;
-            return "ambiguous option: --" + name + " could match " + list;
+            return "mehrdeutige Option: --" + name + " passt zu " + list;
         }
         const auto* chosen = exact ? exact : (matches.size() == 1 ? matches.front() : nullptr);
         if (!chosen) continue;
+        if (chosen->second && eq == arg.size() - 1) {
+            // "--apply=" is "--apply" with an empty value, which counts as absent;
+            // the parser itself would take the next argument as the value.
+            arg = "--" + chosen->first;
+            args.insert(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::string());
+            ++i;
+            continue;
+        }
         arg = "--" + chosen->first + (eq == std::string::npos ? "" : arg.substr(eq));
         if (chosen->second && eq == std::string::npos) value_expected = chosen->first;
     }
@@ -128,7 +179,7 @@ ParseOutcome parse_command_line(const std::vector<std::string>& in, std::ostream
     define(app, outcome.options, raw);
     std::vector<std::string> args = in;
     if (auto problem = expand_prefixes(app, args)) {
-        err << usage_line(app) << "\n" << PROGRAM << ": error: " << *problem << "\n";
+        err << usage_line(app) << "\n" << PROGRAM << ": error: " << text::shown(*problem, std::string::npos) << "\n";
         outcome.exit_status = 2;
         return outcome;
     }
@@ -140,8 +191,12 @@ ParseOutcome parse_command_line(const std::vector<std::string>& in, std::ostream
         out << app.help();
         outcome.exit_status = 0;
         return outcome;
+    } catch (const CLI::CallForVersion&) {
+        out << APP_NAME << " " << APP_VERSION << "\n";
+        outcome.exit_status = 0;
+        return outcome;
     } catch (const CLI::ParseError& e) {
-        err << usage_line(app) << "\n" << PROGRAM << ": error: " << e.what() << "\n";
+        err << usage_line(app) << "\n" << PROGRAM << ": error: " << text::shown(german_error(e.what()), std::string::npos) << "\n";
         outcome.exit_status = 2;
         return outcome;
     }
@@ -187,7 +242,8 @@ int run_main(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return cli(parsed.options, out);
     } catch (const std::exception& e) {
         out.flush();
-        err << "Fehler: " << e.what() << "\n";
+        // One line whatever outside text the message carries.
+        err << "Fehler: " << text::shown(e.what(), std::string::npos) << "\n";
         return 2;
     }
 }

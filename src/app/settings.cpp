@@ -1,6 +1,8 @@
 #include "app/settings.hpp"
 
 #include <algorithm>
+#include <unordered_map>
+#include <vector>
 
 #include "app/constants.hpp"
 #include "catalogue/orbit_file.hpp"
@@ -55,22 +57,42 @@ std::optional<Settings> read_stored(const fs::path& path) {
     } catch (const Error&) {
         return std::nullopt;
     }
-    // Some Windows editors save with a byte-order mark; that is still the user's file.
-    const std::string_view content = text::skip_bom(bytes);
-    text::require_utf8(content, platform::path_to_utf8(path));
-    Settings doc = Settings::parse(content, nullptr, false);
-    if (doc.is_discarded()) return std::nullopt;
-    if (!doc.is_object()) throw Error(platform::path_to_utf8(path) + " enthält kein JSON-Objekt.");
-    return doc;
+    return stored_settings(bytes, platform::path_to_utf8(path));
 }
 
 }  // namespace
 
+std::optional<Settings> stored_settings(std::string_view bytes, const std::string& where) {
+    // Some Windows editors save with a byte-order mark; that is still the user's file.
+    const std::string_view content = text::skip_bom(bytes);
+    text::require_utf8(content, where);
+    std::optional<Settings> doc = text::try_parse_outside_json(content);
+    if (!doc) return std::nullopt;
+    if (!doc->is_object()) throw Error(where + " enthält kein JSON-Objekt.");
+    return doc;
+}
+
+Settings merged_settings(Settings settings, const Settings& stored) {
+    // By an index of the keys: looking each one up in the ordered document
+    // would take time growing with the square of their number.
+    using Entries = std::vector<std::pair<const std::string, Settings>>;
+    auto& entries = static_cast<Entries&>(settings.get_ref<Settings::object_t&>());
+    std::unordered_map<std::string, std::size_t> index;
+    for (std::size_t i = 0; i < entries.size(); ++i) index.emplace(entries[i].first, i);
+    for (const auto& [key, value] : stored.items()) {
+        const auto [it, added] = index.try_emplace(key, entries.size());
+        if (added) {
+            entries.emplace_back(key, value);
+        } else {
+            entries[it->second].second = value;
+        }
+    }
+    return settings;
+}
+
 Settings load_settings(const fs::path& path) {
     Settings settings = default_settings();
-    if (auto stored = read_stored(path)) {
-        for (const auto& [key, value] : stored->items()) settings[key] = value;
-    }
+    if (auto stored = read_stored(path)) return merged_settings(std::move(settings), *stored);
     return settings;
 }
 
@@ -83,7 +105,7 @@ void save_settings(const Settings& settings, const fs::path& path) {
     if (fs::is_regular_file(path, ec)) {
         try {
             const std::string bytes = platform::read_file_bytes(path);
-            if (Settings::parse(text::skip_bom(bytes), nullptr, false).is_discarded()) {
+            if (!text::try_parse_outside_json(text::skip_bom(bytes))) {
                 fs::path backup = path;
                 backup += ".bak";
                 atomic_write(backup, bytes);
@@ -101,7 +123,7 @@ std::string setting_text(const Settings& settings, const char* key) {
     if (!settings.contains(key) || settings[key].is_null()) return {};
     const auto& v = settings[key];
     if (!v.is_string()) {
-        throw Error(std::string("Die Einstellung ") + key + " in settings.json ist kein Text: " + v.dump());
+        throw Error(std::string("Die Einstellung ") + key + " in settings.json ist kein Text: " + text::shown(v.dump()));
     }
     return v.get<std::string>();
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "text/json_text.hpp"
 
@@ -13,6 +14,13 @@ using Settings = text::Json;
 
 Settings default_settings();
 Settings load_settings(const std::filesystem::path& path);
+// The stored document in `bytes` (a BOM skipped); nothing when it is not
+// JSON; Error for bytes that are not UTF-8 or a top level that is no object.
+// `where` names the file in messages.
+std::optional<Settings> stored_settings(std::string_view bytes, const std::string& where);
+// `defaults` with each stored key replacing its value in place and the others
+// appended in stored order.
+Settings merged_settings(Settings defaults, const Settings& stored);
 Settings load_settings();
 void save_settings(const Settings& settings, const std::filesystem::path& path);
 void save_settings(const Settings& settings);

@@ -66,7 +66,8 @@ std::vector<std::string> OrbitFile::keys() const {
 
 std::string_view stable_key(std::string_view line) { return text::first_field(line); }
 
-OrbitFile parse_orbit_text(std::string text) {
+namespace {
+OrbitFile parse_catalogue(std::string text, bool require_records) {
     OrbitFile file;
     auto storage = std::make_shared<const std::string>(std::move(text));
     // MPCORB lines are about 200 bytes; growing a million-entry list step by
@@ -80,16 +81,21 @@ OrbitFile parse_orbit_text(std::string text) {
             file.records.push_back(OrbitRecord{stable_key(line), line});
         }
     });
-    if (file.records.empty()) throw Error(std::string(NO_RECORDS_MESSAGE));
+    if (require_records && file.records.empty()) throw Error(std::string(NO_RECORDS_MESSAGE));
     sort_unique_keep_last(file.records);
     file.storage.push_back(std::move(storage));
     return file;
 }
+}  // namespace
+
+OrbitFile parse_orbit_text(std::string text) { return parse_catalogue(std::move(text), true); }
 
 OrbitFile read_orbit_file(const fs::path& path) {
     std::string bytes = platform::read_file_bytes(path);
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
-    return parse_orbit_text(text::decode_lossy(std::move(bytes)));
+    // Removing every stale record leaves a file of header lines only; that
+    // is an empty catalogue, not a broken one, or no later run could succeed.
+    return parse_catalogue(text::decode_lossy(std::move(bytes)), false);
 }
 
 namespace {
@@ -134,7 +140,12 @@ void atomic_write_orbit_file(const fs::path& path, const OrbitFile& catalogue) {
 
 OrbitFile existing_or_empty(const std::optional<fs::path>& path, const std::vector<std::string>& header) {
     std::error_code ec;
-    if (path && !path->empty() && fs::is_regular_file(*path, ec)) return read_orbit_file(*path);
+    if (path && !path->empty() && fs::is_regular_file(*path, ec)) {
+        OrbitFile local = read_orbit_file(*path);
+        // An empty file has no header of its own to keep.
+        if (local.records.empty() && local.header.empty()) local.header = header;
+        return local;
+    }
     OrbitFile empty;
     empty.header = header;
     return empty;

@@ -43,6 +43,8 @@ std::string_view stable_key(std::string_view line);
 OrbitFile parse_orbit_text(std::string text);
 
 // Reads bytes, skips a byte-order mark, replaces invalid UTF-8 and parses.
+// A local catalogue: a file of header lines only, or an empty one, is an empty
+// catalogue (its header kept).
 OrbitFile read_orbit_file(const std::filesystem::path& path);
 
 std::string serialize_orbit_file(const OrbitFile& file);

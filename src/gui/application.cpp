@@ -230,6 +230,7 @@ void Application::_widgets() {
     column->addWidget(title, 0, Qt::AlignLeft);
 
     path_label = new QLabel(_t("path_none", "CUSTOM.ORB: noch nicht ausgewählt"), outer);
+    path_label->setTextFormat(Qt::PlainText);  // paths, status and progress lines carry outside text
     set_wrap_length(path_label, 780);
     column->addSpacing(6);
     column->addWidget(path_label);
@@ -279,12 +280,14 @@ void Application::_widgets() {
     column->addWidget(progress_bar);
     column->addSpacing(2);
     progress_label = new QLabel(QString::fromStdString(ready_line(english())), outer);
+    progress_label->setTextFormat(Qt::PlainText);
     set_wrap_length(progress_label, 780);
     column->addWidget(progress_label);
 
     column->addSpacing(8);
     auto* footer = new QHBoxLayout();
     status_label = new QLabel(status_text_, outer);
+    status_label->setTextFormat(Qt::PlainText);
     set_wrap_length(status_label, 650);
     status_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     footer->addWidget(status_label, 1);

@@ -17,6 +17,7 @@
 #include "app/settings.hpp"
 #include "catalogue/orbit_file.hpp"
 #include "gui/tycho_lookup.hpp"
+#include "platform/files.hpp"
 #include "source/orbfeed.hpp"
 
 class QAction;
@@ -151,6 +152,11 @@ public:
     // The custom_orb the stored results were read from; edits refuse to write
     // them to any other file.
     std::string _checked_custom_orb;
+    // What that file was just before the check read it; edits refuse to
+    // overwrite a file that has changed since.
+    platform::FileStamp _checked_stamp;
+    // Counts the checks started; results of an overtaken one are dropped.
+    unsigned _check_generation = 0;
     std::vector<std::string> selected_update_keys() const;
     void apply_selected(bool confirm = true);
     void apply_selected_confirmed();
@@ -163,7 +169,8 @@ public:
     bool _save_settings_or_report(QWidget* parent = nullptr);
     void _connect_edit_commands();
     // False when the stored results came from another file than custom_orb
-    // names now; then a check of that file starts (after a warning with `tell`).
+    // names now, or the file changed since the check read it; then a check of
+    // the file starts (after a warning with `tell`).
     bool _results_match_orb_file(bool tell);
     // Writes custom_orb atomically; false after an error box naming the reason.
     bool _write_orb_file(const OrbitFile& file);

@@ -68,10 +68,23 @@ std::vector<std::string> Application::selected_update_keys() const {
     return keys;
 }
 
+namespace {
+// Unreadable now counts as changed: the write would not be safe either.
+bool unchanged_since(const platform::FileStamp& checked, const std::string& path) {
+    try {
+        return platform::file_stamp(platform::path_from_utf8(path)) == checked;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+}  // namespace
+
 bool Application::_results_match_orb_file(bool tell) {
-    if (_checked_custom_orb == setting_string(settings, "custom_orb")) return true;
-    // The stored catalogue was read from another file: writing it would
-    // replace this file's orbits with that one's. Read the new file first.
+    const std::string path = setting_string(settings, "custom_orb");
+    if (_checked_custom_orb == path && unchanged_since(_checked_stamp, path)) return true;
+    // The stored catalogue was read from another file, or this one was edited
+    // since (by the user or the scheduled task): writing it would replace
+    // orbits the check never saw. Read the file again first.
     if (tell) {
         dialogs_->warning(this, _lang("Die Orbitdatei wurde seit der letzten Prüfung geändert. Die neue Datei wird "
                                       "jetzt zuerst geprüft; bitte danach die Auswahl erneut treffen.",
@@ -89,7 +102,7 @@ bool Application::_write_orb_file(const OrbitFile& file) {
     } catch (const std::exception& e) {
         dialogs_->error(this, _lang("CUSTOM.ORB konnte nicht geschrieben werden; die Datei bleibt unverändert.\n\n%1",
                                     "CUSTOM.ORB could not be written; the file is unchanged.\n\n%1")
-                                  .arg(QString::fromUtf8(e.what())));
+                                  .arg(error_text(e)));
         return false;
     }
 }
@@ -101,7 +114,7 @@ bool Application::_save_settings_or_report(QWidget* parent) {
     } catch (const std::exception& e) {
         dialogs_->error(parent != nullptr ? parent : this, _lang("Die Einstellungen konnten nicht gespeichert werden.\n\n%1",
                                     "The settings could not be saved.\n\n%1")
-                                  .arg(QString::fromUtf8(e.what())));
+                                  .arg(error_text(e)));
         return false;
     }
 }

@@ -11,6 +11,7 @@
 
 #include "catalogue/display_fields.hpp"
 #include "gui/application.hpp"
+#include "gui/dialogs.hpp"
 #include "gui/gui_post.hpp"
 #include "gui/progress.hpp"
 #include "gui/tables.hpp"
@@ -26,13 +27,17 @@ struct CheckInput {
     std::string custom_orb;
     bool english = false;
     DownloadOptions download;
+    unsigned generation = 0;
 };
 
 // `_worker_progress`: any thread; translated for the English interface and
 // posted without waiting.
-void worker_progress(GuiPost& post, Application* window, bool english, int percent, const std::string& activity) {
-    const QString text = QString::fromStdString(english ? translate_activity(activity) : activity);
-    post.post([window, percent, text] { window->_set_progress(percent, text); });
+void worker_progress(GuiPost& post, Application* window, const CheckInput& input, int percent,
+                     const std::string& activity) {
+    const QString text = QString::fromStdString(input.english ? translate_activity(activity) : activity);
+    post.post([window, percent, text, generation = input.generation] {
+        if (generation == window->_check_generation) window->_set_progress(percent, text);
+    });
 }
 
 // `_refresh_worker`: never touches a widget or a field of the window.
@@ -40,28 +45,37 @@ void refresh_worker(const CheckInput& input, const std::shared_ptr<GuiPost>& pos
     try {
         CurrentOrbits fetched = download_current(
             input.source_url,
-            [&](int percent, const std::string& activity) {
-                worker_progress(*post, window, input.english, percent, activity);
-            },
+            [&](int percent, const std::string& activity) { worker_progress(*post, window, input, percent, activity); },
             input.download);
-        worker_progress(*post, window, input.english, 82, "Tycho-Datei vergleichen");
+        worker_progress(*post, window, input, 82, "Tycho-Datei vergleichen");
         std::optional<std::filesystem::path> path;
-        if (!input.custom_orb.empty()) path = platform::path_from_utf8(input.custom_orb);
+        platform::FileStamp stamp;
+        if (!input.custom_orb.empty()) {
+            path = platform::path_from_utf8(input.custom_orb);
+            // Taken before reading: a change in between then shows as a
+            // mismatch later, never as a stamp that vouches for older content.
+            stamp = platform::file_stamp(*path);
+        }
         OrbitFile local = existing_or_empty(path, fetched.orbits.header);
         Comparison result = comparison(local, fetched.orbits);
         post->post([window, current = std::move(fetched.orbits), local = std::move(local),
                     result = std::move(result), detail = std::move(fetched.detail),
-                    read_from = input.custom_orb]() mutable {
+                    read_from = input.custom_orb, stamp, generation = input.generation]() mutable {
+            if (generation != window->_check_generation) return;  // a newer check is on its way
             window->_checked_custom_orb = read_from;
+            window->_checked_stamp = stamp;
             window->_show_comparison(std::move(current), std::move(local), std::move(result), detail);
         });
     } catch (const std::exception& e) {
-        const QString error = QString::fromUtf8(e.what());
+        const QString error = error_text(e);
         const QString message = (input.english ? QString("Check failed: %1") : QString("Prüfung fehlgeschlagen: %1"))
                                     .arg(error);
         const QString finished = input.english ? "Check finished" : "Prüfung beendet";
-        post->post([window, finished] { window->_set_progress(100, finished); });
-        post->post([window, message] { window->_set_status(message); });
+        post->post([window, finished, message, generation = input.generation] {
+            if (generation != window->_check_generation) return;
+            window->_set_progress(100, finished);
+            window->_set_status(message);
+        });
     }
 }
 
@@ -77,7 +91,7 @@ void Application::refresh() {
     _progress_started = std::chrono::steady_clock::now();
     _set_progress(2, _lang("Prüfung vorbereiten", "Preparing check"));
     CheckInput input{setting_string(settings, "source_url"), setting_string(settings, "custom_orb"), english(),
-                     setup_.download};
+                     setup_.download, ++_check_generation};
     // Detached: closing the window ends the program without waiting for a download.
     std::thread([input = std::move(input), post = post_, window = this] { refresh_worker(input, post, window); })
         .detach();

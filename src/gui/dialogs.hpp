@@ -3,6 +3,7 @@
 // tests can script the answers and read the exact texts. The title is always
 // the program's name.
 #include <QString>
+#include <exception>
 
 class QWidget;
 
@@ -27,5 +28,9 @@ public:
 
 // The real boxes and dialogs of the toolkit.
 Dialogs& system_dialogs();
+
+// An error's message for a box or the status line: control characters of
+// outside text escaped, so it cannot break the line or reach a terminal.
+QString error_text(const std::exception& e);
 
 }  // namespace larkspan::gui

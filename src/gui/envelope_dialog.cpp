@@ -67,7 +67,7 @@ void envelope_worker(const EnvelopeInput& input, const std::shared_ptr<GuiPost>&
         const QString message =
             (input.english ? QString("The envelope could not be created: %1")
                            : QString::fromUtf8("Hülle konnte nicht erstellt werden: %1"))
-                .arg(QString::fromUtf8(e.what()));
+                .arg(error_text(e));
         // Progress and status stay as they were: the box says what happened.
         post->post([window, message] {
             window->envelope_running = false;
@@ -244,7 +244,7 @@ void Application::_show_envelope_table(const std::filesystem::path& json_path, s
     } catch (const std::exception& e) {
         dialogs().error(this, _lang("Der gerade geschriebene JSON-Bericht konnte nicht gelesen werden: %1",
                                     "The JSON report just written could not be read: %1")
-                                  .arg(QString::fromUtf8(e.what())));
+                                  .arg(error_text(e)));
         return;
     }
 

@@ -12,6 +12,7 @@
 #include "gui/desktop.hpp"
 #include "gui/dialogs.hpp"
 #include "gui/gui_post.hpp"
+#include "gui/update_link.hpp"
 #include "gui/user_guide.hpp"
 #include "platform/files.hpp"
 #include "platform/system.hpp"
@@ -115,27 +116,36 @@ void Application::_show_update_answer(const std::string& bytes, const std::strin
         text::require_utf8(body, "Die Updateinformation");
         text::Json doc;
         try {
-            doc = text::Json::parse(body);
-        } catch (const text::Json::exception& e) {
+            doc = text::parse_outside_json(body);
+        } catch (const text::JsonSyntaxError& e) {
             throw Error(std::string("Die Updateinformation ist kein gültiges JSON: ") + e.what());
         }
         if (!doc.is_object()) throw Error("Die Updateinformation ist kein JSON-Objekt.");
         const std::string latest = field_text(doc, "version", "");
         const std::string link = field_text(doc, "url", services.website_url);
-        const QUrl target = local && link.find("://") == std::string::npos
-                                ? file_url(website / platform::path_from_utf8(link))
-                                : QUrl(QString::fromStdString(link));
+        const std::optional<QUrl> target = update_link(link, local, website);
 
         const QString message =
             _lang("Installiert: %1\nVerfügbar: %2", "Installed: %1\nAvailable: %2")
-                .arg(QString::fromUtf8(APP_VERSION), latest.empty() ? _lang("unbekannt", "unknown") : QString::fromStdString(latest));
+                .arg(QString::fromUtf8(APP_VERSION),
+                     latest.empty() ? _lang("unbekannt", "unknown") : QString::fromStdString(text::shown(latest)));
         if (latest.empty()) {
             // Nothing to compare: say so rather than stay silent.
             dialogs().information(this, message + _lang("\n\nDie Updateinformation nennt keine Version.",
                                                         "\n\nThe update information names no version."));
         } else if (latest != APP_VERSION) {
             if (dialogs().question(this, message + _lang("\n\nProduktseite öffnen?", "\n\nOpen the product page?"))) {
-                services.open_url(target);
+                if (target) {
+                    services.open_url(*target);
+                } else {
+                    dialogs().warning(this, _lang("Der Link der Updateinformation wird nicht geöffnet: %1\n\n"
+                                                  "Geöffnet werden nur http- und https-Links und Dateien im Ordner "
+                                                  "„website“ des Programms.",
+                                                  "The link of the update information is not opened: %1\n\n"
+                                                  "Only http and https links and files in the program's "
+                                                  "\"website\" folder are opened.")
+                                              .arg(QString::fromStdString(text::shown(link))));
+                }
             }
         } else {
             dialogs().information(this, message + _lang("\n\nDie App ist aktuell.", "\n\nThe app is up to date."));
@@ -143,7 +153,7 @@ void Application::_show_update_answer(const std::string& bytes, const std::strin
     } catch (const std::exception& e) {
         if (dialogs().question(this, _lang("Die Updateinformation konnte nicht gelesen werden: %1\n\nProduktseite öffnen?",
                                            "The update information could not be read: %1\n\nOpen the product page?")
-                                         .arg(QString::fromUtf8(e.what())))) {
+                                         .arg(error_text(e)))) {
             services.open_url(product_page_url());
         }
     }

@@ -1,12 +1,40 @@
 #include "gui/run_window.hpp"
 
 #include <QApplication>
+#include <cstdlib>
 
 #include "gui/application.hpp"
+#include "text/error.hpp"
 
 namespace larkspan::gui {
+#if !defined(_WIN32) && !defined(__APPLE__)
+namespace {
+
+std::string_view env(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+}  // namespace
+#endif
+
+bool display_reachable(std::string_view qpa, std::string_view display, std::string_view wayland_display) {
+    // The value may list fallbacks ("wayland;xcb") and carry options ("xcb:...").
+    const std::string_view first = qpa.substr(0, qpa.find_first_of(";:"));
+    if (first.empty()) return !display.empty() || !wayland_display.empty();
+    if (first == "xcb") return !display.empty() || (qpa.find("wayland") != std::string_view::npos && !wayland_display.empty());
+    if (first.starts_with("wayland")) return !wayland_display.empty() || (qpa.find("xcb") != std::string_view::npos && !display.empty());
+    return true;  // offscreen, vnc, eglfs, …: no display server needed
+}
 
 int run_window() {
+#if !defined(_WIN32) && !defined(__APPLE__)
+    if (!display_reachable(env("QT_QPA_PLATFORM"), env("DISPLAY"), env("WAYLAND_DISPLAY"))) {
+        throw Error("Keine Anzeige, auf der sich das Fenster öffnen ließe (DISPLAY und WAYLAND_DISPLAY sind nicht "
+                    "gesetzt). Ohne Fenster laufen --download, --status, --list und die übrigen Optionen, die -h "
+                    "nennt.");
+    }
+#endif
     static int argc = 1;
     static char name[] = "larkspan";
     static char* argv[] = {name, nullptr};

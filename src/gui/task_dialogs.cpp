@@ -90,7 +90,7 @@ QString task_details_text(const std::string& language) {
     try {
         return QString::fromStdString(localized_task_details(task_details(), language));
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        return error_text(e);
     }
 }
 
@@ -219,7 +219,7 @@ void TaskDialog::save_task() {
     } catch (const std::exception& e) {
         window_.dialogs().error(this, window_._lang("Auftrag konnte nicht erstellt werden: %1",
                                                     "The task could not be created: %1")
-                                          .arg(QString::fromUtf8(e.what())));
+                                          .arg(error_text(e)));
     }
 }
 
@@ -261,7 +261,7 @@ void RemoveTaskDialog::confirm_remove() {
     } catch (const std::exception& e) {
         window_.dialogs().error(this, window_._lang("Auftrag konnte nicht entfernt werden: %1",
                                                     "The task could not be removed: %1")
-                                          .arg(QString::fromUtf8(e.what())));
+                                          .arg(error_text(e)));
         return;
     }
     close();

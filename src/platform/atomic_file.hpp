@@ -34,4 +34,10 @@ private:
     bool committed_ = false;
 };
 
+// True for the name of a temporary file AtomicFile makes for `target_name`.
+bool is_own_temporary(std::string_view name, std::string_view target_name);
+// Removes such files beside `target` that are older than 10 minutes: the
+// leftovers of runs killed half-way through a write. Errors are ignored.
+void remove_stale_temporaries(const std::filesystem::path& target) noexcept;
+
 }  // namespace larkspan::platform

@@ -115,6 +115,7 @@ void AtomicFile::commit() {
         ::fsync(dir);
         ::close(dir);
     }
+    remove_stale_temporaries(target_);
 }
 
 }  // namespace larkspan::platform

@@ -103,6 +103,7 @@ void AtomicFile::commit() {
     for (int attempt = 0; attempt < 20; ++attempt) {
         if (MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             committed_ = true;
+            remove_stale_temporaries(target_);
             return;
         }
         err = GetLastError();

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "platform/system.hpp"
 #include "text/error.hpp"
@@ -39,6 +41,17 @@ std::string read_file_bytes(const fs::path& path) {
     std::fclose(f);
     if (failed) fail(err);
     return bytes;
+}
+
+FileStamp file_stamp(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return {};
+    FileStamp stamp;
+    stamp.exists = true;
+    stamp.size = fs::file_size(path, ec);
+    stamp.modified = fs::last_write_time(path, ec);
+    stamp.hash = std::hash<std::string_view>{}(read_file_bytes(path));
+    return stamp;
 }
 
 }  // namespace larkspan::platform

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -6,5 +7,18 @@ namespace larkspan::platform {
 
 // All bytes of a file. Throws Error with the system's reason.
 std::string read_file_bytes(const std::filesystem::path& path);
+
+// What a file was at one moment: size, modification time and a hash of its
+// bytes, so that a change by someone else (an editor, the scheduled task)
+// shows even when size and time happen to agree. Absent files compare equal.
+struct FileStamp {
+    bool exists = false;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified{};
+    std::size_t hash = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// Throws Error when the file exists but cannot be read.
+FileStamp file_stamp(const std::filesystem::path& path);
 
 }  // namespace larkspan::platform

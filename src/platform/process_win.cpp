@@ -56,6 +56,27 @@ void make_pipe(Handle& read_end, Handle& write_end, SECURITY_ATTRIBUTES& inherit
     SetHandleInformation(read_end.h, HANDLE_FLAG_INHERIT, 0);
 }
 
+// A process attribute list with room for one attribute, freed on scope exit.
+struct AttributeList {
+    std::vector<char> storage;
+    LPPROC_THREAD_ATTRIBUTE_LIST list = nullptr;
+    explicit AttributeList(const std::string& program) {
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        storage.resize(size);
+        list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+        if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) {
+            list = nullptr;
+            fail_to_start(program, GetLastError());
+        }
+    }
+    AttributeList(const AttributeList&) = delete;
+    AttributeList& operator=(const AttributeList&) = delete;
+    ~AttributeList() {
+        if (list != nullptr) DeleteProcThreadAttributeList(list);
+    }
+};
+
 std::string read_all(HANDLE pipe) {
     std::string bytes;
     std::vector<char> buf(65536);
@@ -83,16 +104,26 @@ ProcessResult run_process(const std::vector<std::string>& args, const ProcessOpt
                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (input.h == INVALID_HANDLE_VALUE) fail_to_start(program, GetLastError());
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = input.h;
-    startup.hStdOutput = out_write.h;
-    startup.hStdError = err_write.h;
+    // The child inherits these three handles and nothing else: without the
+    // list it would get every inheritable handle of this process (another
+    // thread's pipes included, which would then never see their end).
+    HANDLE inherited[] = {input.h, out_write.h, err_write.h};
+    AttributeList attributes(program);
+    if (!UpdateProcThreadAttribute(attributes.list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                   sizeof(inherited), nullptr, nullptr))
+        fail_to_start(program, GetLastError());
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof(startup);
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = input.h;
+    startup.StartupInfo.hStdOutput = out_write.h;
+    startup.StartupInfo.hStdError = err_write.h;
+    startup.lpAttributeList = attributes.list;
     PROCESS_INFORMATION info{};
-    const DWORD flags = options.hide_console ? CREATE_NO_WINDOW : 0;
+    const DWORD flags = EXTENDED_STARTUPINFO_PRESENT | (options.hide_console ? CREATE_NO_WINDOW : 0);
     if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
-                        &startup, &info))
+                        &startup.StartupInfo, &info))
         fail_to_start(program, GetLastError());
     Handle process, thread;
     process.h = info.hProcess;

@@ -12,6 +12,9 @@ namespace larkspan {
 namespace {
 
 constexpr double FRESH_FILE_SECONDS = 3600.0;
+// 9999-12-31T23:59:59Z: later dates are not dates a server means, and would
+// overflow the clock's nanoseconds.
+constexpr std::int64_t LATEST_HTTP_DATE = 253402300799;
 
 double seconds_between(platform::Instant later, platform::Instant earlier) {
     return std::chrono::duration<double>(later - earlier).count();
@@ -32,13 +35,13 @@ double poll_interval(const text::Json& status) {
         for (std::size_t k = i; k < s.size(); ++k) digits = digits && s[k] >= '0' && s[k] <= '9';
         if (digits) return std::trunc(std::strtod(s.c_str(), nullptr));
     }
-    throw Error("Die orbfeed-Statusdatei enthält kein gültiges poll_interval_seconds: " + v.dump());
+    throw Error("Die orbfeed-Statusdatei enthält kein gültiges poll_interval_seconds: " + text::shown(v.dump()));
 }
 
 platform::Instant timestamp_field(const text::Json& status, const char* key) {
     if (!status.contains(key)) return _parse_utc("");
     const auto& v = status[key];
-    if (!v.is_string()) throw Error(std::string("Ungültiger Zeitstempel in ") + key + ": " + v.dump());
+    if (!v.is_string()) throw Error(std::string("Ungültiger Zeitstempel in ") + key + ": " + text::shown(v.dump()));
     return _parse_utc(v.get_ref<const std::string&>());
 }
 
@@ -76,7 +79,8 @@ platform::HttpResponse _download_response(const std::string& url, const Download
     try {
         return platform::http_get({url, user_agent(), options.timeout_seconds, options.ca_bundle, limits});
     } catch (const platform::HttpError& e) {
-        throw Error(std::string("Download der aktuellen Bahnen fehlgeschlagen: ") + e.what());
+        // The reason phrase is the server's text.
+        throw Error(std::string("Download der aktuellen Bahnen fehlgeschlagen: ") + text::shown(e.what(), 200));
     }
 }
 
@@ -86,8 +90,8 @@ text::Json orbfeed_status(const std::string& source_url, const DownloadOptions& 
     text::require_utf8(body, "Die orbfeed-Statusdatei");
     text::Json doc;
     try {
-        doc = text::Json::parse(body);
-    } catch (const text::Json::parse_error& e) {
+        doc = text::parse_outside_json(body);
+    } catch (const text::JsonSyntaxError& e) {
         throw Error(std::string("Die orbfeed-Statusdatei ist kein gültiges JSON: ") + e.what());
     }
     if (!doc.is_object() || !doc.contains("schema") || doc["schema"] != STATUS_SCHEMA) {
@@ -121,7 +125,9 @@ CurrentOrbits download_current(const std::string& source_url, const ProgressCall
     auto response = _download_response(source_url, options, options.file_limits);
     if (const auto last_modified = response.header("Last-Modified")) {
         const auto stamp = platform::parse_http_date(*last_modified);
-        if (!stamp) throw Error("Ungültiges Last-Modified-Datum der orbfeed-Datei: '" + *last_modified + "'");
+        if (!stamp || *stamp < 0 || *stamp > LATEST_HTTP_DATE) {
+            throw Error("Ungültiges Last-Modified-Datum der orbfeed-Datei: '" + text::shown(*last_modified) + "'");
+        }
         const platform::Instant modified{std::chrono::seconds(*stamp)};
         const double age = std::max(0.0, seconds_between(now.value_or(platform::utc_now()), modified));
         if (age <= FRESH_FILE_SECONDS) {

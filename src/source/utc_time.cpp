@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "text/error.hpp"
+#include "text/utf8.hpp"
 
 namespace larkspan {
 namespace {
@@ -33,7 +34,7 @@ struct Cursor {
 };
 
 [[noreturn]] void bad(std::string_view text) {
-    throw Error("Ungültiger Zeitstempel: '" + std::string(text) + "'");
+    throw Error("Ungültiger Zeitstempel: '" + text::shown(text) + "'");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tasks/scheduled_task.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/system.hpp"
@@ -47,6 +48,20 @@ std::string task_command(const std::string& custom_orb) {
     return task_command(platform::path_to_utf8(platform::executable_path()), custom_orb);
 }
 
+void check_task_path(const std::string& custom_orb) {
+    // In the task's command line the path stands in quotes: a final "\"
+    // would escape the closing quote and a quote would end it early, so the
+    // run would see other arguments than these.
+    const bool breaks_quotes = custom_orb.ends_with('\\') || custom_orb.find('"') != std::string::npos;
+    const bool controls = std::any_of(custom_orb.begin(), custom_orb.end(),
+                                      [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    if (breaks_quotes || controls) {
+        throw Error("Dieser CUSTOM.ORB-Pfad kann nicht in einen Auftrag übernommen werden (er darf nicht mit \\ "
+                    "enden und keine Anführungszeichen oder Steuerzeichen enthalten): " +
+                    text::shown(custom_orb, 200));
+    }
+}
+
 std::vector<std::string> create_task_arguments(const std::string& custom_orb, const std::string& at_time,
                                                const std::string& schedule, long long modifier) {
     const bool hourly = schedule == "HOURLY";
@@ -67,6 +82,7 @@ std::vector<std::string> create_task_arguments(const std::string& custom_orb, co
 void create_task(const std::string& custom_orb, const std::string& at_time, const std::string& schedule,
                  long long modifier) {
     if (custom_orb.empty()) throw Error(std::string(NO_ORBIT_PATH_MESSAGE));
+    check_task_path(custom_orb);
     auto result = run_tool(create_task_arguments(custom_orb, at_time, schedule, modifier));
     if (result.exit_status != 0) refused(std::move(result));
 }

@@ -31,8 +31,13 @@ std::string task_command(const std::string& program, const std::string& custom_o
 std::vector<std::string> create_task_arguments(const std::string& custom_orb, const std::string& at_time,
                                                const std::string& schedule, long long modifier);
 
+// Throws Error for a path the task's command line cannot carry intact: one
+// ending in "\", or holding a quote or a control character.
+void check_task_path(const std::string& custom_orb);
+
 // Creates the task or replaces an existing one. Throws Error for an empty
-// path (nothing is run) and with the tool's own message when it refuses.
+// path or one check_task_path refuses (nothing is run) and with the tool's
+// own message when it refuses.
 void create_task(const std::string& custom_orb, const std::string& at_time, const std::string& schedule = "DAILY",
                  long long modifier = 1);
 // Throws Error with the tool's message, also when there is no task.

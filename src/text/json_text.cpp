@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_map>
+#include <vector>
+
+#include "text/utf8.hpp"
 
 namespace larkspan::text {
 
@@ -140,6 +144,110 @@ std::string json_text(const Json& value, int indent) {
     std::string out;
     write(out, value, indent, 0);
     return out;
+}
+
+namespace {
+
+// Builds the document from parser events. Each open object keeps an index of
+// its keys, so a document of many keys is not quadratic.
+class OutsideBuilder {
+public:
+    using Entries = std::vector<std::pair<const std::string, Json>>;
+
+    bool null() { return place(Json(nullptr)); }
+    bool boolean(bool v) { return place(Json(v)); }
+    bool number_integer(Json::number_integer_t v) { return place(Json(v)); }
+    bool number_unsigned(Json::number_unsigned_t v) { return place(Json(v)); }
+    bool number_float(Json::number_float_t v, const std::string& raw) {
+        // 1e999 reads as infinity, which no JSON can hold: written back it
+        // would make the document unreadable.
+        if (!std::isfinite(v)) {
+            error_ = "Zahl außerhalb des Wertebereichs: " + shown(raw, 40);
+            return false;
+        }
+        return place(Json(v));
+    }
+    bool string(std::string& v) { return place(Json(std::move(v))); }
+    bool binary(Json::binary_t& v) { return place(Json::binary(std::move(v))); }
+    bool start_object(std::size_t) { return open(Json::object()); }
+    bool start_array(std::size_t) { return open(Json::array()); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool key(std::string& k) {
+        Frame& f = stack_.back();
+        auto& entries = static_cast<Entries&>(f.node->get_ref<Json::object_t&>());
+        const auto [it, added] = f.keys.try_emplace(k, entries.size());
+        if (added) entries.emplace_back(std::move(k), Json());
+        f.slot = &entries[it->second].second;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        error_ = e.what();
+        return false;
+    }
+
+    Json take() { return std::move(root_); }
+    const std::string& error() const { return error_; }
+
+private:
+    struct Frame {
+        Json* node;
+        std::unordered_map<std::string, std::size_t> keys;
+        Json* slot = nullptr;
+    };
+
+    // The node is put where the parser stands; a pointer to it stays valid
+    // while it is open, since its parent grows only after it is closed.
+    Json* put(Json&& v) {
+        if (stack_.empty()) {
+            root_ = std::move(v);
+            return &root_;
+        }
+        Frame& f = stack_.back();
+        if (f.node->is_array()) {
+            auto& items = f.node->get_ref<Json::array_t&>();
+            items.push_back(std::move(v));
+            return &items.back();
+        }
+        *f.slot = std::move(v);
+        return f.slot;
+    }
+    bool place(Json&& v) {
+        put(std::move(v));
+        return true;
+    }
+    bool open(Json&& container) {
+        if (stack_.size() >= MAX_JSON_DEPTH) {
+            error_ = "mehr als " + std::to_string(MAX_JSON_DEPTH) + " Ebenen verschachtelt";
+            return false;
+        }
+        stack_.push_back({put(std::move(container)), {}, nullptr});
+        return true;
+    }
+    bool close() {
+        stack_.pop_back();
+        return true;
+    }
+
+    Json root_;
+    std::vector<Frame> stack_;
+    std::string error_;
+};
+
+}  // namespace
+
+Json parse_outside_json(std::string_view text) {
+    OutsideBuilder builder;
+    if (!Json::sax_parse(text, &builder)) throw JsonSyntaxError(shown(builder.error(), 200));
+    return builder.take();
+}
+
+std::optional<Json> try_parse_outside_json(std::string_view text) {
+    try {
+        return parse_outside_json(text);
+    } catch (const JsonSyntaxError&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace larkspan::text

@@ -3,11 +3,31 @@
 // doubles in their shortest round-trip form with a Python-like choice between
 // fixed and exponent notation (60.0, 0.0001, 1e-05, 1e+16).
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace larkspan::text {
 
 using Json = nlohmann::ordered_json;
+
+// Documents from outside (the status document, the update manifest,
+// settings.json) nest no deeper than this.
+inline constexpr std::size_t MAX_JSON_DEPTH = 100;
+
+struct JsonSyntaxError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Parses outside JSON as Json::parse does (key order kept; a repeated key
+// keeps its first place and its last value), but refuses nesting deeper than
+// MAX_JSON_DEPTH and builds objects in linear time, where ordered_json looks
+// every new key up one by one. Throws JsonSyntaxError with a one-line message
+// of bounded length.
+Json parse_outside_json(std::string_view text);
+// The same without an exception: nothing for a document that does not parse.
+std::optional<Json> try_parse_outside_json(std::string_view text);
 
 // The document without a final line break.
 std::string json_text(const Json& value, int indent = 2);

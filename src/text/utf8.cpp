@@ -3,6 +3,7 @@
 #include <utf8proc.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -266,6 +267,38 @@ std::string casefold(std::string_view s) {
     if (len < 0) return std::string(s);
     std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> guard(out, &std::free);
     return std::string(reinterpret_cast<const char*>(out), static_cast<std::size_t>(len));
+}
+
+std::string shown(std::string_view s, std::size_t max_chars) {
+    const std::string valid = decode_lossy(std::string(s));
+    std::string out;
+    std::size_t pos = 0, count = 0;
+    while (pos < valid.size()) {
+        if (count == max_chars) {
+            out += "…";
+            break;
+        }
+        const char32_t cp = next_code_point(valid, pos);
+        ++count;
+        if (cp == '\n') {
+            out += "\\n";
+        } else if (cp == '\r') {
+            out += "\\r";
+        } else if (cp == '\t') {
+            out += "\\t";
+        } else if (cp < 0x20 || cp == 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned>(cp));
+            out += buf;
+        } else if ((cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029) {
+            char buf[12];
+            std::snprintf(buf, sizeof buf, "\\u{%04X}", static_cast<unsigned>(cp));
+            out += buf;
+        } else {
+            append_utf8(out, cp);
+        }
+    }
+    return out;
 }
 
 }  // namespace larkspan::text

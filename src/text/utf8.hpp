@@ -56,6 +56,12 @@ std::size_t field_count(std::string_view s);
 // Full Unicode case folding.
 std::string casefold(std::string_view s);
 
+// Outside text as it may appear inside a message: control characters (C0,
+// DEL, C1, U+2028/U+2029) escaped as \n, \t, \xNN or \u{NNNN}, invalid UTF-8
+// replaced, and cut to `max_chars` code points with "…", so a message stays
+// one line of bounded length whatever a server or file sent.
+std::string shown(std::string_view s, std::size_t max_chars = 80);
+
 // ---- implementation of the template ----
 namespace detail {
 // Length of the line break starting at s[i], or 0.

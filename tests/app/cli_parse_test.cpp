@@ -36,6 +36,53 @@ TEST(CommandLine, PrefixesEqualsLastWinsAndEmptyValues) {
     EXPECT_FALSE(o.status);
 }
 
+TEST(CommandLine, EmptyValueAfterEqualsIsAbsentAndTakesNothing) {
+    const auto a = parse({"--download", "--apply="});
+    ASSERT_FALSE(a.outcome.exit_status) << a.err;
+    EXPECT_TRUE(a.outcome.options.download);
+    EXPECT_FALSE(a.outcome.options.apply);
+    // The empty value must not swallow the next argument.
+    const auto b = parse({"--apply=", "--download", "--envelope-json-out=", "--envelope", "--cust=", "--json"});
+    ASSERT_FALSE(b.outcome.exit_status) << b.err;
+    const Options& o = b.outcome.options;
+    EXPECT_TRUE(o.download && o.envelope && o.json);
+    EXPECT_FALSE(o.apply || o.envelope_json_out || o.custom_orb);
+    // The last occurrence counts, empty or not.
+    const auto c = parse({"--apply=all", "--apply="});
+    ASSERT_FALSE(c.outcome.exit_status) << c.err;
+    EXPECT_FALSE(c.outcome.options.apply);
+}
+
+TEST(CommandLine, VersionPrintsNameAndNumber) {
+    for (const char* arg : {"--version", "--vers"}) {
+        const auto p = parse({"--status", arg});
+        EXPECT_EQ(p.outcome.exit_status, 0) << arg;
+        EXPECT_EQ(p.out, "Larkspan 1.1.0\n");
+        EXPECT_TRUE(p.err.empty()) << p.err;
+    }
+}
+
+TEST(CommandLine, SyntaxErrorsAreGerman) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--bogus"}, "unerwartetes Argument: --bogus"},
+        {{"positional", "-x"}, "unerwartete Argumente: positional -x"},
+        {{"--apply"}, "Argument --apply: ein Wert ALL_DATEI_OBJEKT erwartet"},
+        {{"--source-url", "--sta"}, "Argument --source-url: ein Wert erwartet"},
+        {{"--schedule-type", "WEEKLY"}, "Argument --schedule-type: ungültige Wahl: WEEKLY (erlaubt: {DAILY,HOURLY,MINUTE})"},
+        {{"--schedule-modifier", "x"}, "Argument --schedule-modifier: ungültiger Wert: x"},
+        {{"--envelope-cadence", "fast"}, "Argument --envelope-cadence: ungültiger Wert: fast"},
+        {{"--s"}, "mehrdeutige Option: --s passt zu --source-url, --status, --schedule, --schedule-type, "
+                  "--schedule-modifier"},
+    };
+    for (const auto& [args, message] : cases) {
+        const auto p = parse(args);
+        EXPECT_EQ(p.outcome.exit_status, 2) << args[0];
+        const auto at = p.err.find("\nlarkspan: error: ");
+        ASSERT_NE(at, std::string::npos) << p.err;
+        EXPECT_EQ(p.err.substr(at + 18), message + "\n");
+    }
+}
+
 TEST(CommandLine, ValuesThatLookLikePrefixesStayValues) {
     // The value of --apply is a designation, even when it looks like an option prefix.
     const auto p = parse({"--apply", "-5", "--source-url", "--sta"});
@@ -78,6 +125,9 @@ TEST(CommandLine, HelpShowsEverything) {
                              "ENVELOPE_CADENCE", "60.0", "Maschinenlesbare JSON-Ausgabe",
                              "'all', UTF-8-Datei mit Kennungen oder eine einzelne Objektbezeichnung; benötigt --custom-orb"})
         EXPECT_NE(p.out.find(part), std::string::npos) << part;
+    for (const char* english : {"Usage", "Options", "OPTIONS"}) EXPECT_EQ(p.out.find(english), std::string::npos) << p.out;
+    EXPECT_NE(p.out.find("Aufruf: larkspan [OPTIONEN]"), std::string::npos) << p.out;
+    EXPECT_NE(p.out.find("--version"), std::string::npos);
     EXPECT_TRUE(p.err.empty());
 }
 

@@ -1,6 +1,9 @@
 #include "catalogue/orbit_file.hpp"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
 #include <sys/stat.h>
 #ifndef _WIN32
 #include <unistd.h>
@@ -167,6 +170,25 @@ TEST(AtomicWrite, RenameFailureRemovesTemporaryFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
+TEST(AtomicWrite, ClearsOwnLeftoversOlderThanTenMinutes) {
+    TempDir dir;
+    const auto age = [&](const std::string& name, std::chrono::minutes minutes) {
+        write_file(dir / name, "left over");
+        fs::last_write_time(dir / name, fs::file_time_type::clock::now() - minutes);
+    };
+    age(".CUSTOM.ORB.a1B2c3", std::chrono::minutes(11));       // a killed run's temporary file
+    age(".CUSTOM.ORB.4242.98765.tmp", std::chrono::minutes(60));  // the same from Windows
+    age(".CUSTOM.ORB.x9Y8z7", std::chrono::minutes(2));        // maybe a write under way
+    age(".other.orb.a1B2c3", std::chrono::minutes(60));        // another file's
+    age(".CUSTOM.ORB.notes", std::chrono::minutes(60));        // not our name form
+    age("CUSTOM.ORB.a1B2c3", std::chrono::minutes(60));
+    atomic_write(dir / "CUSTOM.ORB", "data\n");
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path())) left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"CUSTOM.ORB", ".CUSTOM.ORB.x9Y8z7", ".other.orb.a1B2c3", ".CUSTOM.ORB.notes",
+                                           "CUSTOM.ORB.a1B2c3"}));
+}
+
 TEST(ExistingOrEmpty, MissingFileOrFolderGivesEmptyCatalogueWithHeader) {
     TempDir dir;
     fs::create_directories(dir / "folder");
@@ -176,8 +198,21 @@ TEST(ExistingOrEmpty, MissingFileOrFolderGivesEmptyCatalogueWithHeader) {
         EXPECT_EQ(f.size(), 0u);
         EXPECT_EQ(f.header, std::vector<std::string>{"# h"});
     }
-    write_file(dir / "empty.orb", "# nothing\n");
-    EXPECT_THROW(existing_or_empty(dir / "empty.orb", {}), Error);
+}
+
+TEST(ExistingOrEmpty, FileWithoutRecordsIsEmptyCatalogueKeepingItsHeader) {
+    TempDir dir;
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"# nothing\n\nObject Hmag\n", {"# nothing", "", "Object Hmag"}},
+        {"\xEF\xBB\xBF# mine\r\n", {"# mine"}},
+        {"", {"# h"}},  // a 0-byte file has no header of its own
+    };
+    for (const auto& [content, header] : cases) {
+        write_file(dir / "local.orb", content);
+        const OrbitFile f = existing_or_empty(dir / "local.orb", {"# h"});
+        EXPECT_EQ(f.size(), 0u);
+        EXPECT_EQ(f.header, header);
+    }
 }
 
 }  // namespace

@@ -193,11 +193,27 @@ TEST_F(Batch, BrokenDownloadsWriteNothing) {
     }
 }
 
-TEST_F(Batch, LocalFileWithoutRecordsIsAnError) {
-    write_file(orb, "# nothing but a comment\n");
-    const auto r = run({"--status", "--custom-orb", orb.string()});
+TEST_F(Batch, LocalFileWithoutRecordsIsAnEmptyCatalogue) {
+    // What removing every stale record leaves behind, and a 0-byte file: later runs go on.
+    const std::pair<std::string, std::string> cases[] = {{"# mine\n", "# mine\n"}, {"", HEADER}};
+    for (const auto& [content, header] : cases) {
+        write_file(orb, content);
+        const auto status = run({"--status", "--custom-orb", orb.string()});
+        EXPECT_EQ(status.status, 0) << status.err;
+        EXPECT_EQ(status.out, PLAIN);
+        const auto apply = run({"--download", "--custom-orb", orb.string(), "--apply", "all"});
+        EXPECT_EQ(apply.status, 0) << apply.err;
+        EXPECT_EQ(read_file(orb), header + rec("A1aaaaa", "v2") + "\n" + rec("C4ccccc") + "\n" + rec("P2bbbbb") + "\n");
+    }
+}
+
+TEST_F(Batch, WindowWithoutDisplayEndsWithOneErrorLine) {
+    const auto r = test::run_program(exe, {"--custom-orb", orb.string()},
+                                     {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}}, dir.path());
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "Fehler: Keine lesbaren MPCORB-Datensätze gefunden.\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with("Fehler: ")) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
 }
 
 TEST_F(Batch, RefusedDownloadSaysWhy) {

@@ -141,8 +141,6 @@ TEST_F(ApplyRemove, ApplyWritesTheSelectionAndRemovesStaleOnlyWithoutRetention) 
         w->update_list->addItem(update_line("K99Z99Z", true, en));
         w->update_list->item(w->update_list->count() - 1)->setSelected(true);
         EXPECT_EQ(w->selected_update_keys(), (std::vector<std::string>{"K24A01", "K24A03"}));
-        // Written by someone else after the check: not in the file written from it.
-        larkspan::test::write_file(orb, original + orb_record("X11Late") + "\n");
 
         const auto before = platform::utc_now();
         w->apply_selected();
@@ -270,6 +268,41 @@ TEST_F(ApplyRemove, ResultsOfAnotherFileAreNeverWrittenToTheNewOne) {
         EXPECT_EQ(keys_in(second).size(), 6u);
         larkspan::test::write_file(second, second_before);
         ASSERT_TRUE(test::spin_until([&] { return w->progress_value() == 100; }));
+    }
+}
+
+TEST_F(ApplyRemove, EditsMadeSinceTheCheckAreNeverOverwritten) {
+    five_changed_three_stale();
+    const std::string text =
+        "Die Orbitdatei wurde seit der letzten Prüfung geändert. Die neue Datei wird jetzt zuerst geprüft; bitte "
+        "danach die Auswahl erneut treffen.";
+    // The user's own orbit, added with an editor after the check; once with
+    // the size kept and the time set back, so only the content tells.
+    const std::string mine = orb_record("Z99mine");
+    const std::string original = larkspan::test::read_file(orb);
+    for (const bool same_size_and_time : {false, true}) {
+        for (const bool apply : {true, false}) {
+            larkspan::test::write_file(orb, original);
+            boxes.shown.clear();
+            const auto w = checked("de");
+            w->update_list->selectAll();
+            w->stale_list->selectAll();
+            const auto modified = std::filesystem::last_write_time(orb);
+            std::string edited = larkspan::test::read_file(orb);
+            if (same_size_and_time) {
+                edited[edited.size() - 2] = edited[edited.size() - 2] == '9' ? '8' : '9';
+            } else {
+                edited += mine + "\n";
+            }
+            larkspan::test::write_file(orb, edited);
+            if (same_size_and_time) std::filesystem::last_write_time(orb, modified);
+            apply ? w->apply_selected() : w->remove_selected();
+            EXPECT_EQ(boxes.texts(), std::vector<QString>{"warning: " + QString::fromUtf8(text)});
+            EXPECT_EQ(larkspan::test::read_file(orb), edited);
+            EXPECT_TRUE(check_started(*w));
+            ASSERT_TRUE(test::spin_until([&] { return w->progress_value() == 100; }));
+            test::spin(20);
+        }
     }
 }
 

@@ -161,18 +161,13 @@ TEST_F(CheckCycle, FailuresShowOnlyInProgressAndStatusAndKeepTheLastResult) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST_F(CheckCycle, LocalFileWithoutRecordsFailsTheCheck) {
+TEST_F(CheckCycle, LocalFileWithoutRecordsIsAnEmptyCatalogue) {
     publish({record("K24A01B")});
     larkspan::test::write_file(orb, HEADER);
-    for (const char* language : {"de", "en"}) {
-        const auto w = window(language, orb.string());
-        check(*w);
-        const QString prefix = std::string(language) == "en" ? "Check failed: " : "Prüfung fehlgeschlagen: ";
-        EXPECT_EQ(w->status(), prefix + "Keine lesbaren MPCORB-Datensätze gefunden.");
-        EXPECT_TRUE(w->progress_text().startsWith(std::string(language) == "en" ? "Check finished" : "Prüfung beendet"));
-        EXPECT_FALSE(w->current.has_value());
-        EXPECT_EQ(w->update_list->count(), 0);
-    }
+    const auto w = window("en", orb.string());
+    check(*w);
+    EXPECT_TRUE(w->current.has_value()) << w->status().toStdString();
+    EXPECT_EQ(lines(w->update_list), (QStringList{"NEW       K24A01B"}));
     EXPECT_TRUE(dialogs.shown.empty());
 }
 

@@ -137,13 +137,58 @@ TEST_F(Help, UnreadableManifestOffersTheProductPage) {
     }
 }
 
-TEST_F(Help, RemoteManifestKeepsItsLinkUnchanged) {
+TEST_F(Help, RemoteManifestWithRelativeLinkOpensNothing) {
     serve_remote(std::string(BOM) + R"({"version": "1.3.0", "url": "notes/1.3.html"})");
     const auto w = window("en");
     check_updates(*w);
     EXPECT_EQ(user_agent, "Larkspan/1.0");
-    EXPECT_EQ(dialogs.shown, (Shown{{"question", "Installed: 1.1.0\nAvailable: 1.3.0\n\nOpen the product page?"}}));
-    EXPECT_EQ(desktop->opened, (std::vector<QString>{"notes/1.3.html"}));
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[0], (std::pair<std::string, QString>{
+                                    "question", "Installed: 1.1.0\nAvailable: 1.3.0\n\nOpen the product page?"}));
+    EXPECT_EQ(dialogs.shown[1].first, "warning");
+    EXPECT_TRUE(dialogs.shown[1].second.startsWith("The link of the update information is not opened: notes/1.3.html"));
+    EXPECT_TRUE(desktop->opened.empty());
+}
+
+TEST_F(Help, ManifestLinksOpenOnlyWebPagesAndTheLocalSite) {
+    serve_remote(std::nullopt);
+    fs::create_directories(website / "releases");
+    larkspan::test::write_file(program / "secret.txt", "x");
+    fs::create_symlink(program, website / "up");
+    const QString release = encoded_file_url(fs::absolute(website / "releases" / "1.2.0.html"));
+    const std::vector<std::pair<std::string, std::vector<QString>>> cases{
+        {"https://elsewhere.example/get", {"https://elsewhere.example/get"}},
+        {"HTTP://elsewhere.example/", {"http://elsewhere.example/"}},
+        {"releases/1.2.0.html", {release}},
+        {QUrl::fromLocalFile(QString::fromStdString((website / "releases" / "1.2.0.html").string())).toString().toStdString(),
+         {release}},
+        {"../secret.txt", {}},
+        {"releases/../../secret.txt", {}},
+        {"up/secret.txt", {}},  // a link out of the folder
+        {"/etc/passwd", {}},
+        {"file:///etc/passwd", {}},
+        {"file://server/share/x.exe", {}},
+        {"javascript://alert(1)", {}},
+        {"ms-settings://x", {}},
+        {"smb://server/share", {}},
+        {"https://", {}},
+    };
+    for (const auto& [link, opened] : cases) {
+        SCOPED_TRACE(link);
+        larkspan::test::write_file(website / "versions.json", text::Json{{"version", "1.2.0"}, {"url", link}}.dump());
+        dialogs.shown.clear();
+        dialogs.answer = true;
+        desktop->opened.clear();
+        const auto w = window("de");
+        w->check_updates();
+        EXPECT_EQ(desktop->opened, opened);
+        ASSERT_EQ(dialogs.shown.size(), opened.empty() ? 2u : 1u);
+        if (opened.empty()) {
+            EXPECT_EQ(dialogs.shown[1].first, "warning");
+            EXPECT_TRUE(dialogs.shown[1].second.startsWith("Der Link der Updateinformation wird nicht geöffnet: "))
+                << dialogs.shown[1].second.toStdString();
+        }
+    }
 }
 
 TEST_F(Help, TheWindowDoesNotWaitForTheManifest) {

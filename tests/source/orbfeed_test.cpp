@@ -212,6 +212,44 @@ TEST_F(DownloadCurrent, StatusDocumentWithBomAndBadJson) {
     }
 }
 
+TEST_F(DownloadCurrent, HostileTextStaysOneShortLine) {
+    Json two_lines = fresh_status();
+    two_lines["checked_utc"] = "2025-03-01\nT18:04:11Z";
+    Json wide = fresh_status();
+    wide["poll_interval_seconds"] = Json::array();
+    for (int i = 0; i < 100000; ++i) wide["poll_interval_seconds"].push_back(i);
+    const std::string deep = "{\"schema\": \"orbfeed.activity-status.v1\", \"mpc_retrieval_ok\": true, \"checked_utc\": " +
+                             std::string(200000, '[') + std::string(200000, ']') + "}";
+    struct Case {
+        const char* name;
+        std::string last_modified;
+        std::string status_body;
+        std::string message;
+    } cases[] = {
+        {"line break in a stamp", "", two_lines.dump(), "Ungültiger Zeitstempel: '2025-03-01\\nT18:04:11Z'"},
+        {"deep stamp", "", deep, "Die orbfeed-Statusdatei ist kein gültiges JSON: mehr als 100 Ebenen verschachtelt"},
+        {"wide value", "", wide.dump(),
+         "Die orbfeed-Statusdatei enthält kein gültiges poll_interval_seconds: [0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,"
+         "16,17,18,19,20,21,22,23,24,25,26,27,28,29…"},
+        {"escape in Last-Modified", "Tue, 16 Dec 2026 \x1b[2J10:00:00 GMT", "",
+         "Ungültiges Last-Modified-Datum der orbfeed-Datei: 'Tue, 16 Dec 2026 \\x1B[2J10:00:00 GMT'"},
+        {"year out of range", "Tue, 16 Dec 2147483647 10:00:00 GMT", "",
+         "Ungültiges Last-Modified-Datum der orbfeed-Datei: 'Tue, 16 Dec 2147483647 10:00:00 GMT'"},
+    };
+    for (const auto& c : cases) {
+        test::LoopbackServer server;
+        server.serve("/CUSTOM.ORB", ORBITS, c.last_modified);
+        if (!c.status_body.empty()) server.serve("/status.json", c.status_body);
+        server.start();
+        try {
+            download_current(server.base_url() + "CUSTOM.ORB", {}, fast, now);
+            ADD_FAILURE() << c.name;
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.name;
+        }
+    }
+}
+
 TEST_F(DownloadCurrent, EveryRequestCarriesOurUserAgent) {
     std::vector<std::string> agents;
     std::mutex m;

@@ -71,7 +71,7 @@ protected:
 };
 
 TEST_F(ScheduledTask, CreatePassesTheTaskCommandAsOneArgument) {
-    const std::string orbit = "/data/Tycho Tracker/\"my\" orbits/CUSTOM.ORB";
+    const std::string orbit = "/data/Tycho Tracker/my orbits/CUSTOM.ORB";
     create_task(orbit, "06:30", "HOURLY", 2);
     ASSERT_EQ(tool_.calls().size(), 1u);
     EXPECT_EQ(tool_.calls()[0], (Args{"schtasks.exe", "/Create", "/TN", NAME, "/SC", "MINUTE", "/MO", "120", "/TR",
@@ -84,6 +84,22 @@ TEST_F(ScheduledTask, CreateWithoutOrbitPathRunsNothing) {
         FAIL() << "expected an error";
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "Zuerst einen CUSTOM.ORB-Pfad wählen.");
+    }
+    EXPECT_TRUE(tool_.calls().empty());
+}
+
+TEST_F(ScheduledTask, PathsThatBreakTheQuotedCommandRunNothing) {
+    // "D:\Tycho\" would make the run see D:\Tycho" --download ... as one argument.
+    for (const std::string path : {"D:\\Tycho\\", "D:\\a\" --source-url \"http://x\\CUSTOM.ORB", "D:\\a\nb.orb"}) {
+        try {
+            create_task(path, "08:00");
+            FAIL() << path;
+        } catch (const Error& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with("Dieser CUSTOM.ORB-Pfad kann nicht in einen Auftrag "
+                                                          "übernommen werden"))
+                << e.what();
+            EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
+        }
     }
     EXPECT_TRUE(tool_.calls().empty());
 }

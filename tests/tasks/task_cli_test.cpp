@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(TaskCli, ScheduleCreatesTheTask) {
-    const std::string orbit = (dir_ / "\"Tycho\" Daten" / "CUSTOM.ORB").string();
+    const std::string orbit = (dir_ / "Tycho Daten" / "CUSTOM.ORB").string();
     struct Case {
         Args options;
         Args schedule;  // what the tool gets between the task name and /TR

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace larkspan::text {
 namespace {
@@ -56,6 +57,43 @@ TEST(JsonText, DocumentLayout) {
               "    \"n\": null\n"
               "  }\n"
               "}");
+}
+
+TEST(OutsideJson, ParsesAsTheLibraryDoesKeepingOrderAndFirstPlaceOfARepeatedKey) {
+    for (const std::string& text : std::vector<std::string>{
+             R"({"b": 1, "a": [true, null, -2, 18446744073709551615, 1.5e3, "x\u00e9"], "c": {}, "d": []})",
+          R"({"k": 1, "j": 2, "k": {"z": 3}})", R"("just text")", "  [ ]  ", "0"}) {
+        EXPECT_EQ(parse_outside_json(text).dump(), Json::parse(text).dump()) << text;
+    }
+}
+
+TEST(OutsideJson, RefusesDeepNestingAndBrokenTextInOneShortLine) {
+    const std::string deep_ok = std::string(MAX_JSON_DEPTH, '[') + std::string(MAX_JSON_DEPTH, ']');
+    EXPECT_NO_THROW(parse_outside_json(deep_ok));
+    for (const std::string& text : std::vector<std::string>{
+             "{\"checked_utc\": " + std::string(200000, '[') + "1" + std::string(200000, ']') + "}",
+          std::string(MAX_JSON_DEPTH + 1, '{'), "{\"a\": 1", "{\"a\": \"" + std::string(100000, 'x') + "\n\"}", "", "{} x"}) {
+        try {
+            parse_outside_json(text);
+            FAIL() << text.substr(0, 40);
+        } catch (const JsonSyntaxError& e) {
+            const std::string message = e.what();
+            EXPECT_LE(message.size(), 210u * 4) << message;
+            EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        }
+        EXPECT_FALSE(try_parse_outside_json(text));
+    }
+}
+
+TEST(OutsideJson, ManyKeysKeepTheirOrder) {
+    std::string text = "{";
+    for (int i = 0; i < 5000; ++i) text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+    text += ",\"k7\":\"again\"}";
+    const Json doc = parse_outside_json(text);
+    ASSERT_EQ(doc.size(), 5000u);
+    EXPECT_EQ(doc.begin().key(), "k0");
+    EXPECT_EQ(doc["k7"], "again");
+    EXPECT_EQ(std::next(doc.begin(), 7).key(), "k7");
 }
 
 }  // namespace

@@ -74,6 +74,18 @@ TEST(Utf8, FieldsAndStrip) {
     EXPECT_FALSE(is_blank(" x "));
 }
 
+TEST(Utf8, ShownEscapesControlsAndCuts) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"2025-03-01\nT18:04:11Z", "2025-03-01\\nT18:04:11Z"},
+        {"Bad\x1b[31m Gateway\r\t", "Bad\\x1B[31m Gateway\\r\\t"},
+        {"del\x7f c1\xC2\x85 ls\xE2\x80\xA8 ok: äö€", "del\\x7F c1\\u{0085} ls\\u{2028} ok: äö€"},
+        {"bad \xff byte", "bad \xEF\xBF\xBD byte"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(shown(in), out);
+    EXPECT_EQ(shown(std::string(100, 'x'), 10), std::string(10, 'x') + "…");
+    EXPECT_EQ(shown("äöüäöü", 6), "äöüäöü");
+}
+
 TEST(Utf8, CountsCodePointsAndFoldsCase) {
     EXPECT_EQ(code_point_count("äöü€"), 4u);
     EXPECT_TRUE(shorter_than(std::string(19, 'x'), 20));

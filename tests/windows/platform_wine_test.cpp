@@ -213,6 +213,20 @@ TEST_F(Schtasks, RunsWithoutAConsoleWindow) {
     EXPECT_NE(read_file(dir_ / "console"), "console without window");
 }
 
+TEST_F(Schtasks, ChildInheritsOnlyItsOwnPipes) {
+    // An inheritable handle of ours, as another thread's pipe or file would be.
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const fs::path target = dir_ / "probe-target";
+    HANDLE h = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    test::set_env("LARKSPAN_PROBE_HANDLE", std::to_string(reinterpret_cast<std::uintptr_t>(h)));
+    platform::run_process({"schtasks.exe", "/Query"});
+    test::set_env("LARKSPAN_PROBE_HANDLE", "");
+    CloseHandle(h);
+    EXPECT_EQ(read_file(target), "");
+}
+
 TEST_F(Schtasks, ListingInTheOemCodePageAndTheErrorRoads) {
     tool_.answer("\r\nOrdner: \\\r\nAufgabenname:   \\" + TASK + "\r\nN\x84" "chste Laufzeit: 17.12.2026 08:00:00\r\n\r\n");
     EXPECT_EQ(task_details(), "Ordner: \\\r\nAufgabenname:   \\" + TASK + "\r\nN\xC3\xA4" "chste Laufzeit: 17.12.2026 08:00:00");

@@ -5,9 +5,12 @@
 // "{folder}\command_lines", whether it got a console and a console window
 // to "{folder}\console", then writes "{folder}\stdout" and
 // "{folder}\stderr" byte for byte and exits with the number in
-// "{folder}\status".
+// "{folder}\status". With LARKSPAN_PROBE_HANDLE set it writes "inherited"
+// through that handle value, which only reaches the file behind it when the
+// handle was passed down.
 #include <windows.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -51,6 +54,12 @@ int wmain(int argc, wchar_t** argv) {
         // CREATE_NO_WINDOW gives a console program a console without a window.
         std::ofstream(folder / "console", std::ios::binary)
             << (GetConsoleCP() == 0 ? "no console" : GetConsoleWindow() ? "console window" : "console without window");
+    }
+    wchar_t probe[32];
+    if (GetEnvironmentVariableW(L"LARKSPAN_PROBE_HANDLE", probe, 32) > 0) {
+        const auto value = static_cast<std::uintptr_t>(std::stoull(std::wstring(probe)));
+        DWORD written = 0;
+        WriteFile(reinterpret_cast<HANDLE>(value), "inherited", 9, &written, nullptr);
     }
     put(STD_OUTPUT_HANDLE, slurp(folder / "stdout"));
     put(STD_ERROR_HANDLE, slurp(folder / "stderr"));

@@ -1,0 +1,53 @@
+// What both implementations share: recognising and clearing the temporary
+// files a write killed half-way left behind.
+#include <chrono>
+
+#include "platform/atomic_file.hpp"
+#include "platform/system.hpp"
+
+namespace larkspan::platform {
+namespace fs = std::filesystem;
+namespace {
+
+bool all_of(std::string_view s, bool (*pred)(char)) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (!pred(c)) return false;
+    return true;
+}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_alnum(char c) { return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+}  // namespace
+
+bool is_own_temporary(std::string_view name, std::string_view target_name) {
+    const std::string prefix = "." + std::string(target_name) + ".";
+    if (!name.starts_with(prefix)) return false;
+    const std::string_view rest = name.substr(prefix.size());
+    // mkstemp's six characters, or the Windows form "{process}.{ticks}.tmp".
+    if (rest.size() == 6 && all_of(rest, is_alnum)) return true;
+    if (!rest.ends_with(".tmp")) return false;
+    const std::string_view numbers = rest.substr(0, rest.size() - 4);
+    const auto dot = numbers.find('.');
+    return dot != std::string_view::npos && all_of(numbers.substr(0, dot), is_digit) &&
+           all_of(numbers.substr(dot + 1), is_digit);
+}
+
+void remove_stale_temporaries(const fs::path& target) noexcept {
+    // Older than any write still under way: a write takes seconds at most.
+    constexpr auto AGE = std::chrono::minutes(10);
+    std::error_code ec;
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    const auto now = fs::file_time_type::clock::now();
+    const std::string target_name = path_to_utf8(target.filename());
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!is_own_temporary(path_to_utf8(it->path().filename()), target_name)) continue;
+        std::error_code file_ec;
+        if (!it->is_regular_file(file_ec)) continue;
+        const auto modified = it->last_write_time(file_ec);
+        if (file_ec || now - modified < AGE) continue;
+        fs::remove(it->path(), file_ec);  // best effort: another run may have taken it
+    }
+}
+
+}  // namespace larkspan::platform
