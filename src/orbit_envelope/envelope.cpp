@@ -83,6 +83,17 @@ EnvelopeRow envelope_row(std::string designation, std::int64_t variants, std::ve
     return row;
 }
 
+double percentile(std::vector<double>& v, double p) {
+    // Selection instead of sorting: the value at the position and its upper neighbour.
+    const double at = static_cast<double>(v.size() - 1) * p;
+    const auto below = static_cast<std::size_t>(std::floor(at));
+    const auto it = v.begin() + static_cast<std::ptrdiff_t>(below);
+    std::nth_element(v.begin(), it, v.end());
+    if (below + 1 >= v.size()) return *it;
+    const double next = *std::min_element(it + 1, v.end());
+    return *it + (next - *it) * (at - static_cast<double>(below));
+}
+
 double percentile_of_sorted(const std::vector<double>& sorted, double p) {
     const double at = static_cast<double>(sorted.size() - 1) * p;
     const auto below = static_cast<std::size_t>(std::floor(at));
@@ -95,12 +106,12 @@ SiteRow site_row(std::string designation, std::vector<double> rates, std::vector
     SiteRow row;
     row.designation = std::move(designation);
     row.variants = static_cast<std::int64_t>(rates.size());
-    std::sort(rates.begin(), rates.end());
-    row.rate_min = rates.front();
-    row.rate_max = rates.back();
-    row.rate_median = median_of_sorted(rates);
-    row.rate_p05 = percentile_of_sorted(rates, 0.05);
-    row.rate_p95 = percentile_of_sorted(rates, 0.95);
+    const auto [lowest, highest] = std::minmax_element(rates.begin(), rates.end());
+    row.rate_min = *lowest;
+    row.rate_max = *highest;
+    row.rate_median = percentile(rates, 0.5);
+    row.rate_p05 = percentile(rates, 0.05);
+    row.rate_p95 = percentile(rates, 0.95);
     for (double& a : angles) a = reduce(a, 360.0);
     std::sort(angles.begin(), angles.end());
     const Arc arc = arc_of_sorted(angles);
@@ -191,15 +202,16 @@ void MotionCollector::add(const SampleOrbit& s) {
     rate_.push_back(geo.rate);
     angle_.push_back(geo.angle);
     const double gm = orbit_gm(orbit);
-    const Motion seen = motion_between(astrometric_direction(s0, gm, t0_, *site0_),
-                                       astrometric_direction(s1, gm, t1_, *site1_), minutes_);
+    const SkyMotion seen = motion_between_places(astrometric_vector(s0, gm, t0_, *site0_),
+                                                 astrometric_vector(s1, gm, t1_, *site1_), minutes_);
     site_rate_.push_back(seen.rate);
     site_angle_.push_back(seen.angle);
 }
 
-MotionCollector::Groups MotionCollector::groups() const {
+const MotionCollector::Groups& MotionCollector::groups() const {
+    if (groups_ && groups_->members.size() == group_.size()) return *groups_;
     // Sample indices ordered by group (a counting sort), groups by name.
-    Groups g;
+    Groups& g = groups_.emplace();
     const std::size_t n = group_.size();
     g.start.assign(names_.size() + 1, 0);
     for (const auto k : group_) ++g.start[k + 1];
@@ -213,7 +225,7 @@ MotionCollector::Groups MotionCollector::groups() const {
     for (std::uint32_t k = 0; k < g.order.size(); ++k) g.order[k] = k;
     // std::string compares bytes as unsigned: UTF-8 byte order is code-point order.
     std::sort(g.order.begin(), g.order.end(), [&](auto a, auto b) { return names_[a] < names_[b]; });
-    return g;
+    return *groups_;
 }
 
 namespace {
@@ -236,7 +248,7 @@ std::string no_motion_message(const std::string& name) {
 }  // namespace
 
 std::vector<EnvelopeRow> MotionCollector::rows() const {
-    const Groups g = groups();
+    const Groups& g = groups();
     std::vector<EnvelopeRow> rows;
     rows.reserve(names_.size());
     std::vector<double> rates, angles;
@@ -253,7 +265,7 @@ std::vector<EnvelopeRow> MotionCollector::rows() const {
 std::vector<SiteRow> MotionCollector::site_rows() const {
     std::vector<SiteRow> rows;
     if (!site0_) return rows;
-    const Groups g = groups();
+    const Groups& g = groups();
     rows.reserve(names_.size());
     std::vector<double> rates, angles;
     for (const auto k : g.order) {
@@ -267,7 +279,7 @@ std::vector<SiteRow> MotionCollector::site_rows() const {
 
 std::vector<MotionPicture> MotionCollector::pictures(const std::vector<EnvelopeRow>& rows,
                                                      const std::vector<SiteRow>& site_rows) const {
-    const Groups g = groups();
+    const Groups& g = groups();
     std::vector<MotionPicture> out;
     out.reserve(g.order.size());
     const auto add_points = [](const std::vector<double>& rate, const std::vector<double>& angle,
@@ -292,6 +304,12 @@ std::vector<MotionPicture> MotionCollector::pictures(const std::vector<EnvelopeR
             const auto m = g.members[j];
             add_points(rate_, angle_, m, pic.geo_rate, pic.geo_pa);
             if (with_site) add_points(site_rate_, site_angle_, m, pic.site_rate, pic.site_pa);
+        }
+        // The band as the points lie, not widened to the report's tenths.
+        if (!pic.geo_rate.empty()) {
+            const auto [lowest, highest] = std::minmax_element(pic.geo_rate.begin(), pic.geo_rate.end());
+            pic.geo.rate_min = *lowest;
+            pic.geo.rate_max = *highest;
         }
         out.push_back(std::move(pic));
     }

@@ -58,6 +58,8 @@ SiteRow site_row(std::string designation, std::vector<double> rates, std::vector
 // Given ascending values (not empty) and p in [0, 1], the value at position
 // (n - 1) p counted from 0, linear between its two neighbours.
 double percentile_of_sorted(const std::vector<double>& sorted, double p);
+// The same for values in any order; reorders `values`.
+double percentile(std::vector<double>& values, double p);
 
 // What a picture of one object's motion draws: each variant's rate and
 // position angle, and the band of rates and the arc of angles.
@@ -134,7 +136,9 @@ private:
         std::vector<std::uint32_t> members;  // sample indices, grouped
         std::vector<std::uint32_t> order;    // groups by designation
     };
-    Groups groups() const;
+    // Made once, on first use after the last add.
+    const Groups& groups() const;
+    mutable std::optional<Groups> groups_;
     std::uint32_t group_of(const std::string& designation);
 
     double t0_, t1_, minutes_;

@@ -183,23 +183,49 @@ std::string band_path(const MotionBand& band, double scale, const char* colour) 
 
 // Points that fall on the same half pixel are drawn once: the picture looks
 // the same and the page stays small for objects with thousands of variants.
+// The path counts in half pixels, so its numbers are short integers.
 std::string points_path(const std::vector<float>& rates, const std::vector<float>& angles, double scale,
-                        const char* colour) {
+                        const char* colour, const char* width) {
+    // Sine and cosine per hundredth of a degree: 0.01 px at the ring.
+    static const std::vector<std::pair<float, float>> turn = [] {
+        std::vector<std::pair<float, float>> t(36000);
+        for (std::size_t k = 0; k < t.size(); ++k) {
+            t[k] = {static_cast<float>(std::sin(static_cast<double>(k) / 100 * DEG)),
+                    static_cast<float>(std::cos(static_cast<double>(k) / 100 * DEG))};
+        }
+        return t;
+    }();
     std::vector<std::uint32_t> cells;
     cells.reserve(rates.size());
     for (std::size_t i = 0; i < rates.size(); ++i) {
-        const Point p = at(std::min(1.05, rates[i] / scale) * PICTURE_RADIUS, angles[i]);
+        const double r = std::min(1.05, rates[i] / scale) * PICTURE_RADIUS;
+        const auto [sin_pa, cos_pa] = turn[static_cast<std::size_t>(std::lround(angles[i] * 100.0f)) % turn.size()];
+        const Point p{PICTURE_CENTRE - r * sin_pa, PICTURE_CENTRE - r * cos_pa};
         const auto cx = static_cast<std::uint32_t>(std::lround(std::clamp(p.x, 0.0, PICTURE_SIZE) * 2));
         const auto cy = static_cast<std::uint32_t>(std::lround(std::clamp(p.y, 0.0, PICTURE_SIZE) * 2));
         cells.push_back(cx << 16 | cy);
     }
     std::sort(cells.begin(), cells.end());
     cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
-    std::string d;
-    d.reserve(cells.size() * 14);
-    for (const auto c : cells) d += "M" + px((c >> 16) / 2.0) + " " + px((c & 0xffff) / 2.0) + "h0";
-    return "<path d=\"" + d + "\" stroke=\"" + colour +
-           "\" stroke-width=\"2.4\" stroke-linecap=\"round\" fill=\"none\"/>";
+    std::string out = "<path transform=\"scale(0.5)\" stroke=\"";
+    out += colour;
+    out += "\" stroke-width=\"";
+    out += width;
+    out += "\" stroke-linecap=\"round\" fill=\"none\" d=\"";
+    out.reserve(out.size() + cells.size() * 12 + 8);
+    char buf[32];
+    for (const auto c : cells) {
+        char* end = buf;
+        *end++ = 'M';
+        end = std::to_chars(end, buf + sizeof buf, c >> 16).ptr;
+        *end++ = ' ';
+        end = std::to_chars(end, buf + sizeof buf, c & 0xffff).ptr;
+        *end++ = 'h';
+        *end++ = '0';
+        out.append(buf, end);
+    }
+    out += "\"/>";
+    return out;
 }
 
 }  // namespace
@@ -227,8 +253,9 @@ std::string motion_svg(const MotionPicture& pic) {
     svg += "<path d=\"M120 20V220M20 120H220\" stroke=\"#e2e8f0\"/>";
     svg += band_path(pic.geo, scale, GEO_COLOUR);
     if (pic.site) svg += band_path(*pic.site, scale, SITE_COLOUR);
-    svg += points_path(pic.geo_rate, pic.geo_pa, scale, GEO_COLOUR);
-    if (pic.site) svg += points_path(pic.site_rate, pic.site_pa, scale, SITE_COLOUR);
+    // The site's points under the smaller geocentric ones: where they meet, both show.
+    if (pic.site) svg += points_path(pic.site_rate, pic.site_pa, scale, SITE_COLOUR, "5");
+    svg += points_path(pic.geo_rate, pic.geo_pa, scale, GEO_COLOUR, "3");
     svg += "<g font-size=\"11\" fill=\"#334155\" text-anchor=\"middle\"><text x=\"120\" y=\"14\">N</text>"
            "<text x=\"10\" y=\"124\">O</text><text x=\"120\" y=\"234\">S</text><text x=\"230\" "
            "y=\"124\">W</text></g>";

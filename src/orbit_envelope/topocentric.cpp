@@ -59,7 +59,7 @@ ObserverInstant observer_at(const Site& site, double utc_jd) {
     return at;
 }
 
-RaDec astrometric_direction(const State& state, double gm, double state_jd, const ObserverInstant& at) {
+Vec3 astrometric_vector(const State& state, double gm, double state_jd, const ObserverInstant& at) {
     const Vec3 p = to_equator(state.p), v = to_equator(state.v);
     const double r = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
     const double k = -gm / (r * r * r);  // acceleration = k p
@@ -72,14 +72,30 @@ RaDec astrometric_direction(const State& state, double gm, double state_jd, cons
              p.z * q + v.z * h - at.observer.z};
         return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) / C_AU_PER_DAY;
     };
-    // Each pass shrinks the light-time error by v/c (1e-4 or less).
-    double tau = seen_after_light_time(0.0);
-    tau = seen_after_light_time(tau);
-    tau = seen_after_light_time(tau);
+    // The second pass leaves a light-time error of tau v/c (a few ms): the
+    // place moves by 1e-8 AU or less, alike at both instants of a rate.
+    seen_after_light_time(seen_after_light_time(0.0));
+    return d;
+}
+
+RaDec astrometric_direction(const State& state, double gm, double state_jd, const ObserverInstant& at) {
+    const Vec3 d = astrometric_vector(state, gm, state_jd, at);
     double ra = std::atan2(d.y, d.x);
     if (ra < 0) ra += 2 * ERFA_DPI;
     if (ra >= 2 * ERFA_DPI) ra = 0;
     return {ra, std::atan2(d.z, std::sqrt(d.x * d.x + d.y * d.y))};
+}
+
+SkyMotion motion_between_places(const Vec3& p0, const Vec3& p1, double minutes) {
+    const double h0 = std::sqrt(p0.x * p0.x + p0.y * p0.y), h1 = std::sqrt(p1.x * p1.x + p1.y * p1.y);
+    const double dec0 = std::atan2(p0.z, h0), dec1 = std::atan2(p1.z, h1);
+    const double dra = std::atan2(p0.x * p1.y - p0.y * p1.x, p0.x * p1.x + p0.y * p1.y) * std::cos((dec0 + dec1) / 2);
+    const double ddec = dec1 - dec0;
+    double angle = std::atan2(dra, ddec) * (180.0 / ERFA_DPI);
+    if (angle < 0) angle += 360.0;
+    if (angle >= 360.0) angle = 0.0;
+    constexpr double ARCSEC_PER_RADIAN = 206264.806;  // as the geocentric rows
+    return {std::sqrt(dra * dra + ddec * ddec) * ARCSEC_PER_RADIAN / minutes, angle + 0.0};
 }
 
 }  // namespace larkspan::orbit_envelope

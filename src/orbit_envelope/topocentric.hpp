@@ -25,10 +25,22 @@ ObserverInstant observer_at(const Site& site, double utc_jd);
 
 // Given an object's heliocentric ecliptic state at `state_jd` (on its own
 // ellipse with GM `gm`) and the observer at an instant whose TDB lies near
-// state_jd, returns the astrometric direction (light-time corrected, no
-// aberration): RA in [0, 2 pi), Dec. The object is moved from state_jd to
-// the emission time by a second-order step along its orbit (error below
-// 1e-9 AU for steps of a few hundredths of a day).
+// state_jd, returns the astrometric place (light-time corrected, no
+// aberration) as a vector from the observer, equatorial, AU. The object is
+// moved from state_jd to the emission time by a second-order step along its
+// orbit (error below 1e-9 AU for steps of a few hundredths of a day).
+Vec3 astrometric_vector(const State& state, double gm, double state_jd, const ObserverInstant& at);
+// The same as RA in [0, 2 pi) and Dec.
 RaDec astrometric_direction(const State& state, double gm, double state_jd, const ObserverInstant& at);
+
+// Rate (arcsec/min) and position angle (degrees in [0, 360)) between two
+// places `minutes` apart, by the geocentric rows' formula: the RA difference
+// brought into -pi..pi and scaled by the cosine of the mean declination. The
+// RA difference comes straight from the vectors, as atan2 of its sine and
+// cosine.
+struct SkyMotion {
+    double rate, angle;
+};
+SkyMotion motion_between_places(const Vec3& p0, const Vec3& p1, double minutes);
 
 }  // namespace larkspan::orbit_envelope

@@ -152,14 +152,15 @@ TEST(MotionPictures, NorthUpEastLeftAndOnePointPerHalfPixel) {
     MotionPicture pic;
     pic.designation = "P<1";
     pic.geo = {1.0, 2.0, 80, 100};
-    // Rate 2 fills the ring of 2"/min: east (PA 90) lies left, north (0) on top.
+    // Rate 2 fills the ring of 2"/min: east (PA 90) lies left, north (0) on top
+    // (the path counts half pixels).
     pic.geo_rate = {2.0f, 2.0f, 2.0f, 1.0f};
     pic.geo_pa = {90.0f, 90.0f, 0.0f, 180.0f};
     const std::string svg = motion_svg(pic);
-    EXPECT_NE(svg.find("M20.0 120.0h0"), std::string::npos) << svg;
-    EXPECT_NE(svg.find("M120.0 20.0h0"), std::string::npos);
-    EXPECT_NE(svg.find("M120.0 170.0h0"), std::string::npos);
-    EXPECT_EQ(svg.find("M20.0 120.0h0", svg.find("M20.0 120.0h0") + 1), std::string::npos);
+    EXPECT_NE(svg.find("M40 240h0"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("M240 40h0"), std::string::npos);
+    EXPECT_NE(svg.find("M240 340h0"), std::string::npos);
+    EXPECT_EQ(svg.find("M40 240h0", svg.find("M40 240h0") + 1), std::string::npos);
     EXPECT_NE(svg.find("aria-label=\"Bewegung von P&lt;1\""), std::string::npos);
     EXPECT_EQ(svg.find("<script"), std::string::npos);
     EXPECT_EQ(svg.find("#d97706"), std::string::npos);  // no site, no second colour
