@@ -300,6 +300,13 @@ std::vector<MotionPicture> MotionCollector::pictures(const std::vector<EnvelopeR
             const SiteRow& t = site_rows[i];
             pic.site = MotionBand{t.rate_min, t.rate_max, t.pa_start, t.pa_end};
         }
+        const std::size_t count = g.start[k + 1] - g.start[k];
+        pic.geo_rate.reserve(count);
+        pic.geo_pa.reserve(count);
+        if (with_site) {
+            pic.site_rate.reserve(count);
+            pic.site_pa.reserve(count);
+        }
         for (std::size_t j = g.start[k]; j < g.start[k + 1]; ++j) {
             const auto m = g.members[j];
             add_points(rate_, angle_, m, pic.geo_rate, pic.geo_pa);

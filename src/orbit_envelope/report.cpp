@@ -304,7 +304,8 @@ std::string report_html(const std::vector<EnvelopeRow>& rows, double when_jd, do
     const auto lines = static_cast<long long>(line_count);
     const std::string source = html_escape(source_url);
     std::string page;
-    page.reserve(4096 + rows.size() * 160);
+    // With a site, a second table and the pictures' points (a few bytes each).
+    page.reserve(4096 + rows.size() * 160 * (site ? 4 : 1) + (site ? sample_count * 12 : 0));
     page += PAGE_HEAD;
     if (site) page.insert(page.find(STYLE_END), SITE_STYLE);
     page += "    <section class=\"card\"><strong>Zeitpunkt:</strong> " + jd_to_text(when_jd) +
