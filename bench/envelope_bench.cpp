@@ -1,15 +1,18 @@
 // Times the envelope from orbits.all text to both report files, step by step:
 // parse, propagate, rows, write. Run under /usr/bin/time -v for peak memory.
 //
-//   envelope_bench [--split] ORBITS_ALL [OUT_FOLDER] [TIME] [CADENCE]
+//   envelope_bench [--split] [--site SITE] ORBITS_ALL [OUT_FOLDER] [TIME] [CADENCE]
 //
 // By default the text goes through the streaming path of generate_report;
 // --split times parse, propagate and rows one after the other instead.
+// --site adds the envelope from that site (MPC code or LON,LAT,ALT) with its
+// table and pictures, as generate_report does with a site.
 #include <ctime>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,13 +32,24 @@ double cpu_ms() { return static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool split = argc > 1 && std::string(argv[1]) == "--split";
-    if (split) {
+    bool split = false;
+    std::optional<env::Site> site;
+    while (argc > 1 && std::string(argv[1]).starts_with("--")) {
+        const std::string flag = argv[1];
+        if (flag == "--split") {
+            split = true;
+        } else if (flag == "--site" && argc > 2) {
+            site = env::parse_site(argv[2], LARKSPAN_OBSCODES);
+            --argc;
+            ++argv;
+        } else {
+            break;
+        }
         --argc;
         ++argv;
     }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s ORBITS_ALL [OUT_FOLDER] [TIME] [CADENCE]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--split] [--site SITE] ORBITS_ALL [OUT_FOLDER] [TIME] [CADENCE]\n", argv[0]);
         return 2;
     }
     const std::filesystem::path input = argv[1];
@@ -62,6 +76,13 @@ int main(int argc, char** argv) {
     const double when_jd = env::iso_to_jd(when);
     std::size_t line_count = 0, sample_count = 0;
     std::vector<env::EnvelopeRow> rows;
+    std::optional<env::SiteReport> seen;
+    // The site's rows and pictures belong to the rows step.
+    const auto site_rows = [&](const env::MotionCollector& motions) {
+        if (!site) return;
+        seen = env::SiteReport{*site, motions.site_rows(), {}};
+        seen->pictures = motions.pictures(rows, seen->rows);
+    };
     if (split) {
         // The steps one after the other, as parse_samples and make_rows do.
         std::vector<env::SampleOrbit> samples;
@@ -69,36 +90,44 @@ int main(int argc, char** argv) {
             const std::string text = env::decode_text(std::move(bytes));
             samples = env::parse_samples(text, line_count);
         });
-        env::MotionCollector motions(when_jd, cadence);
+        env::MotionCollector motions(when_jd, cadence, site);
         timed("propagate", [&] {
             motions.reserve(samples.size());
             for (const auto& s : samples) motions.add(s);
         });
         sample_count = samples.size();
-        timed("rows", [&] { rows = motions.rows(); });
+        timed("rows", [&] {
+            rows = motions.rows();
+            site_rows(motions);
+        });
     } else {
         // As generate_report does: every sample from its line straight into
         // the motion table, the text let go before the rows.
-        env::MotionCollector motions(when_jd, cadence);
+        env::MotionCollector motions(when_jd, cadence, site);
         timed("parse+propagate", [&] {
             std::string text = env::decode_text(std::move(bytes));
             motions.reserve(env::sample_capacity_hint(text));
             line_count = env::for_each_sample(text, [&](env::SampleOrbit&& s) { motions.add(s); });
         });
         sample_count = motions.size();
-        timed("rows", [&] { rows = motions.rows(); });
+        timed("rows", [&] {
+            rows = motions.rows();
+            site_rows(motions);
+        });
     }
+    const env::SiteReport* with_site = seen ? &*seen : nullptr;
 
     timed("write", [&] {
         const auto html = folder / "bewegung_pa_huelle.html";
         const std::string source = "https://bench.invalid/orbits.all";
         larkspan::atomic_write(html, env::report_html(rows, when_jd, cadence, source, sample_count,
-                                                      line_count));
+                                                      line_count, with_site));
         const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
         larkspan::atomic_write(env::json_path_beside(html),
-                               env::report_json(rows, when_jd, cadence, source, sample_count, now));
+                               env::report_json(rows, when_jd, cadence, source, sample_count, now, with_site));
     });
 
+    if (site) std::printf("site %s\n", env::site_label(*site).c_str());
     std::printf("%s: %zu bytes, %zu lines, %zu samples, %zu objects\n", input.string().c_str(), file_size,
                 line_count, sample_count, rows.size());
     double wall_total = 0, cpu_total = 0;

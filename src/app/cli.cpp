@@ -23,7 +23,7 @@ constexpr const char* SELECTION_HELP =
     "'all', UTF-8-Datei mit Kennungen oder eine einzelne Objektbezeichnung; benötigt --custom-orb";
 
 struct Raw {
-    std::string custom_orb, source_url, apply, remove_stale, schedule, envelope_out, envelope_json_out;
+    std::string custom_orb, source_url, apply, remove_stale, schedule, envelope_out, envelope_json_out, envelope_site;
 };
 
 // The parser's own words in the help, in German like the rest of it.
@@ -68,6 +68,10 @@ void define(CLI::App& app, Options& o, Raw& raw) {
     app.add_option("--envelope-out", raw.envelope_out, "Ausgabedatei für --envelope")->type_name("ENVELOPE_OUT");
     app.add_option("--envelope-json-out", raw.envelope_json_out, "JSON-Ausgabedatei für --envelope")
         ->type_name("ENVELOPE_JSON_OUT");
+    app.add_option("--envelope-site", raw.envelope_site,
+                   "Standort für --envelope: MPC-Beobachtungsort-Code (z. B. 568) oder LON,LAT,ALT "
+                   "(östliche Länge und geodätische Breite in Grad, Höhe in Metern)")
+        ->type_name("ENVELOPE_SITE");
     app.add_flag("--json", o.json, "Maschinenlesbare JSON-Ausgabe");
     app.set_version_flag("--version", std::string(APP_NAME) + " " + APP_VERSION, "Versionsnummer anzeigen und beenden");
 }
@@ -208,6 +212,7 @@ ParseOutcome parse_command_line(const std::vector<std::string>& in, std::ostream
     o.schedule = present(raw.schedule);
     o.envelope_out = present(raw.envelope_out);
     o.envelope_json_out = present(raw.envelope_json_out);
+    o.envelope_site = present(raw.envelope_site);
     return outcome;
 }
 

@@ -23,6 +23,7 @@ struct Options {
     double envelope_cadence = 60.0;
     std::optional<std::string> envelope_out;
     std::optional<std::string> envelope_json_out;
+    std::optional<std::string> envelope_site;  // MPC code or LON,LAT,ALT
     bool json = false;
 };
 

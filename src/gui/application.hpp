@@ -16,6 +16,7 @@
 
 #include "app/settings.hpp"
 #include "catalogue/orbit_file.hpp"
+#include "orbit_envelope/envelope.hpp"
 #include "gui/tycho_lookup.hpp"
 #include "platform/files.hpp"
 #include "source/orbfeed.hpp"
@@ -136,9 +137,12 @@ public:
     void schedule();
     void unschedule();
     void envelope_dialog();
-    void _start_envelope(const std::string& when_text, double cadence);
+    void _start_envelope(const std::string& when_text, double cadence,
+                         const std::optional<orbit_envelope::Site>& site = std::nullopt);
+    // `pictures`: each object's motion, drawn for the selected row.
     void _show_envelope_table(const std::filesystem::path& json_path, std::size_t objects, std::size_t samples,
-                              double elapsed);
+                              double elapsed,
+                              std::shared_ptr<const std::vector<orbit_envelope::MotionPicture>> pictures = {});
     void show_help();
     void check_updates();
     // The manifest's `bytes`, or why it could not be read.

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 #include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "app/constants.hpp"
 #include "gui/application.hpp"
 #include "gui/desktop.hpp"
 #include "gui/dialogs.hpp"
@@ -27,6 +30,7 @@
 #include "gui/texts.hpp"
 #include "orbit_envelope/report.hpp"
 #include "orbit_envelope/samples.hpp"
+#include "orbit_envelope/site.hpp"
 #include "platform/files.hpp"
 #include "platform/system.hpp"
 #include "text/error.hpp"
@@ -45,23 +49,29 @@ struct EnvelopeInput {
     std::filesystem::path html;
     std::filesystem::path json;
     bool english = false;
+    std::optional<env::Site> site;
 };
 
 // `_envelope_worker`: touches no widget; everything reaches the window through `post`.
 void envelope_worker(const EnvelopeInput& input, const std::shared_ptr<GuiPost>& post, Application* window) {
     const auto started = std::chrono::steady_clock::now();
     try {
+        env::ReportOptions options;
+        options.site = input.site;
+        options.want_pictures = true;
         const env::ReportResult result = env::generate_report(
             input.when_text, input.cadence, input.source_url, input.html, input.json,
             [&](int percent, const std::string& activity) {
                 const QString text =
                     QString::fromStdString(input.english ? translate_activity(activity) : activity);
                 post->post([window, percent, text] { window->_set_progress(percent, text); });
-            });
+            },
+            options);
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        post->post([window, json = input.json, objects = result.objects, variants = result.variants, elapsed] {
+        post->post([window, json = input.json, objects = result.objects, variants = result.variants, elapsed,
+                    pictures = result.pictures] {
             window->envelope_running = false;
-            window->_show_envelope_table(json, objects, variants, elapsed);
+            window->_show_envelope_table(json, objects, variants, elapsed, pictures);
         });
     } catch (const std::exception& e) {
         const QString message =
@@ -89,10 +99,34 @@ constexpr DescribedColumn ENVELOPE_COLUMNS[] = {
      "Width of the PA interval in degrees."},
 };
 
+// The site's columns, after the geocentric ones when a site was given.
+constexpr DescribedColumn SITE_COLUMNS[] = {
+    {"site_motion", "Standort min–max (\"/min)", "Site min–max (\"/min)", 190, true,
+     "Minimale und maximale Bewegung vom Standort aus (ERFA, Lichtlaufzeit) in Bogensekunden pro Minute.",
+     "Minimum and maximum motion seen from the site (ERFA, light time) in arcseconds per minute."},
+    {"site_band", "Standort 5–95 %", "Site 5–95 %", 170, true,
+     "5. und 95. Perzentil der Bewegung vom Standort aus in Bogensekunden pro Minute.",
+     "5th and 95th percentile of the motion seen from the site in arcseconds per minute."},
+    {"site_pa", "Standort PA", "Site PA", 130, true, "Kleinstes Positionswinkelintervall vom Standort aus.",
+     "Smallest position-angle interval seen from the site."},
+};
+
 QString printf_text(const char* format, double a, double b) {
     char buf[128];
     std::snprintf(buf, sizeof buf, format, a, b);
     return QString::fromUtf8(buf);
+}
+
+// "568 Maunakea" or the three numbers.
+QString site_caption(const text::Json& site) {
+    if (site.at("code").is_string()) {
+        return QString::fromStdString(site.at("code").get<std::string>() + " " + site.at("name").get<std::string>());
+    }
+    env::Site where;
+    where.longitude_deg = site.at("longitude_deg").get<double>();
+    where.latitude_deg = site.at("latitude_deg").get<double>();
+    where.altitude_m = site.at("altitude_m").get<double>();
+    return QString::fromStdString(env::site_label(where));
 }
 
 }  // namespace
@@ -107,6 +141,108 @@ QStringList envelope_cells(const text::Json& row) {
             QString::number(row.at("variants").get<long long>()),
             printf_text("%9.1f - %9.1f", row.at("rate_min").get<double>(), row.at("rate_max").get<double>()),
             QString::fromStdString(env::pa_text(r)), QString::fromUtf8(width)};
+}
+
+namespace {
+// The remembered site; a hand-edited value of another type counts as none.
+std::string stored_site(const Settings& settings) {
+    const auto it = settings.find("envelope_site");
+    return it != settings.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+}  // namespace
+
+QStringList envelope_site_cells(const text::Json& row) {
+    env::EnvelopeRow arc;
+    arc.pa_start = row.at("pa_start").get<double>();
+    arc.pa_end = row.at("pa_end").get<double>();
+    return {printf_text("%9.1f - %9.1f", env::floor_tenth(row.at("rate_min").get<double>()),
+                        env::ceil_tenth(row.at("rate_max").get<double>())),
+            printf_text("%9.1f - %9.1f", env::floor_tenth(row.at("rate_p05").get<double>()),
+                        env::ceil_tenth(row.at("rate_p95").get<double>())),
+            QString::fromStdString(env::pa_text(arc))};
+}
+
+// ---- the picture ----
+
+MotionPictureView::MotionPictureView(bool english, QWidget* parent) : QWidget(parent), english_(english) {
+    setMinimumSize(220, 220);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+}
+
+void MotionPictureView::set_picture(const env::MotionPicture* picture) {
+    picture_ = picture;
+    update();
+}
+
+void MotionPictureView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double size = std::min(width(), height());
+    const QPointF centre(width() / 2.0, size / 2.0);
+    const double radius = size / 2 - 20;
+    p.setPen(QColor("#94a3b8"));
+    p.setBrush(QColor("#f8fafc"));
+    p.drawEllipse(centre, radius, radius);
+    p.setPen(QPen(QColor("#cbd5e1"), 1, Qt::DashLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(centre, radius / 2, radius / 2);
+    p.setPen(QColor("#334155"));
+    const QFontMetricsF fm(font());
+    const auto label = [&](const QString& text, QPointF at) {
+        p.drawText(at - QPointF(fm.horizontalAdvance(text) / 2, -fm.ascent() / 2 + 1), text);
+    };
+    // North up and east left, as on a sky image.
+    label("N", centre + QPointF(0, -radius - 10));
+    label(english_ ? "E" : "O", centre + QPointF(-radius - 10, 0));
+    label("S", centre + QPointF(0, radius + 10));
+    label("W", centre + QPointF(radius + 10, 0));
+    if (!picture_) return;
+
+    const env::MotionPicture& pic = *picture_;
+    double top = pic.geo.rate_max;
+    if (pic.site) top = std::max(top, pic.site->rate_max);
+    const double scale = env::picture_scale(top);
+    const auto at = [&](double rate, double pa) {
+        const double r = std::min(1.05, rate / scale) * radius;
+        const double a = pa * M_PI / 180;
+        return centre + QPointF(-r * std::sin(a), -r * std::cos(a));
+    };
+    const auto band = [&](const env::MotionBand& b, const QColor& colour) {
+        double width = b.pa_end - b.pa_start;
+        if (width < 0) width += 360;
+        QPainterPath path;
+        const double inner = std::min(1.05, b.rate_min / scale) * radius;
+        const double outer = std::min(1.05, b.rate_max / scale) * radius;
+        // Qt counts arcs counter-clockwise from 3 o'clock; PA 0 is 12 o'clock and grows counter-clockwise.
+        const double start = 90 + b.pa_start;
+        path.arcMoveTo(QRectF(centre.x() - outer, centre.y() - outer, 2 * outer, 2 * outer), start);
+        path.arcTo(QRectF(centre.x() - outer, centre.y() - outer, 2 * outer, 2 * outer), start, width);
+        path.arcTo(QRectF(centre.x() - inner, centre.y() - inner, 2 * inner, 2 * inner), start + width, -width);
+        path.closeSubpath();
+        QColor fill = colour;
+        fill.setAlphaF(0.12);
+        p.setPen(QPen(colour, 1.2));
+        p.setBrush(fill);
+        p.drawPath(path);
+    };
+    const auto points = [&](const std::vector<float>& rates, const std::vector<float>& angles, const QColor& colour,
+                            double width) {
+        p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap));
+        QVector<QPointF> dots;
+        dots.reserve(static_cast<qsizetype>(rates.size()));
+        for (std::size_t i = 0; i < rates.size(); ++i) dots.push_back(at(rates[i], angles[i]));
+        p.drawPoints(dots.data(), static_cast<int>(dots.size()));
+    };
+    const QColor geo("#2563eb"), site("#d97706");
+    band(pic.geo, geo);
+    if (pic.site) band(*pic.site, site);
+    // The site's points under the smaller geocentric ones, as on the page.
+    if (pic.site) points(pic.site_rate, pic.site_pa, site, 2.5);
+    points(pic.geo_rate, pic.geo_pa, geo, 1.5);
+    p.setPen(QColor("#64748b"));
+    p.drawText(QRectF(0, size - fm.height() - 2, width() - 4, fm.height()), Qt::AlignRight,
+               QString::fromUtf8("%1: %2 ″/min").arg(QString::fromStdString(pic.designation),
+                                                     QString::number(scale, 'g', 6)));
 }
 
 // ---- the dialog ----
@@ -135,6 +271,22 @@ EnvelopeDialog::EnvelopeDialog(Application& window) : QWidget(&window), window_(
     cadence_entry->setFixedWidth(metrics.averageCharWidth() * 12 + 12);
     grid->addWidget(cadence_entry, 4, 0, 1, 2, Qt::AlignLeft);
 
+    grid->setRowMinimumHeight(5, 8);
+    grid->addWidget(new QLabel(window._lang("Standort (MPC-Code oder LON,LAT,ALT; leer: geozentrisch):",
+                                            "Site (MPC code or LON,LAT,ALT; empty: geocentric):"),
+                               this),
+                    6, 0, 1, 2, Qt::AlignLeft | Qt::AlignBottom);
+    site_entry = new QLineEdit(QString::fromStdString(stored_site(window.settings)), this);
+    site_entry->setMinimumWidth(metrics.averageCharWidth() * 30 + 12);
+    new HoverHelp(site_entry, window._lang(
+        "MPC-Beobachtungsort-Code wie 568, G96 oder I41, oder östliche Länge, geodätische Breite (Grad, WGS84) und "
+        "Höhe (Meter), z. B. -70.7366,-30.2407,2715. Mit Standort entstehen zusätzlich die topozentrische Hülle "
+        "(ERFA) und ein Bild der Bewegung je Objekt.",
+        "MPC observatory code such as 568, G96 or I41, or east longitude, geodetic latitude (degrees, WGS84) and "
+        "height (metres), e.g. -70.7366,-30.2407,2715. With a site, the topocentric envelope (ERFA) and a picture "
+        "of each object's motion are added."));
+    grid->addWidget(site_entry, 7, 0, 1, 2);
+
     auto* note = new QLabel(window._lang("Berechnet aus allen Varianten ein engeres Suchfenster für Bewegung und PA. "
                                          "Diese Werte können in Tycho beim Synthetic Tracking zur Eingrenzung der "
                                          "Suche verwendet werden. Zusätzlich entstehen HTML und JSON.",
@@ -145,7 +297,7 @@ EnvelopeDialog::EnvelopeDialog(Application& window) : QWidget(&window), window_(
     note->setWordWrap(true);
     note->setFixedWidth(430);
     note->setContentsMargins(0, 10, 0, 8);
-    grid->addWidget(note, 5, 0, 1, 2, Qt::AlignLeft);
+    grid->addWidget(note, 8, 0, 1, 2, Qt::AlignLeft);
 
     start_button = make_button(this, window._lang("Starten", "Start"),
                                window._lang("Startet die Hüllenberechnung und zeigt das Ergebnis in einem neuen Tab.",
@@ -153,12 +305,12 @@ EnvelopeDialog::EnvelopeDialog(Application& window) : QWidget(&window), window_(
     cancel_button = make_button(this, window._t("cancel", "Abbrechen"),
                                 window._lang("Schließt den Dialog, ohne eine Berechnung zu starten.",
                                              "Closes the dialog without starting a calculation."));
-    grid->addWidget(start_button, 6, 0, Qt::AlignRight);
+    grid->addWidget(start_button, 9, 0, Qt::AlignRight);
     auto* cancel_cell = new QWidget(this);
     auto* cancel_row = new QHBoxLayout(cancel_cell);
     cancel_row->setContentsMargins(6, 0, 0, 0);
     cancel_row->addWidget(cancel_button);
-    grid->addWidget(cancel_cell, 6, 1, Qt::AlignLeft);
+    grid->addWidget(cancel_cell, 9, 1, Qt::AlignLeft);
     grid->setColumnStretch(0, 1);
     connect(start_button, &QPushButton::clicked, this, &EnvelopeDialog::generate);
     connect(cancel_button, &QPushButton::clicked, this, &QWidget::close);
@@ -180,9 +332,24 @@ void EnvelopeDialog::generate() {
                                                     "it has finished, then start again."));
         return;
     }
+    // The site is checked here, so a typing slip keeps the dialog open.
+    const std::string site_text = site_entry->text().trimmed().toStdString();
+    std::optional<env::Site> site;
+    if (!site_text.empty()) {
+        try {
+            site = env::parse_site(site_text, resource_dir() / env::OBSERVATORY_LIST_NAME);
+        } catch (const std::exception& e) {
+            window_.dialogs().error(this, QString::fromUtf8(e.what()));
+            return;
+        }
+    }
+    if (site_text != stored_site(window_.settings)) {
+        window_.settings["envelope_site"] = site_text;
+        if (!window_._save_settings_or_report(this)) return;
+    }
     const QString when = time_entry->text().trimmed();
     close();
-    window_._start_envelope(when.toStdString(), cadence);
+    window_._start_envelope(when.toStdString(), cadence, site);
 }
 
 // ---- column fitting ----
@@ -214,13 +381,14 @@ void Application::envelope_dialog() {
     dialog->show();
 }
 
-void Application::_start_envelope(const std::string& when_text, double cadence) {
+void Application::_start_envelope(const std::string& when_text, double cadence,
+                                  const std::optional<env::Site>& site) {
     _set_status(_lang("Berechne Bewegungs- und PA-Hülle …", "Calculating motion and PA envelope…"));
     _progress_started = std::chrono::steady_clock::now();
     _set_progress(2, _lang("Hüllenberechnung vorbereiten", "Preparing envelope calculation"));
     const std::filesystem::path program = desktop_services().program_dir();
-    EnvelopeInput input{when_text,         cadence, env::default_url(), env::default_out(program),
-                        env::default_json(program), english()};
+    EnvelopeInput input{when_text,         cadence,   env::default_url(), env::default_out(program),
+                        env::default_json(program), english(), site};
     envelope_running = true;
     // Detached like the check: closing the window does not wait for the run.
     std::thread([input = std::move(input), post = post_, window = this] { envelope_worker(input, post, window); })
@@ -228,7 +396,8 @@ void Application::_start_envelope(const std::string& when_text, double cadence) 
 }
 
 void Application::_show_envelope_table(const std::filesystem::path& json_path, std::size_t objects,
-                                       std::size_t samples, double elapsed) {
+                                       std::size_t samples, double elapsed,
+                                       std::shared_ptr<const std::vector<env::MotionPicture>> pictures) {
     _set_progress(100, _lang("Hüllenberechnung abgeschlossen", "Envelope calculation complete"));
     _set_status(_lang("Hülle erstellt: %1 Objekte, %2 Varianten in %3 s; HTML und JSON wurden gespeichert.",
                       "Envelope created: %1 objects, %2 variants in %3 s; HTML and JSON were saved.")
@@ -236,11 +405,22 @@ void Application::_show_envelope_table(const std::filesystem::path& json_path, s
 
     // Every cell is made before the notebook changes, so a bad document leaves the old tab.
     std::vector<QStringList> rows;
+    QString site_line;
     try {
         const std::string bytes = platform::read_file_bytes(json_path);
         text::require_utf8(bytes, "Der JSON-Bericht");
         const text::Json doc = text::Json::parse(bytes);
         for (const text::Json& row : doc.at("rows")) rows.push_back(envelope_cells(row));
+        if (doc.contains("topocentric")) {
+            // The site's rows stand in the same order as the geocentric ones.
+            const text::Json& seen = doc.at("topocentric");
+            const text::Json& site_rows = seen.at("rows");
+            if (site_rows.size() != rows.size()) throw Error("topocentric rows");
+            for (std::size_t i = 0; i < rows.size(); ++i) rows[i] << envelope_site_cells(site_rows.at(i));
+            site_line = _lang("Standort: %1 (ERFA, Lichtlaufzeit; Spalten „Standort …“)",
+                              "Site: %1 (ERFA, light time; columns “Site …”)")
+                            .arg(site_caption(seen.at("site")));
+        }
     } catch (const std::exception& e) {
         dialogs().error(this, _lang("Der gerade geschriebene JSON-Bericht konnte nicht gelesen werden: %1",
                                     "The JSON report just written could not be read: %1")
@@ -263,20 +443,50 @@ void Application::_show_envelope_table(const std::filesystem::path& json_path, s
                                        "Synthetic Tracking."),
                                  tab),
                       0, Qt::AlignLeft);
+    if (!site_line.isEmpty()) {
+        auto* site_label = new QLabel(site_line, tab);
+        site_label->setTextFormat(Qt::PlainText);
+        site_label->setObjectName("envelope_site");
+        layout->addWidget(site_label, 0, Qt::AlignLeft);
+    }
     layout->addSpacing(5);
-    auto* frame = new QWidget(tab);
+    auto* body = new QWidget(tab);
+    auto* body_layout = new QHBoxLayout(body);
+    body_layout->setContentsMargins(0, 0, 0, 0);
+    auto* frame = new QWidget(body);
     auto* frame_layout = new QVBoxLayout(frame);
     frame_layout->setContentsMargins(0, 0, 0, 0);
     auto* tree = new QTreeWidget(frame);
     tree->setFont(fixed_font(9));
     tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setup_described_table(tree, ENVELOPE_COLUMNS, english());
+    if (!site_line.isEmpty()) {
+        std::vector<DescribedColumn> columns(std::begin(ENVELOPE_COLUMNS), std::end(ENVELOPE_COLUMNS));
+        columns.insert(columns.end(), std::begin(SITE_COLUMNS), std::end(SITE_COLUMNS));
+        setup_described_table(tree, columns.data(), columns.size(), english());
+    } else {
+        setup_described_table(tree, ENVELOPE_COLUMNS, english());
+    }
     QList<QTreeWidgetItem*> items;
     for (const QStringList& cells : rows) items << make_row(tree, cells);
     tree->addTopLevelItems(items);
     frame_layout->addWidget(tree);
-    layout->addWidget(frame, 1);
+    body_layout->addWidget(frame, 1);
+    // The picture of the selected row's object, found by its designation.
+    auto* view = new MotionPictureView(english(), body);
+    view->setObjectName("envelope_picture");
+    body_layout->addWidget(view, 0);
+    connect(tree, &QTreeWidget::currentItemChanged, view, [view, pictures](QTreeWidgetItem* item) {
+        const env::MotionPicture* shown = nullptr;
+        if (item && pictures) {
+            const std::string key = item->text(0).toStdString();
+            for (const env::MotionPicture& pic : *pictures) {
+                if (pic.designation == key) shown = &pic;
+            }
+        }
+        view->set_picture(shown);
+    });
+    layout->addWidget(body, 1);
     layout->addSpacing(5);
     auto* fit = new EnvelopeFit(frame, tree);
     fit->setObjectName("envelope_fit");
@@ -294,6 +504,7 @@ void Application::_show_envelope_table(const std::filesystem::path& json_path, s
     if (QLayout* outer = centralWidget()->layout()) outer->activate();
     layout->activate();
     fit->apply_envelope_fit();
+    if (tree->topLevelItemCount() > 0) tree->setCurrentItem(tree->topLevelItem(0));
 }
 
 }  // namespace larkspan::gui

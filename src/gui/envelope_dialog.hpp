@@ -6,7 +6,10 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
+#include <vector>
 
+#include "orbit_envelope/envelope.hpp"
 #include "text/json_text.hpp"
 
 class QLineEdit;
@@ -24,6 +27,30 @@ inline constexpr int ENVELOPE_FIT_MINIMUM = 220;
 // motion range, PA arc and PA width. Throws when a field is missing or of
 // the wrong type.
 QStringList envelope_cells(const text::Json& row);
+// The three cells the site adds from a row of the document's "topocentric"
+// member: motion range, 5-95 % range and PA arc, unrounded values shown as
+// the HTML page rounds them.
+QStringList envelope_site_cells(const text::Json& row);
+
+// One object's motion as in the HTML page's picture: each variant a point
+// at its position angle and rate, north up and east left, geocentric in blue
+// and from the site in orange, with their bands and arcs.
+class MotionPictureView : public QWidget {
+    Q_OBJECT
+public:
+    explicit MotionPictureView(bool english, QWidget* parent = nullptr);
+    // Nothing is drawn but the rings while no picture is set.
+    void set_picture(const orbit_envelope::MotionPicture* picture);
+    const orbit_envelope::MotionPicture* picture() const { return picture_; }
+    QSize sizeHint() const override { return {260, 260}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool english_;
+    const orbit_envelope::MotionPicture* picture_ = nullptr;
+};
 
 class EnvelopeDialog : public QWidget {
     Q_OBJECT
@@ -35,6 +62,7 @@ public:
 
     QLineEdit* time_entry = nullptr;
     QLineEdit* cadence_entry = nullptr;
+    QLineEdit* site_entry = nullptr;  // empty: from the Earth's centre only
     QPushButton* start_button = nullptr;
     QPushButton* cancel_button = nullptr;
 

@@ -83,6 +83,44 @@ EnvelopeRow envelope_row(std::string designation, std::int64_t variants, std::ve
     return row;
 }
 
+double percentile(std::vector<double>& v, double p) {
+    // Selection instead of sorting: the value at the position and its upper neighbour.
+    const double at = static_cast<double>(v.size() - 1) * p;
+    const auto below = static_cast<std::size_t>(std::floor(at));
+    const auto it = v.begin() + static_cast<std::ptrdiff_t>(below);
+    std::nth_element(v.begin(), it, v.end());
+    if (below + 1 >= v.size()) return *it;
+    const double next = *std::min_element(it + 1, v.end());
+    return *it + (next - *it) * (at - static_cast<double>(below));
+}
+
+double percentile_of_sorted(const std::vector<double>& sorted, double p) {
+    const double at = static_cast<double>(sorted.size() - 1) * p;
+    const auto below = static_cast<std::size_t>(std::floor(at));
+    if (below + 1 >= sorted.size()) return sorted.back();
+    const double fraction = at - static_cast<double>(below);
+    return sorted[below] + (sorted[below + 1] - sorted[below]) * fraction;
+}
+
+SiteRow site_row(std::string designation, std::vector<double> rates, std::vector<double> angles) {
+    SiteRow row;
+    row.designation = std::move(designation);
+    row.variants = static_cast<std::int64_t>(rates.size());
+    const auto [lowest, highest] = std::minmax_element(rates.begin(), rates.end());
+    row.rate_min = *lowest;
+    row.rate_max = *highest;
+    row.rate_median = percentile(rates, 0.5);
+    row.rate_p05 = percentile(rates, 0.05);
+    row.rate_p95 = percentile(rates, 0.95);
+    for (double& a : angles) a = reduce(a, 360.0);
+    std::sort(angles.begin(), angles.end());
+    const Arc arc = arc_of_sorted(angles);
+    row.pa_start = arc.start;
+    row.pa_end = arc.end;
+    row.pa_width = reduce(arc.end - arc.start, 360.0);
+    return row;
+}
+
 Arc circular_envelope(std::vector<double> angles_deg) {
     for (double& a : angles_deg) a = reduce(a, 360.0);
     std::sort(angles_deg.begin(), angles_deg.end());
@@ -96,17 +134,26 @@ std::string pa_text(const EnvelopeRow& row) {
     return buf;
 }
 
-MotionCollector::MotionCollector(double when_jd, double cadence_seconds)
+MotionCollector::MotionCollector(double when_jd, double cadence_seconds, const std::optional<Site>& site)
     : t0_(when_jd),
       t1_(when_jd + cadence_seconds / DAY_SECONDS),
       minutes_(cadence_seconds / 60),
       earth0_(earth_heliocentric_ecliptic(t0_)),
-      earth1_(earth_heliocentric_ecliptic(t1_)) {}
+      earth1_(earth_heliocentric_ecliptic(t1_)) {
+    if (site) {
+        site0_ = observer_at(*site, t0_);
+        site1_ = observer_at(*site, t1_);
+    }
+}
 
 void MotionCollector::reserve(std::size_t samples) {
     group_.reserve(samples);
     rate_.reserve(samples);
     angle_.reserve(samples);
+    if (site0_) {
+        site_rate_.reserve(samples);
+        site_angle_.reserve(samples);
+    }
 }
 
 std::uint32_t MotionCollector::group_of(const std::string& designation) {
@@ -118,6 +165,19 @@ std::uint32_t MotionCollector::group_of(const std::string& designation) {
     return last_group_;
 }
 
+namespace {
+struct Motion {
+    double rate, angle;
+};
+// Rate (arcsec/min) and position angle (degrees) between two directions.
+Motion motion_between(const RaDec& d0, const RaDec& d1, double minutes) {
+    const double dra = std::atan2(std::sin(d1.ra - d0.ra), std::cos(d1.ra - d0.ra)) * std::cos((d0.dec + d1.dec) / 2);
+    const double ddec = d1.dec - d0.dec;
+    return {std::sqrt(dra * dra + ddec * ddec) * ARCSEC_PER_RADIAN / minutes,
+            reduce(std::atan2(dra, ddec) * RAD_TO_DEG, 360.0)};
+}
+}  // namespace
+
 void MotionCollector::add(const SampleOrbit& s) {
     // Prepared once and placed at both instants: the same bits as two passes.
     if (last_epoch_.empty() || last_epoch_ != s.epoch) {
@@ -125,52 +185,142 @@ void MotionCollector::add(const SampleOrbit& s) {
         last_epoch_ = s.epoch;
     }
     const PreparedOrbit orbit = prepare_orbit(s, last_epoch_jd_);
-    const RaDec d0 = geocentric_direction(position_at(orbit, t0_), earth0_);
-    const RaDec d1 = geocentric_direction(position_at(orbit, t1_), earth1_);
-    const double dra = std::atan2(std::sin(d1.ra - d0.ra), std::cos(d1.ra - d0.ra)) * std::cos((d0.dec + d1.dec) / 2);
-    const double ddec = d1.dec - d0.dec;
     group_.push_back(group_of(s.designation));
-    rate_.push_back(std::sqrt(dra * dra + ddec * ddec) * ARCSEC_PER_RADIAN / minutes_);
-    angle_.push_back(reduce(std::atan2(dra, ddec) * RAD_TO_DEG, 360.0));
+    if (!site0_) {
+        const RaDec d0 = geocentric_direction(position_at(orbit, t0_), earth0_);
+        const RaDec d1 = geocentric_direction(position_at(orbit, t1_), earth1_);
+        const Motion m = motion_between(d0, d1, minutes_);
+        rate_.push_back(m.rate);
+        angle_.push_back(m.angle);
+        return;
+    }
+    // One Kepler solution per instant serves both: the site's light-time
+    // corrected place is a short step along the orbit from it.
+    const State s0 = state_at(orbit, t0_), s1 = state_at(orbit, t1_);
+    const Motion geo =
+        motion_between(geocentric_direction(s0.p, earth0_), geocentric_direction(s1.p, earth1_), minutes_);
+    rate_.push_back(geo.rate);
+    angle_.push_back(geo.angle);
+    const double gm = orbit_gm(orbit);
+    const SkyMotion seen = motion_between_places(astrometric_vector(s0, gm, t0_, *site0_),
+                                                 astrometric_vector(s1, gm, t1_, *site1_), minutes_);
+    site_rate_.push_back(seen.rate);
+    site_angle_.push_back(seen.angle);
 }
 
-std::vector<EnvelopeRow> MotionCollector::rows() const {
+const MotionCollector::Groups& MotionCollector::groups() const {
+    if (groups_ && groups_->members.size() == group_.size()) return *groups_;
     // Sample indices ordered by group (a counting sort), groups by name.
+    Groups& g = groups_.emplace();
     const std::size_t n = group_.size();
-    std::vector<std::size_t> start(names_.size() + 1, 0);
-    for (const auto g : group_) ++start[g + 1];
-    for (std::size_t g = 0; g < names_.size(); ++g) start[g + 1] += start[g];
-    std::vector<std::uint32_t> members(n);
+    g.start.assign(names_.size() + 1, 0);
+    for (const auto k : group_) ++g.start[k + 1];
+    for (std::size_t k = 0; k < names_.size(); ++k) g.start[k + 1] += g.start[k];
+    g.members.resize(n);
     {
-        std::vector<std::size_t> next(start.begin(), start.end() - 1);
-        for (std::size_t k = 0; k < n; ++k) members[next[group_[k]]++] = static_cast<std::uint32_t>(k);
+        std::vector<std::size_t> next(g.start.begin(), g.start.end() - 1);
+        for (std::size_t k = 0; k < n; ++k) g.members[next[group_[k]]++] = static_cast<std::uint32_t>(k);
     }
-    std::vector<std::uint32_t> order(names_.size());
-    for (std::uint32_t g = 0; g < order.size(); ++g) order[g] = g;
+    g.order.resize(names_.size());
+    for (std::uint32_t k = 0; k < g.order.size(); ++k) g.order[k] = k;
     // std::string compares bytes as unsigned: UTF-8 byte order is code-point order.
-    std::sort(order.begin(), order.end(), [&](auto a, auto b) { return names_[a] < names_[b]; });
+    std::sort(g.order.begin(), g.order.end(), [&](auto a, auto b) { return names_[a] < names_[b]; });
+    return *groups_;
+}
 
+namespace {
+// The finite pairs of one group.
+void finite_pairs(const std::vector<double>& rate, const std::vector<double>& angle,
+                  const std::uint32_t* first, const std::uint32_t* last, std::vector<double>& rates,
+                  std::vector<double>& angles) {
+    rates.clear();
+    angles.clear();
+    for (auto it = first; it != last; ++it) {
+        if (std::isfinite(rate[*it]) && std::isfinite(angle[*it])) {
+            rates.push_back(rate[*it]);
+            angles.push_back(angle[*it]);
+        }
+    }
+}
+std::string no_motion_message(const std::string& name) {
+    return "Keine Variante von " + name + " ergibt eine endliche Bewegung; die Hülle kann nicht berechnet werden.";
+}
+}  // namespace
+
+std::vector<EnvelopeRow> MotionCollector::rows() const {
+    const Groups& g = groups();
     std::vector<EnvelopeRow> rows;
     rows.reserve(names_.size());
     std::vector<double> rates, angles;
-    for (const auto g : order) {
-        rates.clear();
-        angles.clear();
-        for (std::size_t j = start[g]; j < start[g + 1]; ++j) {
-            const auto k = members[j];
-            if (std::isfinite(rate_[k]) && std::isfinite(angle_[k])) {
-                rates.push_back(rate_[k]);
-                angles.push_back(angle_[k]);
-            }
-        }
-        if (rates.empty()) {
-            throw Error("Keine Variante von " + names_[g] +
-                        " ergibt eine endliche Bewegung; die Hülle kann nicht berechnet werden.");
-        }
-        EnvelopeRow row = envelope_row(names_[g], static_cast<std::int64_t>(start[g + 1] - start[g]), rates, angles);
-        rows.push_back(std::move(row));
+    for (const auto k : g.order) {
+        const std::uint32_t* first = g.members.data() + g.start[k];
+        const std::uint32_t* last = g.members.data() + g.start[k + 1];
+        finite_pairs(rate_, angle_, first, last, rates, angles);
+        if (rates.empty()) throw Error(no_motion_message(names_[k]));
+        rows.push_back(envelope_row(names_[k], static_cast<std::int64_t>(last - first), rates, angles));
     }
     return rows;
+}
+
+std::vector<SiteRow> MotionCollector::site_rows() const {
+    std::vector<SiteRow> rows;
+    if (!site0_) return rows;
+    const Groups& g = groups();
+    rows.reserve(names_.size());
+    std::vector<double> rates, angles;
+    for (const auto k : g.order) {
+        finite_pairs(site_rate_, site_angle_, g.members.data() + g.start[k], g.members.data() + g.start[k + 1],
+                     rates, angles);
+        if (rates.empty()) throw Error(no_motion_message(names_[k]));
+        rows.push_back(site_row(names_[k], rates, angles));
+    }
+    return rows;
+}
+
+std::vector<MotionPicture> MotionCollector::pictures(const std::vector<EnvelopeRow>& rows,
+                                                     const std::vector<SiteRow>& site_rows) const {
+    const Groups& g = groups();
+    std::vector<MotionPicture> out;
+    out.reserve(g.order.size());
+    const auto add_points = [](const std::vector<double>& rate, const std::vector<double>& angle,
+                               std::uint32_t k, std::vector<float>& rates, std::vector<float>& angles) {
+        if (std::isfinite(rate[k]) && std::isfinite(angle[k])) {
+            rates.push_back(static_cast<float>(rate[k]));
+            angles.push_back(static_cast<float>(angle[k]));
+        }
+    };
+    for (std::size_t i = 0; i < g.order.size() && i < rows.size(); ++i) {
+        const auto k = g.order[i];
+        MotionPicture pic;
+        pic.designation = names_[k];
+        const EnvelopeRow& r = rows[i];
+        pic.geo = {r.rate_min, r.rate_max, r.pa_start, r.pa_end};
+        const bool with_site = site0_ && i < site_rows.size();
+        if (with_site) {
+            const SiteRow& t = site_rows[i];
+            pic.site = MotionBand{t.rate_min, t.rate_max, t.pa_start, t.pa_end};
+        }
+        const std::size_t count = g.start[k + 1] - g.start[k];
+        pic.geo_rate.reserve(count);
+        pic.geo_pa.reserve(count);
+        if (with_site) {
+            pic.site_rate.reserve(count);
+            pic.site_pa.reserve(count);
+        }
+        for (std::size_t j = g.start[k]; j < g.start[k + 1]; ++j) {
+            const auto m = g.members[j];
+            add_points(rate_, angle_, m, pic.geo_rate, pic.geo_pa);
+            if (with_site) add_points(site_rate_, site_angle_, m, pic.site_rate, pic.site_pa);
+        }
+        // The band as the points lie, not widened to the report's tenths.
+        if (!pic.geo_rate.empty()) {
+            const auto [lowest, highest] = std::minmax_element(pic.geo_rate.begin(), pic.geo_rate.end());
+            pic.geo.rate_min = *lowest;
+            pic.geo.rate_max = *highest;
+        }
+        out.push_back(std::move(pic));
+    }
+    return out;
 }
 
 std::vector<EnvelopeRow> make_rows(const std::vector<SampleOrbit>& samples, double when_jd, double cadence_seconds) {

@@ -3,12 +3,15 @@
 // and the smallest arc of position angles that holds every variant's
 // direction of motion.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "orbit_envelope/propagation.hpp"
 #include "orbit_envelope/samples.hpp"
+#include "orbit_envelope/site.hpp"
+#include "orbit_envelope/topocentric.hpp"
 
 namespace larkspan::orbit_envelope {
 
@@ -29,6 +32,47 @@ struct EnvelopeRow {
     double pa_med = 0;          // median of the plain angles, degrees
 
     bool operator==(const EnvelopeRow&) const = default;
+};
+
+// One object as seen from the observer's site, unrounded. Rates in
+// arcsec/min, angles in degrees; the field names are the keys of the rows
+// of the JSON report's "topocentric" member.
+struct SiteRow {
+    std::string designation;
+    std::int64_t variants = 0;  // variants with a finite rate and angle
+    double rate_min = 0;
+    double rate_max = 0;
+    double rate_median = 0;
+    double rate_p05 = 0;  // 5th and 95th percentiles, linear between neighbours
+    double rate_p95 = 0;
+    double pa_start = 0;  // smallest arc, as in EnvelopeRow
+    double pa_end = 0;
+    double pa_width = 0;  // degrees in [0, 360)
+
+    bool operator==(const SiteRow&) const = default;
+};
+
+// Given finite rates and angles of one object's variants (not empty).
+SiteRow site_row(std::string designation, std::vector<double> rates, std::vector<double> angles);
+
+// Given ascending values (not empty) and p in [0, 1], the value at position
+// (n - 1) p counted from 0, linear between its two neighbours.
+double percentile_of_sorted(const std::vector<double>& sorted, double p);
+// The same for values in any order; reorders `values`.
+double percentile(std::vector<double>& values, double p);
+
+// What a picture of one object's motion draws: each variant's rate and
+// position angle, and the band of rates and the arc of angles.
+struct MotionBand {
+    double rate_min = 0, rate_max = 0;  // arcsec/min
+    double pa_start = 0, pa_end = 0;    // degrees; the arc grows from start to end
+};
+struct MotionPicture {
+    std::string designation;
+    std::vector<float> geo_rate, geo_pa;  // finite variants only
+    MotionBand geo;
+    std::vector<float> site_rate, site_pa;  // empty without a site
+    std::optional<MotionBand> site;
 };
 
 // Given samples, a JD and the difference step in seconds (> 0), returns one
@@ -66,19 +110,41 @@ double round_tenth(double value);
 // position angle (degrees) between the instant and one cadence later, filed
 // under the sample's designation. A caller can stream samples from the text
 // through it without keeping them; make_rows does the same for a list.
+//
+// With a site it also collects each sample's motion seen from there, with the
+// precise Earth and time of topocentric.hpp; the geocentric figures stay the
+// same bits as without.
 class MotionCollector {
 public:
-    MotionCollector(double when_jd, double cadence_seconds);
+    MotionCollector(double when_jd, double cadence_seconds, const std::optional<Site>& site = std::nullopt);
     void reserve(std::size_t samples);
     void add(const SampleOrbit& sample);
     std::size_t size() const { return rate_.size(); }
     // Throws Error when an object has no finite rate and angle.
     std::vector<EnvelopeRow> rows() const;
+    // The site's rows in the same order; empty without a site. Throws Error
+    // when an object has no finite rate and angle from the site.
+    std::vector<SiteRow> site_rows() const;
+    // One picture per row, in row order; `rows` and `site_rows` are what the
+    // two functions above returned.
+    std::vector<MotionPicture> pictures(const std::vector<EnvelopeRow>& rows,
+                                        const std::vector<SiteRow>& site_rows) const;
 
 private:
+    struct Groups {
+        std::vector<std::size_t> start;      // members of group g: [start[g], start[g + 1])
+        std::vector<std::uint32_t> members;  // sample indices, grouped
+        std::vector<std::uint32_t> order;    // groups by designation
+    };
+    // Made once, on first use after the last add.
+    const Groups& groups() const;
+    mutable std::optional<Groups> groups_;
     std::uint32_t group_of(const std::string& designation);
 
     double t0_, t1_, minutes_;
+    std::optional<ObserverInstant> site0_, site1_;
+    std::vector<double> site_rate_;
+    std::vector<double> site_angle_;
     Vec3 earth0_, earth1_;
     std::string last_epoch_;
     double last_epoch_jd_ = 0;

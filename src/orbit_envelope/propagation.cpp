@@ -89,13 +89,33 @@ PreparedOrbit prepare_orbit(const SampleOrbit& s, double epoch_jd) {
     return p;
 }
 
-Vec3 position_at(const PreparedOrbit& p, double when_jd) {
+namespace {
+KeplerSolution solve_at(const PreparedOrbit& p, double when_jd) {
     const double dt = when_jd - p.epoch_jd;
     const double M = reduce(radians(p.mean_anomaly_deg + p.motion_deg_per_day * dt), TWO_PI);
-    const KeplerSolution k = kepler(M, p.eccentricity);
-    const double xp = p.a * (k.cos_E - p.eccentricity);
-    const double yp = p.b * k.sin_E;
+    return kepler(M, p.eccentricity);
+}
+Vec3 in_ecliptic(const PreparedOrbit& p, double xp, double yp) {
     return {p.xx * xp + p.xy * yp, p.yx * xp + p.yy * yp, p.zx * xp + p.zy * yp};
+}
+}  // namespace
+
+Vec3 position_at(const PreparedOrbit& p, double when_jd) {
+    const KeplerSolution k = solve_at(p, when_jd);
+    return in_ecliptic(p, p.a * (k.cos_E - p.eccentricity), p.b * k.sin_E);
+}
+
+State state_at(const PreparedOrbit& p, double when_jd) {
+    const KeplerSolution k = solve_at(p, when_jd);
+    // dE/dt = n / (1 - e cos E)
+    const double rate = radians(p.motion_deg_per_day) / (1 - p.eccentricity * k.cos_E);
+    return {in_ecliptic(p, p.a * (k.cos_E - p.eccentricity), p.b * k.sin_E),
+            in_ecliptic(p, -p.a * k.sin_E * rate, p.b * k.cos_E * rate)};
+}
+
+double orbit_gm(const PreparedOrbit& p) {
+    const double n = radians(p.motion_deg_per_day);
+    return n * n * p.a * p.a * p.a;
 }
 
 Vec3 heliocentric_ecliptic(const SampleOrbit& sample, double when_jd) {

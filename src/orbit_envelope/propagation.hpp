@@ -59,6 +59,16 @@ struct PreparedOrbit {
 PreparedOrbit prepare_orbit(const SampleOrbit& sample, double epoch_jd);
 Vec3 position_at(const PreparedOrbit& orbit, double when_jd);
 
+// Position (AU, the same bits as position_at) and velocity (AU/day) on the
+// orbit's ellipse, heliocentric ecliptic.
+struct State {
+    Vec3 p, v;
+};
+State state_at(const PreparedOrbit& orbit, double when_jd);
+// The orbit's own GM (AU^3/day^2): n^2 a^3 with its mean motion n, so that a
+// short step along the ellipse agrees with the ellipse.
+double orbit_gm(const PreparedOrbit& orbit);
+
 struct RaDec {
     double ra = 0, dec = 0;
 };

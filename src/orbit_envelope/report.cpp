@@ -1,7 +1,9 @@
 #include "orbit_envelope/report.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <system_error>
 
 #include "catalogue/orbit_file.hpp"
@@ -54,6 +56,35 @@ constexpr const char* LEGEND_AND_TABLE_HEAD =
     "    <section class=\"card\"><strong>Bewegung:</strong> immer 0,1 Bogensekunden/Minute; Minimum ab-, Maximum aufgerundet. <strong>PA-Hülle:</strong> immer ganze Grad, kleinster Kreisbogen aller Varianten; ein Übergang über 360°/0° wird explizit markiert.</section>\n"
     "    <div class=\"table-wrap\"><table><thead><tr><th>Objekt</th><th>Varianten</th><th>Bewegung min – max<br>(arcsec/min)</th><th>Median</th><th>PA-Hülle</th><th>PA-Breite<br>(Grad)</th></tr></thead><tbody>\n";
 
+// Only pages with a site carry these; the page without one stays as it was.
+constexpr const char* SITE_STYLE =
+    "    h2 { font-size: 18px; margin: 26px 0 10px; }\n"
+    "    .pictures { display: flex; flex-wrap: wrap; gap: 12px; }\n"
+    "    figure { margin: 0; background: white; border: 1px solid #cbd5e1; border-radius: 5px; padding: 6px; }\n"
+    "    figcaption { text-align: center; font-weight: 600; }\n";
+constexpr const char* STYLE_END = "  </style>\n";
+constexpr const char* SITE_METHOD =
+    "    <section class=\"card notice\"><strong>Methode:</strong> Jede Variante wird wie oben als Kepler-Ellipse "
+    "propagiert (Epochen als TT); die Erde nach ERFA (epv00), der Standort über den Erdrotationswinkel (UT1 = UTC, "
+    "ohne Polbewegung) und die IAU-2006/2000A-Transformation (C2I) in das Himmelssystem gedreht; astrometrische "
+    "Richtungen im ICRS/J2000 mit Lichtlaufzeit, ohne Aberration; Zeitskalen UTC → TT → TDB mit den Schaltsekunden "
+    "von ERFA. Bewegung und PA wie in der geozentrischen Tabelle; 5–95 % sind das 5. und das 95. Perzentil der "
+    "Bewegungen aller Varianten. Störungen durch Planeten sind nicht berücksichtigt.</section>\n";
+constexpr const char* SITE_TABLE_HEAD =
+    "    <div class=\"table-wrap\"><table><thead><tr><th>Objekt</th><th>Varianten</th><th>Bewegung min – "
+    "max<br>(arcsec/min)</th><th>5–95 %<br>(arcsec/min)</th><th>Median</th><th>PA-Hülle</th><th>PA-Breite<br>"
+    "(Grad)</th></tr></thead><tbody>\n";
+constexpr const char* TABLE_END = "    </tbody></table></div>\n";
+constexpr const char* PICTURES_HEAD =
+    "    <h2>Bewegung je Objekt</h2>\n"
+    "    <section class=\"card\">Jeder Punkt ist eine Variante: Richtung = Positionswinkel (Nord oben, Ost links "
+    "wie auf einer Himmelsaufnahme), Abstand von der Mitte = Bewegung. <span style=\"color:#2563eb\">■ "
+    "geozentrisch</span>, <span style=\"color:#d97706\">■ vom Standort</span>; die Flächen zeigen den Bereich der "
+    "Bewegung und den PA-Bogen, der gestrichelte Ring die Hälfte des Maßstabs.</section>\n"
+    "    <div class=\"pictures\">\n";
+constexpr const char* GEO_COLOUR = "#2563eb";
+constexpr const char* SITE_COLOUR = "#d97706";
+
 std::string fixed(double value, int decimals) {
     char buf[400];
     const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
@@ -65,6 +96,173 @@ void report(const ProgressCallback& progress, int percent, const char* activity)
 }
 
 }  // namespace
+
+namespace {
+
+std::string shortest(double value) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, res.ptr);
+}
+
+std::string site_heading(const Site& site) {
+    if (site.code) {
+        return "Standort " + html_escape(*site.code) + " " + html_escape(site.name) + " (Länge " +
+               shortest(site.longitude_deg) + "° Ost, ρ cos φ′ " + shortest(site.rho_cos_phi) + ", ρ sin φ′ " +
+               shortest(site.rho_sin_phi) + ")";
+    }
+    return "Standort " + shortest(site.longitude_deg) + "° Ost, " + shortest(site.latitude_deg) +
+           "° geodätische Breite, " + shortest(site.altitude_m) + " m Höhe (WGS84)";
+}
+
+std::string site_row_html(const SiteRow& r) {
+    EnvelopeRow arc;
+    arc.pa_start = r.pa_start;
+    arc.pa_end = r.pa_end;
+    const auto width = static_cast<long long>(std::ceil(r.pa_width - 1e-9));
+    return "<tr><td>" + html_escape(r.designation) + "</td><td>" + with_thousands(r.variants) + "</td><td>" +
+           fixed(floor_tenth(r.rate_min), 1) + " – " + fixed(ceil_tenth(r.rate_max), 1) + "</td><td>" +
+           fixed(floor_tenth(r.rate_p05), 1) + " – " + fixed(ceil_tenth(r.rate_p95), 1) + "</td><td>" +
+           fixed(round_tenth(r.rate_median), 1) + "</td><td>" + pa_text(arc) + "</td><td>" +
+           std::to_string(std::max(0LL, width)) + "°</td></tr>";
+}
+
+void append_site(std::string& page, const SiteReport& site) {
+    page += "    <h2>" + site_heading(site.site) + "</h2>\n";
+    page += SITE_METHOD;
+    page += SITE_TABLE_HEAD;
+    for (std::size_t i = 0; i < site.rows.size(); ++i) {
+        if (i > 0) page += '\n';
+        page += site_row_html(site.rows[i]);
+    }
+    page += '\n';
+    page += TABLE_END;
+    page += PICTURES_HEAD;
+    for (const MotionPicture& picture : site.pictures) {
+        page += "<figure>" + motion_svg(picture) + "<figcaption>" + html_escape(picture.designation) +
+                "</figcaption></figure>\n";
+    }
+    page += "    </div>\n";
+}
+
+// ---- the picture ----
+
+constexpr double PICTURE_SIZE = 240;
+constexpr double PICTURE_CENTRE = 120;
+constexpr double PICTURE_RADIUS = 100;
+constexpr double DEG = 3.141592653589793 / 180.0;
+
+struct Point {
+    double x, y;
+};
+// North up, east left: the position angle turns counter-clockwise.
+Point at(double radius, double pa_deg) {
+    return {PICTURE_CENTRE - radius * std::sin(pa_deg * DEG), PICTURE_CENTRE - radius * std::cos(pa_deg * DEG)};
+}
+std::string px(double v) { return fixed(v, 1); }
+std::string xy(Point p) { return px(p.x) + " " + px(p.y); }
+
+std::string band_path(const MotionBand& band, double scale, const char* colour) {
+    const double inner = band.rate_min / scale * PICTURE_RADIUS;
+    const double outer = band.rate_max / scale * PICTURE_RADIUS;
+    double width = band.pa_end - band.pa_start;
+    if (width < 0) width += 360;
+    std::string d;
+    if (width < 0.05) {
+        d = "M" + xy(at(inner, band.pa_start)) + "L" + xy(at(outer, band.pa_start));
+    } else {
+        const char* large = width > 180 ? "1" : "0";
+        // Growing angles run counter-clockwise on the screen: sweep 0 outward, 1 back.
+        d = "M" + xy(at(outer, band.pa_start)) + "A" + px(outer) + " " + px(outer) + " 0 " + large + " 0 " +
+            xy(at(outer, band.pa_end)) + "L" + xy(at(inner, band.pa_end)) + "A" + px(inner) + " " + px(inner) +
+            " 0 " + large + " 1 " + xy(at(inner, band.pa_start)) + "Z";
+    }
+    return "<path d=\"" + d + "\" fill=\"" + colour + "\" fill-opacity=\"0.12\" stroke=\"" + colour +
+           "\" stroke-width=\"1.2\"/>";
+}
+
+// Points that fall on the same half pixel are drawn once: the picture looks
+// the same and the page stays small for objects with thousands of variants.
+// The path counts in half pixels, so its numbers are short integers.
+std::string points_path(const std::vector<float>& rates, const std::vector<float>& angles, double scale,
+                        const char* colour, const char* width) {
+    // Sine and cosine per hundredth of a degree: 0.01 px at the ring.
+    static const std::vector<std::pair<float, float>> turn = [] {
+        std::vector<std::pair<float, float>> t(36000);
+        for (std::size_t k = 0; k < t.size(); ++k) {
+            t[k] = {static_cast<float>(std::sin(static_cast<double>(k) / 100 * DEG)),
+                    static_cast<float>(std::cos(static_cast<double>(k) / 100 * DEG))};
+        }
+        return t;
+    }();
+    std::vector<std::uint32_t> cells;
+    cells.reserve(rates.size());
+    for (std::size_t i = 0; i < rates.size(); ++i) {
+        const double r = std::min(1.05, rates[i] / scale) * PICTURE_RADIUS;
+        const auto [sin_pa, cos_pa] = turn[static_cast<std::size_t>(std::lround(angles[i] * 100.0f)) % turn.size()];
+        const Point p{PICTURE_CENTRE - r * sin_pa, PICTURE_CENTRE - r * cos_pa};
+        const auto cx = static_cast<std::uint32_t>(std::lround(std::clamp(p.x, 0.0, PICTURE_SIZE) * 2));
+        const auto cy = static_cast<std::uint32_t>(std::lround(std::clamp(p.y, 0.0, PICTURE_SIZE) * 2));
+        cells.push_back(cx << 16 | cy);
+    }
+    std::sort(cells.begin(), cells.end());
+    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+    std::string out = "<path transform=\"scale(0.5)\" stroke=\"";
+    out += colour;
+    out += "\" stroke-width=\"";
+    out += width;
+    out += "\" stroke-linecap=\"round\" fill=\"none\" d=\"";
+    out.reserve(out.size() + cells.size() * 12 + 8);
+    char buf[32];
+    for (const auto c : cells) {
+        char* end = buf;
+        *end++ = 'M';
+        end = std::to_chars(end, buf + sizeof buf, c >> 16).ptr;
+        *end++ = ' ';
+        end = std::to_chars(end, buf + sizeof buf, c & 0xffff).ptr;
+        *end++ = 'h';
+        *end++ = '0';
+        out.append(buf, end);
+    }
+    out += "\"/>";
+    return out;
+}
+
+}  // namespace
+
+double picture_scale(double rate) {
+    if (!(rate > 0) || !std::isfinite(rate)) return 1.0;
+    const double power = std::pow(10.0, std::floor(std::log10(rate)));
+    for (const double step : {1.0, 2.0, 5.0, 10.0}) {
+        if (step * power >= rate * (1 - 1e-12)) return step * power;
+    }
+    return 10 * power;
+}
+
+std::string motion_svg(const MotionPicture& pic) {
+    double top = pic.geo.rate_max;
+    if (pic.site) top = std::max(top, pic.site->rate_max);
+    const double scale = picture_scale(top);
+    const std::string c = px(PICTURE_CENTRE);
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"240\" height=\"240\" viewBox=\"0 0 240 "
+                      "240\" role=\"img\" aria-label=\"Bewegung von " + html_escape(pic.designation) + "\">";
+    svg += "<circle cx=\"" + c + "\" cy=\"" + c + "\" r=\"" + px(PICTURE_RADIUS) +
+           "\" fill=\"#f8fafc\" stroke=\"#94a3b8\"/>";
+    svg += "<circle cx=\"" + c + "\" cy=\"" + c + "\" r=\"" + px(PICTURE_RADIUS / 2) +
+           "\" fill=\"none\" stroke=\"#cbd5e1\" stroke-dasharray=\"3 3\"/>";
+    svg += "<path d=\"M120 20V220M20 120H220\" stroke=\"#e2e8f0\"/>";
+    svg += band_path(pic.geo, scale, GEO_COLOUR);
+    if (pic.site) svg += band_path(*pic.site, scale, SITE_COLOUR);
+    // The site's points under the smaller geocentric ones: where they meet, both show.
+    if (pic.site) svg += points_path(pic.site_rate, pic.site_pa, scale, SITE_COLOUR, "5");
+    svg += points_path(pic.geo_rate, pic.geo_pa, scale, GEO_COLOUR, "3");
+    svg += "<g font-size=\"11\" fill=\"#334155\" text-anchor=\"middle\"><text x=\"120\" y=\"14\">N</text>"
+           "<text x=\"10\" y=\"124\">O</text><text x=\"120\" y=\"234\">S</text><text x=\"230\" "
+           "y=\"124\">W</text></g>";
+    svg += "<text x=\"236\" y=\"14\" font-size=\"10\" fill=\"#64748b\" text-anchor=\"end\">Ring " +
+           shortest(scale) + " ″/min</text></svg>";
+    return svg;
+}
 
 std::string html_escape(std::string_view text) {
     std::string out;
@@ -100,13 +298,16 @@ fs::path json_path_beside(const fs::path& out_path) {
 }
 
 std::string report_html(const std::vector<EnvelopeRow>& rows, double when_jd, double cadence_seconds,
-                        const std::string& source_url, std::size_t sample_count, std::size_t line_count) {
+                        const std::string& source_url, std::size_t sample_count, std::size_t line_count,
+                        const SiteReport* site) {
     const auto used = static_cast<long long>(sample_count);
     const auto lines = static_cast<long long>(line_count);
     const std::string source = html_escape(source_url);
     std::string page;
-    page.reserve(4096 + rows.size() * 160);
+    // With a site, a second table and the pictures' points (a few bytes each).
+    page.reserve(4096 + rows.size() * 160 * (site ? 4 : 1) + (site ? sample_count * 12 : 0));
     page += PAGE_HEAD;
+    if (site) page.insert(page.find(STYLE_END), SITE_STYLE);
     page += "    <section class=\"card\"><strong>Zeitpunkt:</strong> " + jd_to_text(when_jd) +
             " &nbsp; <strong>Differenzschritt:</strong> " + fixed(cadence_seconds, 0) +
             " s &nbsp; <strong>Varianten:</strong> " + with_thousands(used) + " von " + with_thousands(lines) +
@@ -124,12 +325,19 @@ std::string report_html(const std::vector<EnvelopeRow>& rows, double when_jd, do
                 "</td><td>" + pa_text(r) + "</td><td>" + std::to_string(r.pa_width) + "°</td></tr>";
     }
     page += '\n';
-    page += PAGE_TAIL;
+    if (!site) {
+        page += PAGE_TAIL;
+        return page;
+    }
+    page += TABLE_END;
+    append_site(page, *site);
+    page += std::string_view(PAGE_TAIL).substr(std::string_view(TABLE_END).size());
     return page;
 }
 
 std::string report_json(const std::vector<EnvelopeRow>& rows, double when_jd, double cadence_seconds,
-                        const std::string& source_url, std::size_t sample_count, platform::Instant generated) {
+                        const std::string& source_url, std::size_t sample_count, platform::Instant generated,
+                        const SiteReport* site) {
     text::Json doc = text::Json::object();
     doc["schema"] = REPORT_SCHEMA;
     doc["generated_utc"] = iso_utc(generated);
@@ -154,6 +362,40 @@ std::string report_json(const std::vector<EnvelopeRow>& rows, double when_jd, do
         list.push_back(std::move(row));
     }
     doc["rows"] = std::move(list);
+    if (site) {
+        text::Json where = text::Json::object();
+        const Site& s = site->site;
+        where["code"] = s.code ? text::Json(*s.code) : text::Json(nullptr);
+        where["name"] = s.code ? text::Json(s.name) : text::Json(nullptr);
+        where["longitude_deg"] = s.longitude_deg;
+        if (s.code) {
+            where["rho_cos_phi"] = s.rho_cos_phi;
+            where["rho_sin_phi"] = s.rho_sin_phi;
+        } else {
+            where["latitude_deg"] = s.latitude_deg;
+            where["altitude_m"] = s.altitude_m;
+        }
+        text::Json seen = text::Json::array();
+        for (const SiteRow& r : site->rows) {
+            text::Json row = text::Json::object();
+            row["designation"] = r.designation;
+            row["variants"] = r.variants;
+            row["rate_min"] = r.rate_min;
+            row["rate_max"] = r.rate_max;
+            row["rate_median"] = r.rate_median;
+            row["rate_p05"] = r.rate_p05;
+            row["rate_p95"] = r.rate_p95;
+            row["pa_start"] = r.pa_start;
+            row["pa_end"] = r.pa_end;
+            row["pa_width"] = r.pa_width;
+            seen.push_back(std::move(row));
+        }
+        text::Json topocentric = text::Json::object();
+        topocentric["site"] = std::move(where);
+        topocentric["earth"] = "ERFA epv00";
+        topocentric["rows"] = std::move(seen);
+        doc["topocentric"] = std::move(topocentric);
+    }
     return text::json_text(doc) + "\n";
 }
 
@@ -172,7 +414,7 @@ ReportResult generate_report(const std::string& when_text, double cadence_second
     // Each sample goes from its line straight into the motion table and is
     // not kept: the same numbers as parse_samples then make_rows, without a
     // list of every sample in memory.
-    MotionCollector motions(when_jd, cadence_seconds);
+    MotionCollector motions(when_jd, cadence_seconds, options.site);
     motions.reserve(sample_capacity_hint(text));
     bool calculating = false;
     const std::size_t line_count = for_each_sample(text, [&](SampleOrbit&& sample) {
@@ -187,11 +429,20 @@ ReportResult generate_report(const std::string& when_text, double cadence_second
     std::string().swap(text);
     const auto rows = motions.rows();
     const std::size_t sample_count = motions.size();
+    std::optional<SiteReport> site;
+    if (options.site) site = SiteReport{*options.site, motions.site_rows(), {}};
+    std::shared_ptr<const std::vector<MotionPicture>> pictures;
+    if (site || options.want_pictures) {
+        auto made = motions.pictures(rows, site ? site->rows : std::vector<SiteRow>{});
+        if (site) site->pictures = made;
+        if (options.want_pictures) pictures = std::make_shared<const std::vector<MotionPicture>>(std::move(made));
+    }
+    const SiteReport* seen = site ? &*site : nullptr;
 
     report(progress, 88, "HTML und JSON schreiben");
     // atomic_write creates the page's folders; readers never see a torn file.
     atomic_write(out_path,
-                 report_html(rows, when_jd, cadence_seconds, source_url, sample_count, line_count));
+                 report_html(rows, when_jd, cadence_seconds, source_url, sample_count, line_count, seen));
     const fs::path json = json_path ? *json_path : json_path_beside(out_path);
     const fs::path json_folder = json.parent_path().empty() ? fs::path(".") : json.parent_path();
     std::error_code ec;
@@ -199,10 +450,10 @@ ReportResult generate_report(const std::string& when_text, double cadence_second
         throw Error("Datei " + platform::path_to_utf8(json) +
                     " konnte nicht geschrieben werden: " + std::generic_category().message(ENOENT));
     }
-    atomic_write(json, report_json(rows, when_jd, cadence_seconds, source_url, sample_count, clock()));
+    atomic_write(json, report_json(rows, when_jd, cadence_seconds, source_url, sample_count, clock(), seen));
 
     report(progress, 98, "Ergebnis vorbereiten");
-    return {rows.size(), sample_count, stamp};
+    return {rows.size(), sample_count, stamp, std::move(pictures)};
 }
 
 }  // namespace larkspan::orbit_envelope

@@ -5,12 +5,14 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "orbit_envelope/envelope.hpp"
 #include "orbit_envelope/samples.hpp"
+#include "orbit_envelope/site.hpp"
 #include "platform/clock.hpp"
 #include "source/orbfeed.hpp"
 
@@ -22,12 +24,26 @@ struct ReportResult {
     std::size_t objects = 0;
     std::size_t variants = 0;
     std::string stamp;  // the target instant as jd_to_text prints it
+    // Each object's motion for a picture, in row order; only when asked for.
+    std::shared_ptr<const std::vector<MotionPicture>> pictures;
 };
 
 struct ReportOptions {
     FetchOptions fetch;
     // Read for "now" and for generated_utc; tests pin it.
     std::function<platform::Instant()> clock = platform::utc_now;
+    // With a site, both files gain the envelope seen from there and the page
+    // a picture of each object's motion; without, they stay as they were.
+    std::optional<Site> site;
+    // Hand the pictures back in the result (the window draws them).
+    bool want_pictures = false;
+};
+
+// What the site adds to the report.
+struct SiteReport {
+    Site site;
+    std::vector<SiteRow> rows;
+    std::vector<MotionPicture> pictures;  // one per row
 };
 
 // `when_text` is "now" or an ISO 8601 instant; `json_path` absent means
@@ -43,11 +59,22 @@ ReportResult generate_report(const std::string& when_text, double cadence_second
 std::filesystem::path json_path_beside(const std::filesystem::path& out_path);
 
 std::string report_html(const std::vector<EnvelopeRow>& rows, double when_jd, double cadence_seconds,
-                        const std::string& source_url, std::size_t sample_count, std::size_t line_count);
+                        const std::string& source_url, std::size_t sample_count, std::size_t line_count,
+                        const SiteReport* site = nullptr);
 
 // The JSON document with its final line break.
 std::string report_json(const std::vector<EnvelopeRow>& rows, double when_jd, double cadence_seconds,
-                        const std::string& source_url, std::size_t sample_count, platform::Instant generated);
+                        const std::string& source_url, std::size_t sample_count, platform::Instant generated,
+                        const SiteReport* site = nullptr);
+
+// One object's motion as an inline SVG picture: every variant a point at its
+// position angle and rate, north up and east left, geocentric in blue and
+// from the site in orange, each with its band of rates and arc of angles.
+std::string motion_svg(const MotionPicture& picture);
+
+// The outer ring of a picture: the smallest of 1, 2, 5 times a power of ten
+// not below `rate` (arcsec/min).
+double picture_scale(double rate);
 
 // & < > " ' as entities, "&" first.
 std::string html_escape(std::string_view text);

@@ -95,6 +95,16 @@ struct Envelope : ::testing::Test, test::WindowFixture {
             [&] { return (w.envelope_tab && w.envelope_tab != old) || dialogs.shown.size() > boxes; }, 20000));
         EXPECT_FALSE(w.envelope_running);
     }
+    void run_with_site(Application& w, const QString& site) {
+        EnvelopeDialog* d = dialog(w);
+        d->time_entry->setText("2025-12-13 06:00:00");
+        d->site_entry->setText(site);
+        const QPointer<QWidget> old = w.envelope_tab;
+        const std::size_t boxes = dialogs.shown.size();
+        d->generate();
+        ASSERT_TRUE(test::spin_until(
+            [&] { return (w.envelope_tab && w.envelope_tab != old) || dialogs.shown.size() > boxes; }, 20000));
+    }
     QTreeWidget* table(Application& w) const { return w.envelope_tab->findChild<QTreeWidget*>(); }
 };
 
@@ -201,6 +211,64 @@ TEST_F(Envelope, RunBuildsOneTabFromTheWrittenDocument) {
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(w->notebook->count(), 4);
     EXPECT_EQ(table(*w)->topLevelItemCount(), 2);
+}
+
+// A site adds its columns and the picture of the selected row's object; the
+// site is remembered, and one that cannot be used keeps the dialog open.
+TEST_F(Envelope, FromTheObserversSite) {
+    service.serve("/orbits.all", ORBITS_ALL);
+    start_service();
+    const auto w = window("en");
+    w->show();
+    QPointer<EnvelopeDialog> d = dialog(*w);
+    EXPECT_EQ(d->site_entry->text(), "");
+    for (const QString bad : {"Mars", "10,95,0"}) {
+        dialogs.shown.clear();
+        d->site_entry->setText(bad);
+        d->generate();
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].first, "error");
+        flush_deletes();
+        ASSERT_FALSE(d.isNull());
+        EXPECT_FALSE(w->envelope_running);
+    }
+    EXPECT_EQ(larkspan::test::read_file(settings_file()).find("envelope_site"), std::string::npos);
+    dialogs.shown.clear();
+    d->close();
+    run_with_site(*w, " -70.7366,-30.2407,2715 ");
+    ASSERT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].second.toStdString();
+    EXPECT_EQ(load_settings(settings_file())["envelope_site"], "-70.7366,-30.2407,2715");
+
+    QTreeWidget* tree = table(*w);
+    EXPECT_EQ(headings(tree), (QStringList{"Object", "Variants", "Motion min–max (\"/min)", "PA envelope", "PA width",
+                                           "Site min–max (\"/min)", "Site 5–95 %", "Site PA"}));
+    const text::Json doc = text::Json::parse(larkspan::test::read_file(program / "web" / "bewegung_pa_huelle.json"));
+    for (int i = 0; i < 2; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        EXPECT_EQ(row_cells(tree->topLevelItem(i)),
+                  envelope_cells(doc["rows"][k]) + envelope_site_cells(doc["topocentric"]["rows"][k]));
+    }
+    auto* site = w->envelope_tab->findChild<QLabel*>("envelope_site");
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(site->text(), "Site: -70.7366,-30.2407,2715 (ERFA, light time; columns “Site …”)");
+
+    // The picture follows the selected row.
+    auto* view = w->envelope_tab->findChild<MotionPictureView*>("envelope_picture");
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->picture(), nullptr);
+    EXPECT_EQ(view->picture()->designation, "A9");
+    tree->setCurrentItem(tree->topLevelItem(1));
+    ASSERT_NE(view->picture(), nullptr);
+    EXPECT_EQ(view->picture()->designation, "P21Abc");
+    EXPECT_EQ(view->picture()->geo_rate.size(), 2u);
+    EXPECT_EQ(view->picture()->site_rate.size(), 2u);
+    EXPECT_TRUE(view->picture()->site);
+    EXPECT_FALSE(view->grab().isNull());
+
+    // The next dialog proposes the remembered site.
+    QPointer<EnvelopeDialog> next = dialog(*w);
+    EXPECT_EQ(next->site_entry->text(), "-70.7366,-30.2407,2715");
+    next->close();
 }
 
 TEST_F(Envelope, FailedRunLeavesProgressStatusAndTab) {

@@ -113,5 +113,56 @@ TEST_F(EnvelopeCommand, AMissingJsonFolderFailsAfterThePageWasWritten) {
     EXPECT_FALSE(fs::exists(dir.path() / "no"));
 }
 
+// The site in both forms, the list found beside the program; a site that
+// cannot be used fails before anything is downloaded or written.
+TEST_F(EnvelopeCommand, FromTheObserversSite) {
+    write_file(dir.path() / "app" / "resources" / "ObsCodes.html",
+               "<pre>\nCode  Long.   cos      sin    Name\n"
+               "274                           James Webb Space Telescope\n"
+               "568 204.5278 0.94171 +0.33725 Maunakea\n</pre>\n");
+    const fs::path web = fs::canonical(dir.path() / "app") / "web";
+    const std::string line = (web / "bewegung_pa_huelle.html").string() +
+                             " | 2 Objekte | 3 Varianten | 2025-12-13 06:00:00 UTC | Standort ";
+    const struct {
+        std::vector<std::string> site;
+        std::string shown;
+    } forms[] = {
+        {{"--envelope-site", "568"}, "568"},
+        // A negative longitude as the option's separate argument.
+        {{"--envelope-site", "-70.7366,-30.2407,2715"}, "-70.7366,-30.2407,2715"},
+        {{"--envelope-site=-70.7366,-30.2407,2715"}, "-70.7366,-30.2407,2715"},
+    };
+    for (const auto& form : forms) {
+        std::vector<std::string> args{"--envelope", "--envelope-time", "2025-12-13T06:00:00Z"};
+        args.insert(args.end(), form.site.begin(), form.site.end());
+        const auto r = run(args);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, line + form.shown + "\n");
+        const std::string doc = read_file(web / "bewegung_pa_huelle.json");
+        EXPECT_NE(doc.find("\"topocentric\": {\n    \"site\": {\n"), std::string::npos);
+        EXPECT_NE(read_file(web / "bewegung_pa_huelle.html").find("<svg "), std::string::npos);
+    }
+
+    fs::remove_all(web);
+    const struct {
+        std::string site, err;
+    } refused[] = {
+        {"Mars", "Fehler: Ungültiger Standort: 'Mars'. Erwartet wird ein MPC-Beobachtungsort-Code (z. B. 568, G96, "
+                 "I41) oder LON,LAT,ALT: östliche Länge und geodätische Breite (WGS84) in Grad, Höhe in Metern "
+                 "(z. B. -70.7366,-30.2407,2715).\n"},
+        {"10,95,0", "Fehler: Die geodätische Breite des Standorts muss zwischen -90 und 90 Grad liegen: 95.\n"},
+        {"274", "Fehler: Der Beobachtungsort 274 (James Webb Space Telescope) hat keine festen Koordinaten "
+                "(Weltraumteleskop oder wandernder Beobachter); bitte einen Ort auf der Erde angeben.\n"},
+    };
+    env["LARKSPAN_ORBIT_SERVICE"] = "http://127.0.0.1:9/";  // never reached
+    for (const auto& c : refused) {
+        const auto r = run({"--envelope", "--envelope-site", c.site});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_FALSE(fs::exists(web));
+}
+
 }  // namespace
 }  // namespace larkspan::test

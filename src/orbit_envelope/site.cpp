@@ -1,0 +1,161 @@
+#include "orbit_envelope/site.hpp"
+
+#include <erfa.h>
+#include <erfam.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+#include "platform/files.hpp"
+#include "platform/system.hpp"
+#include "text/error.hpp"
+
+namespace larkspan::orbit_envelope {
+namespace {
+
+constexpr const char* EXPECTED =
+    "Erwartet wird ein MPC-Beobachtungsort-Code (z. B. 568, G96, I41) oder LON,LAT,ALT: östliche Länge und "
+    "geodätische Breite (WGS84) in Grad, Höhe in Metern (z. B. -70.7366,-30.2407,2715).";
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return s;
+}
+
+std::optional<double> number(std::string_view s) {
+    s = trim(s);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    double value = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+bool is_code(std::string_view s) {
+    return s.size() == 3 &&
+           std::all_of(s.begin(), s.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+std::string unescape(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        static constexpr std::pair<std::string_view, char> ENTITIES[] = {
+            {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}};
+        bool replaced = false;
+        for (const auto& [entity, c] : ENTITIES) {
+            if (s.substr(i, entity.size()) == entity) {
+                out.push_back(c);
+                i += entity.size() - 1;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) out.push_back(s[i]);
+    }
+    return out;
+}
+
+// Columns 1-3 code, 5-13 longitude, 14-21 rho cos phi', 22-30 rho sin phi',
+// 31- name; blank coordinates for observers without a fixed place.
+Site look_up(const std::string& code, const std::filesystem::path& list) {
+    std::string text;
+    try {
+        text = platform::read_file_bytes(list);
+    } catch (const std::exception& e) {
+        throw Error("Die Liste der Beobachtungsorte " + platform::path_to_utf8(list) +
+                    " konnte nicht gelesen werden: " + e.what());
+    }
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.size() < 3 || line.substr(0, 3) != code || (line.size() > 3 && line[3] != ' ')) continue;
+        const auto column = [&](std::size_t from, std::size_t to) {
+            return from >= line.size() ? std::string_view() : line.substr(from, to - from);
+        };
+        Site site;
+        site.code = code;
+        site.name = unescape(trim(column(30, line.size())));
+        const auto lon = number(column(4, 13)), c = number(column(13, 21)), s = number(column(21, 30));
+        if (!lon || !c || !s) {
+            throw Error("Der Beobachtungsort " + code + " (" + site.name +
+                        ") hat keine festen Koordinaten (Weltraumteleskop oder wandernder Beobachter); bitte einen "
+                        "Ort auf der Erde angeben.");
+        }
+        site.longitude_deg = *lon;
+        site.rho_cos_phi = *c;
+        site.rho_sin_phi = *s;
+        return site;
+    }
+    throw Error("Der Beobachtungsort-Code " + code + " steht nicht in der Liste der Beobachtungsorte " +
+                platform::path_to_utf8(list) + ".");
+}
+
+std::string shortest(double value) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, res.ptr);
+}
+
+}  // namespace
+
+Site parse_site(std::string_view text, const std::filesystem::path& observatory_list) {
+    const std::string_view entered = trim(text);
+    if (is_code(entered)) {
+        std::string code(entered);
+        std::transform(code.begin(), code.end(), code.begin(),
+                       [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+        return look_up(code, observatory_list);
+    }
+    const auto first = entered.find(',');
+    const auto second = first == std::string_view::npos ? first : entered.find(',', first + 1);
+    if (second == std::string_view::npos || entered.find(',', second + 1) != std::string_view::npos) {
+        throw Error("Ungültiger Standort: '" + std::string(entered) + "'. " + EXPECTED);
+    }
+    const auto lon = number(entered.substr(0, first));
+    const auto lat = number(entered.substr(first + 1, second - first - 1));
+    const auto alt = number(entered.substr(second + 1));
+    if (!lon || !lat || !alt) throw Error("Ungültiger Standort: '" + std::string(entered) + "'. " + EXPECTED);
+    if (*lat < -90 || *lat > 90) {
+        throw Error("Die geodätische Breite des Standorts muss zwischen -90 und 90 Grad liegen: " + shortest(*lat) +
+                    ".");
+    }
+    if (*lon < -360 || *lon > 360) {
+        throw Error("Die östliche Länge des Standorts muss zwischen -360 und 360 Grad liegen: " + shortest(*lon) +
+                    ".");
+    }
+    // Far below the sea floor or beyond the atmosphere is a typing slip.
+    if (*alt < -12000 || *alt > 100000) {
+        throw Error("Die Höhe des Standorts muss zwischen -12000 und 100000 Metern liegen: " + shortest(*alt) + ".");
+    }
+    Site site;
+    site.longitude_deg = *lon;
+    site.latitude_deg = *lat;
+    site.altitude_m = *alt;
+    return site;
+}
+
+std::string site_label(const Site& site) {
+    if (site.code) return *site.code;
+    return shortest(site.longitude_deg) + "," + shortest(site.latitude_deg) + "," + shortest(site.altitude_m);
+}
+
+SiteVector site_itrs_au(const Site& site) {
+    const double lon = site.longitude_deg * ERFA_DD2R;
+    if (site.code) {
+        const double r = EARTH_EQUATORIAL_RADIUS_KM * 1000.0 / ERFA_DAU;
+        return {r * site.rho_cos_phi * std::cos(lon), r * site.rho_cos_phi * std::sin(lon), r * site.rho_sin_phi};
+    }
+    double xyz[3] = {0, 0, 0};
+    eraGd2gc(ERFA_WGS84, lon, site.latitude_deg * ERFA_DD2R, site.altitude_m, xyz);
+    return {xyz[0] / ERFA_DAU, xyz[1] / ERFA_DAU, xyz[2] / ERFA_DAU};
+}
+
+}  // namespace larkspan::orbit_envelope

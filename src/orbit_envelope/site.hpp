@@ -1,0 +1,50 @@
+#pragma once
+// The observer's site for the topocentric envelope: an MPC observatory code
+// looked up in the Minor Planet Center's list of observatory codes, or east
+// longitude, geodetic latitude (WGS84) and altitude.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace larkspan::orbit_envelope {
+
+// The MPC's list of observatory codes, read from the program's resources.
+inline constexpr const char* OBSERVATORY_LIST_NAME = "ObsCodes.html";
+// The Earth's equatorial radius the parallax constants refer to (km).
+inline constexpr double EARTH_EQUATORIAL_RADIUS_KM = 6378.137;
+
+struct Site {
+    // Code form: the MPC code and name, the parallax constants in Earth radii.
+    std::optional<std::string> code;
+    std::string name;
+    double longitude_deg = 0;  // east
+    double rho_cos_phi = 0;
+    double rho_sin_phi = 0;
+    // LON,LAT,ALT form (code absent): geodetic latitude and height.
+    double latitude_deg = 0;
+    double altitude_m = 0;
+
+    bool operator==(const Site&) const = default;
+};
+
+// Given "568" / "G96" (looked up in `observatory_list`) or "LON,LAT,ALT"
+// (degrees, degrees, metres), returns the site. Throws Error with a German
+// message for a text of neither form, an unknown code, a code without fixed
+// coordinates (space telescopes, roving observers), a latitude beyond +-90
+// degrees or an unreadable list.
+Site parse_site(std::string_view text, const std::filesystem::path& observatory_list);
+
+// The site as the summary line and the page name it: the code, or the three
+// numbers as entered.
+std::string site_label(const Site& site);
+
+// Given a site, returns its position in the Earth-fixed frame (ITRS with
+// polar motion zero), in AU: from the parallax constants with the equatorial
+// radius above, or from WGS84 geodetic coordinates (eraGd2gc).
+struct SiteVector {
+    double x = 0, y = 0, z = 0;
+};
+SiteVector site_itrs_au(const Site& site);
+
+}  // namespace larkspan::orbit_envelope

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "orbit_envelope/envelope.hpp"
+#include "orbit_envelope/report.hpp"
+#include "orbit_envelope/site.hpp"
+#include "support/temp_dir.hpp"
+#include "text/error.hpp"
+#include "text/json_text.hpp"
+
+namespace larkspan::orbit_envelope {
+namespace {
+using test::TempDir;
+
+#include "topocentric_fixture.inc"
+
+constexpr double RATE_TOLERANCE = 0.01;  // arcsec/min
+constexpr double PA_TOLERANCE = 0.05;    // degrees
+
+double angle_apart(double a, double b) {
+    const double d = std::fmod(std::fabs(a - b), 360.0);
+    return std::min(d, 360.0 - d);
+}
+
+class SiteList : public ::testing::Test {
+protected:
+    void SetUp() override { test::write_file(list, TOPO_OBSCODES); }
+    TempDir dir;
+    std::filesystem::path list = dir / "ObsCodes.html";
+};
+
+// Rates and angles from the site against an independent pyerfa computation,
+// for objects 0.003 to 2 AU away and sites north, south, east and west.
+TEST_F(SiteList, AgreesWithAnIndependentErfaComputation) {
+    const auto samples = parse_samples(TOPO_ORBITS);
+    const double when = iso_to_jd("2026-12-16T09:00:00Z");
+    std::map<std::string, std::map<std::string, SiteRow>> seen;
+    for (const TopoExpected& e : TOPO_EXPECTED) {
+        if (seen.count(e.site)) continue;
+        MotionCollector motions(when, 60.0, parse_site(e.site, list));
+        for (const auto& s : samples) motions.add(s);
+        for (SiteRow& row : motions.site_rows()) seen[e.site][row.designation] = row;
+    }
+    double worst_rate = 0, worst_pa = 0;
+    for (const TopoExpected& e : TOPO_EXPECTED) {
+        SCOPED_TRACE(std::string(e.site) + " " + e.designation);
+        const SiteRow& row = seen.at(e.site).at(e.designation);
+        ASSERT_EQ(row.variants, 1);
+        EXPECT_NEAR(row.rate_min, e.rate, RATE_TOLERANCE);
+        EXPECT_LE(angle_apart(row.pa_start, e.pa), PA_TOLERANCE);
+        worst_rate = std::max(worst_rate, std::fabs(row.rate_min - e.rate));
+        worst_pa = std::max(worst_pa, angle_apart(row.pa_start, e.pa));
+    }
+    std::printf("largest difference: rate %.2e arcsec/min, PA %.2e deg over %zu cases\n", worst_rate, worst_pa,
+                std::size(TOPO_EXPECTED));
+}
+
+TEST_F(SiteList, TheGeocentricRowsStayTheSameBits) {
+    const auto samples = parse_samples(TOPO_ORBITS);
+    const double when = iso_to_jd("2026-12-16T09:00:00Z");
+    MotionCollector motions(when, 60.0, parse_site("-70.7366,-30.2407,2715", list));
+    for (const auto& s : samples) motions.add(s);
+    EXPECT_EQ(motions.rows(), make_rows(samples, when, 60.0));
+}
+
+TEST_F(SiteList, ReadsBothFormsOfASite) {
+    const Site maunakea = parse_site(" 568 ", list);
+    EXPECT_EQ(maunakea.code, "568");
+    EXPECT_EQ(maunakea.name, "Maunakea");
+    EXPECT_EQ(maunakea.longitude_deg, 204.5278);
+    EXPECT_EQ(maunakea.rho_cos_phi, 0.94171);
+    EXPECT_EQ(maunakea.rho_sin_phi, 0.33725);
+    EXPECT_EQ(parse_site("g96", list).rho_sin_phi, 0.533611);  // columns run together
+    EXPECT_EQ(site_label(parse_site("g96", list)), "G96");
+
+    const Site rubin = parse_site("-70.7366,-30.2407,2715", list);
+    EXPECT_FALSE(rubin.code);
+    EXPECT_EQ(rubin.longitude_deg, -70.7366);
+    EXPECT_EQ(rubin.latitude_deg, -30.2407);
+    EXPECT_EQ(rubin.altitude_m, 2715);
+    EXPECT_EQ(site_label(rubin), "-70.7366,-30.2407,2715");
+    EXPECT_EQ(parse_site("10, 90, 0", list).latitude_deg, 90);
+
+    // The geocentre has no offset; a site on the equator one Earth radius out.
+    const SiteVector centre = site_itrs_au(parse_site("500", list));
+    EXPECT_EQ(centre.x, 0);
+    EXPECT_EQ(centre.z, 0);
+    const SiteVector equator = site_itrs_au(parse_site("90,0,0", list));
+    EXPECT_NEAR(equator.y * 149597870.7, 6378.137, 1e-6);
+    EXPECT_NEAR(equator.x, 0, 1e-15);
+}
+
+TEST_F(SiteList, RefusesWhatIsNoSite) {
+    test::write_file(list, std::string(TOPO_OBSCODES) + "247                           Roving Observer\n");
+    const struct {
+        const char* text;
+        const char* message_start;
+    } cases[] = {
+        {"Mars", "Ungültiger Standort: 'Mars'. Erwartet wird ein MPC-Beobachtungsort-Code"},
+        {"", "Ungültiger Standort: ''."},
+        {"10,20", "Ungültiger Standort: '10,20'."},
+        {"10,20,30,40", "Ungültiger Standort: '10,20,30,40'."},
+        {"a,b,c", "Ungültiger Standort: 'a,b,c'."},
+        {"10,nan,0", "Ungültiger Standort: '10,nan,0'."},
+        {"10,90.5,0", "Die geodätische Breite des Standorts muss zwischen -90 und 90 Grad liegen: 90.5."},
+        {"10,-91,0", "Die geodätische Breite des Standorts muss zwischen -90 und 90 Grad liegen: -91."},
+        {"247", "Der Beobachtungsort 247 (Roving Observer) hat keine festen Koordinaten"},
+        {"Z99", "Der Beobachtungsort-Code Z99 steht nicht in der Liste der Beobachtungsorte"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            parse_site(c.text, list);
+            ADD_FAILURE() << "accepted";
+        } catch (const Error& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with(c.message_start)) << e.what();
+        }
+    }
+    EXPECT_THROW(parse_site("568", dir / "missing.html"), Error);
+}
+
+TEST(SiteRows, PercentilesInterpolateBetweenNeighbours) {
+    const struct {
+        std::vector<double> sorted;
+        double p, expected;
+    } cases[] = {
+        {{1, 2, 3, 4, 5}, 0.05, 1.2},  {{1, 2, 3, 4, 5}, 0.95, 4.8}, {{1, 2, 3, 4, 5}, 0.5, 3},
+        {{7}, 0.05, 7},                {{7}, 0.95, 7},               {{0, 10}, 0.05, 0.5},
+        {{0, 10}, 0.95, 9.5},          {{0, 10}, 1.0, 10},
+    };
+    for (const auto& c : cases) EXPECT_NEAR(percentile_of_sorted(c.sorted, c.p), c.expected, 1e-12);
+
+    const SiteRow row = site_row("X", {5, 1, 4, 2, 3, 6}, {350, 10, 0, 5, 355, 2});
+    EXPECT_EQ(row.variants, 6);
+    EXPECT_EQ(row.rate_min, 1);
+    EXPECT_EQ(row.rate_max, 6);
+    EXPECT_EQ(row.rate_median, 3.5);
+    EXPECT_NEAR(row.rate_p05, 1.25, 1e-12);
+    EXPECT_NEAR(row.rate_p95, 5.75, 1e-12);
+    EXPECT_EQ(row.pa_start, 350);
+    EXPECT_EQ(row.pa_end, 10);
+    EXPECT_EQ(row.pa_width, 20);
+}
+
+TEST(MotionPictures, NorthUpEastLeftAndOnePointPerHalfPixel) {
+    MotionPicture pic;
+    pic.designation = "P<1";
+    pic.geo = {1.0, 2.0, 80, 100};
+    // Rate 2 fills the ring of 2"/min: east (PA 90) lies left, north (0) on top
+    // (the path counts half pixels).
+    pic.geo_rate = {2.0f, 2.0f, 2.0f, 1.0f};
+    pic.geo_pa = {90.0f, 90.0f, 0.0f, 180.0f};
+    const std::string svg = motion_svg(pic);
+    EXPECT_NE(svg.find("M40 240h0"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("M240 40h0"), std::string::npos);
+    EXPECT_NE(svg.find("M240 340h0"), std::string::npos);
+    EXPECT_EQ(svg.find("M40 240h0", svg.find("M40 240h0") + 1), std::string::npos);
+    EXPECT_NE(svg.find("aria-label=\"Bewegung von P&lt;1\""), std::string::npos);
+    EXPECT_EQ(svg.find("<script"), std::string::npos);
+    EXPECT_EQ(svg.find("#d97706"), std::string::npos);  // no site, no second colour
+
+    for (const auto& [rate, scale] : std::vector<std::pair<double, double>>{
+             {0.7, 1}, {1, 1}, {1.01, 2}, {4.2, 5}, {5.5, 10}, {120, 200}, {0.013, 0.02}})
+        EXPECT_DOUBLE_EQ(picture_scale(rate), scale) << rate;
+}
+
+// With a site the page gains a table and a picture per object, the document
+// its "topocentric" member; the geocentric part keeps its text.
+TEST_F(SiteList, ReportWithASite) {
+    const auto samples = parse_samples(TOPO_ORBITS);
+    const double when = iso_to_jd("2026-12-16T09:00:00Z");
+    for (const char* where : {"568", "-70.7366,-30.2407,2715"}) {
+        SCOPED_TRACE(where);
+        MotionCollector motions(when, 60.0, parse_site(where, list));
+        for (const auto& s : samples) motions.add(s);
+        const auto rows = motions.rows();
+        SiteReport site{parse_site(where, list), motions.site_rows(), {}};
+        site.pictures = motions.pictures(rows, site.rows);
+        ASSERT_EQ(site.pictures.size(), rows.size());
+        const std::string plain = report_html(rows, when, 60, "http://x/orbits.all", samples.size(), 17);
+        const std::string page = report_html(rows, when, 60, "http://x/orbits.all", samples.size(), 17, &site);
+        const std::string table_end = "    </tbody></table></div>\n";
+        const auto geo_end = plain.find(table_end) + table_end.size();
+        std::string without_style = page;
+        without_style.erase(without_style.find("    h2 {"),
+                            without_style.find("  </style>") - without_style.find("    h2 {"));
+        EXPECT_EQ(without_style.substr(0, geo_end), plain.substr(0, geo_end));
+        EXPECT_TRUE(page.ends_with(plain.substr(geo_end)));
+        std::size_t svgs = 0;
+        for (auto at = page.find("<svg "); at != std::string::npos; at = page.find("<svg ", at + 1)) ++svgs;
+        EXPECT_EQ(svgs, rows.size());
+        EXPECT_NE(page.find("<th>5–95 %<br>(arcsec/min)</th>"), std::string::npos);
+        EXPECT_EQ(page.find("<script"), std::string::npos);
+        // Once in each table.
+        const auto first_row = page.find("<tr><td>T000003</td>");
+        EXPECT_NE(page.find("<tr><td>T000003</td>", first_row + 1), std::string::npos);
+
+        const text::Json doc = text::Json::parse(
+            report_json(rows, when, 60, "http://x/orbits.all", samples.size(), platform::Instant{}, &site));
+        EXPECT_EQ(doc.items().begin().key(), "schema");
+        const auto& topo = doc.back();
+        EXPECT_EQ((--doc.end()).key(), "topocentric");
+        std::vector<std::string> keys;
+        for (const auto& [k, v] : topo.at("site").items()) keys.push_back(k);
+        if (where[0] == '5') {
+            EXPECT_EQ(keys, (std::vector<std::string>{"code", "name", "longitude_deg", "rho_cos_phi", "rho_sin_phi"}));
+            EXPECT_EQ(topo.at("site").at("code"), "568");
+        } else {
+            EXPECT_EQ(keys, (std::vector<std::string>{"code", "name", "longitude_deg", "latitude_deg", "altitude_m"}));
+            EXPECT_TRUE(topo.at("site").at("code").is_null());
+        }
+        EXPECT_EQ(topo.at("earth"), "ERFA epv00");
+        ASSERT_EQ(topo.at("rows").size(), rows.size());
+        keys.clear();
+        for (const auto& [k, v] : topo.at("rows").at(0).items()) keys.push_back(k);
+        EXPECT_EQ(keys, (std::vector<std::string>{"designation", "variants", "rate_min", "rate_max", "rate_median",
+                                                  "rate_p05", "rate_p95", "pa_start", "pa_end", "pa_width"}));
+        EXPECT_EQ(topo.at("rows").at(0).at("rate_min").get<double>(), site.rows.at(0).rate_min);
+    }
+}
+
+}  // namespace
+}  // namespace larkspan::orbit_envelope
