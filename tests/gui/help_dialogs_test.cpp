@@ -180,7 +180,8 @@ TEST_F(Help, ManifestLinksOpenOnlyWebPagesAndTheLocalSite) {
         dialogs.answer = true;
         desktop->opened.clear();
         const auto w = window("de");
-        w->check_updates();
+        check_updates(*w);
+        test::spin_until([&] { return dialogs.shown.size() >= (opened.empty() ? 2u : 1u); }, 500);
         EXPECT_EQ(desktop->opened, opened);
         ASSERT_EQ(dialogs.shown.size(), opened.empty() ? 2u : 1u);
         if (opened.empty()) {
