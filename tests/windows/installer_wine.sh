@@ -3,9 +3,11 @@
 # user's own profile (no administrator), the installed program's --status
 # and an apply typed in cmd.exe against a loopback orbit service (output and
 # exit status seen), then a silent uninstall that keeps the user's settings.
-#   usage: installer_wine.sh DIST_DIR BIN_DIR DEMO_STATE_DIR
+#   usage: installer_wine.sh DIST_DIR DEMO_STATE_DIR
+#   (LARKSPAN_ORBFEED_SIM names the native orbfeed-sim; scripts/test-windows sets it)
 set -euo pipefail
-dist=$1 bin=$2 demo=$3
+dist=$1 demo=$2
+[ -x "${LARKSPAN_ORBFEED_SIM:-}" ] || { echo "LARKSPAN_ORBFEED_SIM is not set" >&2; exit 1; }
 setup=$(ls "$dist"/Larkspan-*-setup.exe)
 work=$(mktemp -d)
 sim_pid=
@@ -28,11 +30,10 @@ done
 startmenu=$(winepath -u "$(win echo %APPDATA%)\\Microsoft\\Windows\\Start Menu\\Programs\\Larkspan" 2>/dev/null)
 [ -f "$startmenu/Larkspan.lnk" ] || fail "no Start-menu shortcut"
 
-# A fresh orbit file from the project's orbit service, run under Wine too.
+# A fresh orbit file from the project's orbit service on 127.0.0.1.
 mkdir -p "$work/service" "$work/tycho"
 cp "$demo/CUSTOM.ORB" "$work/service/"
-wine "$bin/orbfeed-sim.exe" --root "$(winepath -w "$work/service")" --port-file "$(winepath -w "$work/port")" \
-  --age-seconds 0 >/dev/null 2>&1 &
+"$LARKSPAN_ORBFEED_SIM" --root "$work/service" --port-file "$work/port" --age-seconds 0 >/dev/null 2>&1 &
 sim_pid=$!
 for _ in $(seq 200); do [ -s "$work/port" ] && break; sleep 0.1; done
 [ -s "$work/port" ] || fail "the orbit service did not start"
@@ -41,15 +42,16 @@ orb_win=$(winepath -w "$work/tycho/CUSTOM.ORB")
 
 # Typed in cmd.exe in the program's folder ("larkspan" is the console
 # companion): the output and the exit status reach cmd.exe.
-# cmd /c ends with the errorlevel of its last command.
+# cmd /c ends with the errorlevel of its last command. Wine escapes quotes
+# inside an argument, so the paths here are ones without blanks.
 run() {
   set +e
-  out=$(wine cmd /c "cd /d \"$install_win\" && larkspan $*" 2>&1 | tr -d '\r'; exit "${PIPESTATUS[0]}")
+  out=$(wine cmd /c "cd /d $install_win && larkspan $*" 2>&1 | tr -d '\r'; exit "${PIPESTATUS[0]}")
   status=$?
   set -e
   echo "$out (status $status)"
 }
-run --custom-orb "\"$orb_win\"" --download --apply all
+run --custom-orb "$orb_win" --download --apply all
 grep -q '^Aktuell: [1-9][0-9]* | CUSTOM.ORB: 0 | neu: ' <<<"$out" || fail "no summary of the apply"
 [ "$status" = 0 ] || fail "the apply did not end with status 0"
 [ -s "$work/tycho/CUSTOM.ORB" ] || fail "CUSTOM.ORB was not written"

@@ -6,7 +6,8 @@
 # check has filled the lists it takes the window, then the question box of
 # "Auswahl in CUSTOM.ORB übernehmen" (Qt's own button texts in German).
 #   usage: tools/window-shot/shoot-windows.sh OUT_DIR
-#   (needs DISPLAY and the Wine prefix of scripts/test-windows)
+#   (needs DISPLAY, the Wine prefix of scripts/test-windows and the native
+#   orbfeed-sim named by LARKSPAN_ORBFEED_SIM, as scripts/test-windows sets them)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -27,8 +28,7 @@ trap cleanup EXIT
 app=$(ls -d "$work"/Larkspan-*-win64)
 mkdir -p "$work/service" "$work/tycho"
 cp demo/state2/CUSTOM.ORB demo/state2/orbits.all "$work/service/"
-wine "$build/bin/orbfeed-sim.exe" --root "$(winepath -w "$work/service")" --port-file "$(winepath -w "$work/port")" \
-  --age-seconds 0 >/dev/null 2>&1 &
+"$LARKSPAN_ORBFEED_SIM" --root "$work/service" --port-file "$work/port" --age-seconds 0 >/dev/null 2>&1 &
 sim_pid=$!
 for _ in $(seq 200); do [ -s "$work/port" ] && break; sleep 0.1; done
 port=$(tr -d '\r\n' < "$work/port")
