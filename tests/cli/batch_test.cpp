@@ -208,6 +208,9 @@ TEST_F(Batch, LocalFileWithoutRecordsIsAnEmptyCatalogue) {
 }
 
 TEST_F(Batch, WindowWithoutDisplayEndsWithOneErrorLine) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows always has a desktop to open the window on";
+#endif
     const auto r = test::run_program(exe, {"--custom-orb", orb.string()},
                                      {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}}, dir.path());
     EXPECT_EQ(r.status, 2);

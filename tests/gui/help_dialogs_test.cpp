@@ -154,9 +154,10 @@ TEST_F(Help, ManifestLinksOpenOnlyWebPagesAndTheLocalSite) {
     serve_remote(std::nullopt);
     fs::create_directories(website / "releases");
     larkspan::test::write_file(program / "secret.txt", "x");
-    fs::create_symlink(program, website / "up");
+    std::error_code no_links;  // Windows lets only some users make them
+    fs::create_symlink(program, website / "up", no_links);
     const QString release = encoded_file_url(fs::absolute(website / "releases" / "1.2.0.html"));
-    const std::vector<std::pair<std::string, std::vector<QString>>> cases{
+    std::vector<std::pair<std::string, std::vector<QString>>> cases{
         {"https://elsewhere.example/get", {"https://elsewhere.example/get"}},
         {"HTTP://elsewhere.example/", {"http://elsewhere.example/"}},
         {"releases/1.2.0.html", {release}},
@@ -164,7 +165,6 @@ TEST_F(Help, ManifestLinksOpenOnlyWebPagesAndTheLocalSite) {
          {release}},
         {"../secret.txt", {}},
         {"releases/../../secret.txt", {}},
-        {"up/secret.txt", {}},  // a link out of the folder
         {"/etc/passwd", {}},
         {"file:///etc/passwd", {}},
         {"file://server/share/x.exe", {}},
@@ -173,6 +173,7 @@ TEST_F(Help, ManifestLinksOpenOnlyWebPagesAndTheLocalSite) {
         {"smb://server/share", {}},
         {"https://", {}},
     };
+    if (!no_links) cases.push_back({"up/secret.txt", {}});  // a link out of the folder
     for (const auto& [link, opened] : cases) {
         SCOPED_TRACE(link);
         larkspan::test::write_file(website / "versions.json", text::Json{{"version", "1.2.0"}, {"url", link}}.dump());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <memory>
 #include <thread>
 
 #ifndef _WIN32
@@ -162,9 +163,15 @@ TEST(HttpGet, MisbehavingServersEndTheDownload) {
 TEST(HttpGet, TheDeadlineEndsADrippingServer) {
     test::LoopbackServer server;
     server.get("/drip", [](const httplib::Request&, httplib::Response& res) {
-        res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
-            // Never silent long enough for the no-data rule.
+        // Never silent long enough for the no-data rule; ends by itself after
+        // 10 s, so a server thread never outlives the test.
+        auto sent = std::make_shared<int>(0);
+        res.set_chunked_content_provider("text/plain", [sent](size_t, httplib::DataSink& sink) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (++*sent > 100) {
+                sink.done();
+                return true;
+            }
             return sink.is_writable() && sink.write("x", 1);
         });
     });
