@@ -40,7 +40,7 @@ shoot() {  # language, picture name
   wine explorer /desktop=Larkspan,1000x680 "$(winepath -w "$app/larkspan.exe")" >/dev/null 2>&1 &
   win_pid=$!
   sleep 15  # start-up, then the check 120 ms later against the loopback service
-  import -window root "$out/$2.png"
+  import -window root -crop 1000x680+0+0 +repage "$out/$2.png"
   # Select every listed orbit and ask to apply them: the question box.
   xdotool key --clearmodifiers ctrl+a
   sleep 1
@@ -48,7 +48,7 @@ shoot() {  # language, picture name
   sleep 0.5
   xdotool key Right Down Down Return
   sleep 3
-  import -window root "$out/$2_box.png"
+  import -window root -crop 1000x680+0+0 +repage "$out/$2_box.png"
   kill "$win_pid" 2>/dev/null || true
   wine taskkill /f /im larkspan.exe >/dev/null 2>&1 || true
   wait "$win_pid" 2>/dev/null || true
