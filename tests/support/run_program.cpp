@@ -95,10 +95,18 @@ ProgramResult run_program(const fs::path& program, const std::vector<std::string
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION info{};
-    const BOOL started = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                                        CREATE_UNICODE_ENVIRONMENT, environment.data(),
-                                        cwd.empty() ? nullptr : cwd.c_str(), &startup, &info);
-    const DWORD start_error = GetLastError();
+    BOOL started = FALSE;
+    DWORD start_error = 0;
+    // Wine under load now and then fails a start with ERROR_INTERNAL_ERROR
+    // before the program runs at all; that says nothing about the program.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        started = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                                 CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                                 cwd.empty() ? nullptr : cwd.c_str(), &startup, &info);
+        start_error = GetLastError();
+        if (started || start_error != ERROR_INTERNAL_ERROR) break;
+        Sleep(250);
+    }
     CloseHandle(in);
     CloseHandle(out);
     CloseHandle(err);
