@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/orbit_file.hpp"
 #include "orbit_envelope/envelope.hpp"
 #include "orbit_envelope/report.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
 
 namespace env = larkspan::orbit_envelope;
@@ -120,10 +120,10 @@ int main(int argc, char** argv) {
     timed("write", [&] {
         const auto html = folder / "bewegung_pa_huelle.html";
         const std::string source = "https://bench.invalid/orbits.all";
-        larkspan::atomic_write(html, env::report_html(rows, when_jd, cadence, source, sample_count,
+        larkspan::platform::atomic_write(html, env::report_html(rows, when_jd, cadence, source, sample_count,
                                                       line_count, with_site));
         const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
-        larkspan::atomic_write(env::json_path_beside(html),
+        larkspan::platform::atomic_write(env::json_path_beside(html),
                                env::report_json(rows, when_jd, cadence, source, sample_count, now, with_site));
     });
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/constants.hpp"
-#include "catalogue/orbit_file.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
 #include "platform/system.hpp"
 #include "source/orbfeed.hpp"
@@ -108,13 +108,13 @@ void save_settings(const Settings& settings, const fs::path& path) {
             if (!text::try_parse_outside_json(text::skip_bom(bytes))) {
                 fs::path backup = path;
                 backup += ".bak";
-                atomic_write(backup, bytes);
+                platform::atomic_write(backup, bytes);
             }
         } catch (const Error&) {
             // Unreadable: nothing we could keep.
         }
     }
-    atomic_write(path, text::json_text(settings) + "\n");
+    platform::atomic_write(path, text::json_text(settings) + "\n");
 }
 
 void save_settings(const Settings& settings) { save_settings(settings, settings_path()); }

@@ -39,16 +39,6 @@ bool is_header_line(std::string_view line) {
     return text::is_blank(line);
 }
 
-fs::path resolve_links(fs::path p) {
-    std::error_code ec;
-    for (int hop = 0; hop < 40 && fs::is_symlink(p, ec); ++hop) {
-        const fs::path target = fs::read_symlink(p, ec);
-        if (ec) break;
-        p = target.is_absolute() ? target : p.parent_path() / target;
-    }
-    return p;
-}
-
 }  // namespace
 
 const OrbitRecord* OrbitFile::find(std::string_view key) const {
@@ -126,14 +116,8 @@ std::string serialize_orbit_file(const OrbitFile& file) {
     return out;
 }
 
-void atomic_write(const fs::path& path, std::string_view text) {
-    platform::AtomicFile file(resolve_links(path));
-    file.write(text);
-    file.commit();
-}
-
 void atomic_write_orbit_file(const fs::path& path, const OrbitFile& catalogue) {
-    platform::AtomicFile file(resolve_links(path));
+    platform::AtomicFile file(platform::resolve_links(path));
     write_catalogue(catalogue, [&](std::string_view s) { file.write(s); });
     file.commit();
 }

@@ -49,9 +49,8 @@ OrbitFile read_orbit_file(const std::filesystem::path& path);
 
 std::string serialize_orbit_file(const OrbitFile& file);
 
-// Replaces the file's content atomically; a symbolic link's target is replaced.
-void atomic_write(const std::filesystem::path& path, std::string_view text);
-// The same for a catalogue, written without building the whole text first.
+// Replaces the file's content atomically, as platform::atomic_write does,
+// without building the whole text first.
 void atomic_write_orbit_file(const std::filesystem::path& path, const OrbitFile& file);
 
 // The user's file when `path` names an existing regular file, else an empty

@@ -97,7 +97,7 @@ bool Application::_results_match_orb_file(bool tell) {
 
 bool Application::_write_orb_file(const OrbitFile& file) {
     try {
-        atomic_write(platform::path_from_utf8(setting_string(settings, "custom_orb")), serialize_orbit_file(file));
+        atomic_write_orbit_file(platform::path_from_utf8(setting_string(settings, "custom_orb")), file);
         return true;
     } catch (const std::exception& e) {
         dialogs_->error(this, _lang("CUSTOM.ORB konnte nicht geschrieben werden; die Datei bleibt unverändert.\n\n%1",

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <system_error>
 
-#include "catalogue/orbit_file.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/system.hpp"
 #include "source/utc_time.hpp"
 #include "text/error.hpp"
@@ -441,7 +441,7 @@ ReportResult generate_report(const std::string& when_text, double cadence_second
 
     report(progress, 88, "HTML und JSON schreiben");
     // atomic_write creates the page's folders; readers never see a torn file.
-    atomic_write(out_path,
+    platform::atomic_write(out_path,
                  report_html(rows, when_jd, cadence_seconds, source_url, sample_count, line_count, seen));
     const fs::path json = json_path ? *json_path : json_path_beside(out_path);
     const fs::path json_folder = json.parent_path().empty() ? fs::path(".") : json.parent_path();
@@ -450,7 +450,7 @@ ReportResult generate_report(const std::string& when_text, double cadence_second
         throw Error("Datei " + platform::path_to_utf8(json) +
                     " konnte nicht geschrieben werden: " + std::generic_category().message(ENOENT));
     }
-    atomic_write(json, report_json(rows, when_jd, cadence_seconds, source_url, sample_count, clock(), seen));
+    platform::atomic_write(json, report_json(rows, when_jd, cadence_seconds, source_url, sample_count, clock(), seen));
 
     report(progress, 98, "Ergebnis vorbereiten");
     return {rows.size(), sample_count, stamp, std::move(pictures)};

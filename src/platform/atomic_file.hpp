@@ -2,9 +2,8 @@
 // Whole-file replacement that never leaves a torn file: the data goes to a
 // temporary file in the target's folder, reaches the disk, and is renamed
 // over the target in one step.
-#include <cstdint>
 #include <filesystem>
-#include <string>
+#include <memory>
 #include <string_view>
 
 namespace larkspan::platform {
@@ -25,14 +24,15 @@ public:
     void commit();
 
 private:
-    void flush_buffer();
-    void discard() noexcept;
-    std::filesystem::path target_;
-    std::filesystem::path temp_;
-    std::intptr_t handle_ = -1;  // file descriptor, or HANDLE on Windows
-    std::string buffer_;         // many small writes become few large ones
-    bool committed_ = false;
+    struct State;  // the open file as the operating system knows it
+    std::unique_ptr<State> state_;
 };
+
+// Follows symbolic links (at most 40 hops) to the file they finally name.
+std::filesystem::path resolve_links(std::filesystem::path path);
+
+// Replaces the file's content atomically; a symbolic link's target is replaced.
+void atomic_write(const std::filesystem::path& path, std::string_view text);
 
 // True for the name of a temporary file AtomicFile makes for `target_name`.
 bool is_own_temporary(std::string_view name, std::string_view target_name);

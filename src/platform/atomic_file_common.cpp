@@ -1,8 +1,10 @@
-// What both implementations share: recognising and clearing the temporary
+// What both implementations share: the table of system calls, following
+// links, writing a whole text, and recognising and clearing the temporary
 // files a write killed half-way left behind.
 #include <chrono>
 
 #include "platform/atomic_file.hpp"
+#include "platform/file_calls.hpp"
 #include "platform/system.hpp"
 
 namespace larkspan::platform {
@@ -18,7 +20,36 @@ bool all_of(std::string_view s, bool (*pred)(char)) {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_alnum(char c) { return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+FileCalls& live_calls() noexcept {
+    static FileCalls calls = system_file_calls();
+    return calls;
+}
+
 }  // namespace
+
+const FileCalls& file_calls() noexcept { return live_calls(); }
+
+FileCallsOverride::FileCallsOverride(const FileCalls& replacement) noexcept : saved_(live_calls()) {
+    live_calls() = replacement;
+}
+
+FileCallsOverride::~FileCallsOverride() { live_calls() = saved_; }
+
+fs::path resolve_links(fs::path p) {
+    std::error_code ec;
+    for (int hop = 0; hop < 40 && fs::is_symlink(p, ec); ++hop) {
+        const fs::path target = fs::read_symlink(p, ec);
+        if (ec) break;
+        p = target.is_absolute() ? target : p.parent_path() / target;
+    }
+    return p;
+}
+
+void atomic_write(const fs::path& path, std::string_view text) {
+    AtomicFile file(resolve_links(path));
+    file.write(text);
+    file.commit();
+}
 
 bool is_own_temporary(std::string_view name, std::string_view target_name) {
     const std::string prefix = "." + std::string(target_name) + ".";

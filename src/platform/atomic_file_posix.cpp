@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/atomic_file.hpp"
+#include "platform/file_calls.hpp"
 #include "text/error.hpp"
 
 namespace larkspan::platform {
@@ -30,92 +33,98 @@ mode_t current_umask() {
 
 }  // namespace
 
-AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
+FileCalls system_file_calls() noexcept {
+    return FileCalls{::mkstemp, ::write, ::fchmod, ::fsync, ::close, ::rename};
+}
+
+struct AtomicFile::State {
+    fs::path target;
+    fs::path temp;
+    int fd = -1;
+    std::string buffer;  // many small writes become few large ones
+    bool committed = false;
+
+    void discard() noexcept {
+        if (fd >= 0) file_calls().close(fd);
+        fd = -1;
+        if (!temp.empty()) ::unlink(temp.c_str());
+        temp.clear();
+    }
+    [[noreturn]] void give_up(int err) {
+        discard();
+        fail(target, err);
+    }
+    void flush_buffer() {
+        const char* p = buffer.data();
+        std::size_t left = buffer.size();
+        while (left > 0) {
+            const ssize_t n = file_calls().write(fd, p, left);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                give_up(errno);
+            }
+            p += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        buffer.clear();
+    }
+};
+
+AtomicFile::AtomicFile(fs::path target) : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.target = std::move(target);
     current_umask();
     std::error_code ec;
-    const fs::path folder = target_.parent_path().empty() ? fs::path(".") : target_.parent_path();
+    const fs::path folder = s.target.parent_path().empty() ? fs::path(".") : s.target.parent_path();
     fs::create_directories(folder, ec);
     if (ec) throw Error("Ordner " + folder.string() + " konnte nicht angelegt werden: " + ec.message());
-    std::string pattern = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) fail(target_, errno);
-    handle_ = fd;
-    temp_ = pattern;
-    buffer_.reserve(BUFFER_SIZE);
+    std::string pattern = (folder / ("." + s.target.filename().string() + ".XXXXXX")).string();
+    const int fd = file_calls().mkstemp(pattern.data());
+    if (fd < 0) fail(s.target, errno);
+    s.fd = fd;
+    s.temp = pattern;
+    s.buffer.reserve(BUFFER_SIZE);
 }
 
 AtomicFile::~AtomicFile() {
-    if (!committed_) discard();
-}
-
-void AtomicFile::discard() noexcept {
-    if (handle_ >= 0) ::close(static_cast<int>(handle_));
-    handle_ = -1;
-    if (!temp_.empty()) ::unlink(temp_.c_str());
-    temp_.clear();
-}
-
-void AtomicFile::flush_buffer() {
-    const char* p = buffer_.data();
-    std::size_t left = buffer_.size();
-    while (left > 0) {
-        const ssize_t n = ::write(static_cast<int>(handle_), p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            discard();
-            fail(target_, err);
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    buffer_.clear();
+    if (!state_->committed) state_->discard();
 }
 
 void AtomicFile::write(std::string_view bytes) {
-    if (handle_ < 0) fail(target_, EBADF);
-    if (buffer_.size() + bytes.size() > BUFFER_SIZE) flush_buffer();
+    State& s = *state_;
+    if (s.fd < 0) fail(s.target, EBADF);
+    if (s.buffer.size() + bytes.size() > BUFFER_SIZE) s.flush_buffer();
     if (bytes.size() >= BUFFER_SIZE) {
-        buffer_.assign(bytes);
-        flush_buffer();
+        s.buffer.assign(bytes);
+        s.flush_buffer();
         return;
     }
-    buffer_.append(bytes);
+    s.buffer.append(bytes);
 }
 
 void AtomicFile::commit() {
-    if (handle_ < 0) fail(target_, EBADF);
-    flush_buffer();
-    const int fd = static_cast<int>(handle_);
+    State& s = *state_;
+    if (s.fd < 0) fail(s.target, EBADF);
+    s.flush_buffer();
+    const FileCalls& calls = file_calls();
     struct stat st {};
     // mkstemp makes 0600; an existing target keeps its mode, a new one gets
     // the mode any other new file of the user would get.
-    const mode_t mode = (::stat(target_.c_str(), &st) == 0) ? (st.st_mode & 07777) : (0666 & ~current_umask());
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
-        const int err = errno;
-        discard();
-        fail(target_, err);
-    }
-    handle_ = -1;
-    if (::close(fd) != 0) {
-        const int err = errno;
-        discard();
-        fail(target_, err);
-    }
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-        const int err = errno;
-        discard();
-        fail(target_, err);
-    }
-    committed_ = true;
+    const mode_t mode = (::stat(s.target.c_str(), &st) == 0) ? (st.st_mode & 07777) : (0666 & ~current_umask());
+    if (calls.fchmod(s.fd, mode) != 0 || calls.fsync(s.fd) != 0) s.give_up(errno);
+    const int fd = s.fd;
+    s.fd = -1;
+    if (calls.close(fd) != 0) s.give_up(errno);
+    if (calls.rename(s.temp.c_str(), s.target.c_str()) != 0) s.give_up(errno);
+    s.committed = true;
     // Make the rename itself durable.
-    const fs::path folder = target_.parent_path().empty() ? fs::path(".") : target_.parent_path();
+    const fs::path folder = s.target.parent_path().empty() ? fs::path(".") : s.target.parent_path();
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {
-        ::fsync(dir);
+        calls.fsync(dir);
         ::close(dir);
     }
-    remove_stale_temporaries(target_);
+    remove_stale_temporaries(s.target);
 }
 
 }  // namespace larkspan::platform

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/atomic_file.hpp"
+#include "platform/file_calls.hpp"
 #include "platform/win_text.hpp"
 #include "text/error.hpp"
 
@@ -17,102 +18,110 @@ constexpr std::size_t BUFFER_SIZE = 1 << 20;
                 win::error_text(err));
 }
 
-HANDLE as_handle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
-
 }  // namespace
 
-AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
+FileCalls system_file_calls() noexcept { return FileCalls{CreateFileW, WriteFile, FlushFileBuffers, MoveFileExW}; }
+
+struct AtomicFile::State {
+    fs::path target;
+    fs::path temp;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    std::string buffer;  // many small writes become few large ones
+    bool committed = false;
+
+    void discard() noexcept {
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+        handle = INVALID_HANDLE_VALUE;
+        if (!temp.empty()) DeleteFileW(temp.c_str());
+        temp.clear();
+    }
+    [[noreturn]] void give_up(DWORD err) {
+        discard();
+        fail(target, err);
+    }
+    void flush_buffer() {
+        const char* p = buffer.data();
+        std::size_t left = buffer.size();
+        while (left > 0) {
+            const DWORD chunk = static_cast<DWORD>(left > (1u << 30) ? (1u << 30) : left);
+            DWORD written = 0;
+            if (!file_calls().write_file(handle, p, chunk, &written, nullptr)) give_up(GetLastError());
+            p += written;
+            left -= written;
+        }
+        buffer.clear();
+    }
+};
+
+AtomicFile::AtomicFile(fs::path target) : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.target = std::move(target);
     std::error_code ec;
-    const fs::path folder = target_.parent_path().empty() ? fs::path(L".") : target_.parent_path();
+    const fs::path folder = s.target.parent_path().empty() ? fs::path(L".") : s.target.parent_path();
     fs::create_directories(folder, ec);
     if (ec) throw Error("Ordner " + win::narrow(folder.wstring()) + " konnte nicht angelegt werden: " + ec.message());
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        const std::wstring name = L"." + target_.filename().wstring() + L"." +
+        const std::wstring name = L"." + s.target.filename().wstring() + L"." +
                                   std::to_wstring(GetCurrentProcessId()) + L"." +
                                   std::to_wstring(GetTickCount64() + attempt) + L".tmp";
         const fs::path candidate = folder / name;
-        HANDLE h = CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                               nullptr);
+        HANDLE h = file_calls().create_file(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
-            handle_ = reinterpret_cast<std::intptr_t>(h);
-            temp_ = candidate;
-            buffer_.reserve(BUFFER_SIZE);
+            s.handle = h;
+            s.temp = candidate;
+            s.buffer.reserve(BUFFER_SIZE);
             return;
         }
-        if (GetLastError() != ERROR_FILE_EXISTS) fail(target_, GetLastError());
+        const DWORD err = GetLastError();
+        if (err != ERROR_FILE_EXISTS) fail(s.target, err);
     }
-    fail(target_, ERROR_FILE_EXISTS);
+    fail(s.target, ERROR_FILE_EXISTS);
 }
 
 AtomicFile::~AtomicFile() {
-    if (!committed_) discard();
-}
-
-void AtomicFile::discard() noexcept {
-    if (handle_ != -1) CloseHandle(as_handle(handle_));
-    handle_ = -1;
-    if (!temp_.empty()) DeleteFileW(temp_.c_str());
-    temp_.clear();
-}
-
-void AtomicFile::flush_buffer() {
-    const char* p = buffer_.data();
-    std::size_t left = buffer_.size();
-    while (left > 0) {
-        const DWORD chunk = static_cast<DWORD>(left > (1u << 30) ? (1u << 30) : left);
-        DWORD written = 0;
-        if (!WriteFile(as_handle(handle_), p, chunk, &written, nullptr)) {
-            const DWORD err = GetLastError();
-            discard();
-            fail(target_, err);
-        }
-        p += written;
-        left -= written;
-    }
-    buffer_.clear();
+    if (!state_->committed) state_->discard();
 }
 
 void AtomicFile::write(std::string_view bytes) {
-    if (handle_ == -1) fail(target_, ERROR_INVALID_HANDLE);
-    if (buffer_.size() + bytes.size() > BUFFER_SIZE) flush_buffer();
+    State& s = *state_;
+    if (s.handle == INVALID_HANDLE_VALUE) fail(s.target, ERROR_INVALID_HANDLE);
+    if (s.buffer.size() + bytes.size() > BUFFER_SIZE) s.flush_buffer();
     if (bytes.size() >= BUFFER_SIZE) {
-        buffer_.assign(bytes);
-        flush_buffer();
+        s.buffer.assign(bytes);
+        s.flush_buffer();
         return;
     }
-    buffer_.append(bytes);
+    s.buffer.append(bytes);
 }
 
 void AtomicFile::commit() {
-    if (handle_ == -1) fail(target_, ERROR_INVALID_HANDLE);
-    flush_buffer();
-    if (!FlushFileBuffers(as_handle(handle_))) {
-        const DWORD err = GetLastError();
-        discard();
-        fail(target_, err);
-    }
-    CloseHandle(as_handle(handle_));
-    handle_ = -1;
+    State& s = *state_;
+    if (s.handle == INVALID_HANDLE_VALUE) fail(s.target, ERROR_INVALID_HANDLE);
+    s.flush_buffer();
+    if (!file_calls().flush_file_buffers(s.handle)) s.give_up(GetLastError());
+    CloseHandle(s.handle);
+    s.handle = INVALID_HANDLE_VALUE;
     // The read-only flag is the permission Windows knows; carry it over.
-    const DWORD attrs = GetFileAttributesW(target_.c_str());
+    const DWORD attrs = GetFileAttributesW(s.target.c_str());
     if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY)) {
-        SetFileAttributesW(temp_.c_str(), FILE_ATTRIBUTE_READONLY);
+        SetFileAttributesW(s.temp.c_str(), FILE_ATTRIBUTE_READONLY);
     }
     // A virus scanner or indexer may hold the target for a moment: retry briefly.
     DWORD err = 0;
     for (int attempt = 0; attempt < 20; ++attempt) {
-        if (MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            committed_ = true;
-            remove_stale_temporaries(target_);
+        if (file_calls().move_file_ex(s.temp.c_str(), s.target.c_str(),
+                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            s.committed = true;
+            remove_stale_temporaries(s.target);
             return;
         }
         err = GetLastError();
         if (err != ERROR_ACCESS_DENIED && err != ERROR_SHARING_VIOLATION && err != ERROR_LOCK_VIOLATION) break;
         Sleep(static_cast<DWORD>(10 * (attempt + 1)));
     }
-    SetFileAttributesW(temp_.c_str(), FILE_ATTRIBUTE_NORMAL);
-    discard();
-    fail(target_, err);
+    SetFileAttributesW(s.temp.c_str(), FILE_ATTRIBUTE_NORMAL);
+    s.give_up(err);
 }
 
 }  // namespace larkspan::platform

@@ -1,6 +1,7 @@
 #pragma once
 // The guard that keeps a second window of the program from opening: a named
 // kernel mutex on Windows; elsewhere no guard is taken.
+#include <memory>
 #include <string>
 
 namespace larkspan::platform {
@@ -18,7 +19,8 @@ public:
     bool another_running() const { return another_running_; }
 
 private:
-    [[maybe_unused]] void* handle_ = nullptr;  // used by the Windows build only
+    struct Guard;  // the system's object, known only to the implementation
+    std::unique_ptr<Guard> guard_;
     bool another_running_ = false;
 };
 

@@ -6,6 +6,14 @@
 
 namespace larkspan::platform {
 
+struct SingleInstance::Guard {
+    explicit Guard(HANDLE h) : mutex(h) {}
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+    ~Guard() { CloseHandle(mutex); }
+    HANDLE mutex;
+};
+
 SingleInstance::SingleInstance(const std::string& name) {
     SetLastError(0);
     HANDLE handle = CreateMutexW(nullptr, FALSE, win::widen(name).c_str());
@@ -14,11 +22,10 @@ SingleInstance::SingleInstance(const std::string& name) {
         another_running_ = true;
         return;
     }
-    handle_ = handle;  // null when the call failed: no guard, the window still opens
+    // Null when the call failed: no guard, the window still opens.
+    if (handle != nullptr) guard_ = std::make_unique<Guard>(handle);
 }
 
-SingleInstance::~SingleInstance() {
-    if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
-}
+SingleInstance::~SingleInstance() = default;
 
 }  // namespace larkspan::platform

@@ -2,13 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <set>
-#include <sys/stat.h>
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 #include <filesystem>
 
 #include "support/temp_dir.hpp"
@@ -101,92 +94,6 @@ TEST(ReadOrbitFile, DropsBomAndCarriageReturnsAndReplacesBadBytes) {
     write_file(dir / "CUSTOM.ORB", "\xEF\xBB\xBF# head\r\n" + rec("K2") + "\r\n" + bad + "\r\n");
     const OrbitFile f = read_orbit_file(dir / "CUSTOM.ORB");
     EXPECT_EQ(serialize_orbit_file(f), "# head\n" + rec("K2") + "\n" + rec("X1") + "\xEF\xBF\xBD\n");
-}
-
-TEST(AtomicWrite, CreatesFoldersAndKeepsPermissions) {
-    TempDir dir;
-    const auto target = dir / "a" / "b" / "CUSTOM.ORB";
-    atomic_write(target, "one\n");
-    EXPECT_EQ(read_file(target), "one\n");
-
-#ifndef _WIN32  // Windows has no permission bits; its read-only flag is tested in tests/platform
-    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-#endif
-    atomic_write(target, "two\n");
-    EXPECT_EQ(read_file(target), "two\n");
-#ifndef _WIN32
-    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-#endif
-    // Nothing but the target remains in the folder.
-    EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
-}
-
-TEST(AtomicWrite, NewFileGetsTheUsualModeNotPrivateTempMode) {
-#ifdef _WIN32
-    GTEST_SKIP() << "no permission bits on Windows";
-#endif
-    TempDir dir;
-    const mode_t old = ::umask(022);
-    atomic_write(dir / "new.txt", "x");
-    ::umask(old);
-    EXPECT_EQ(fs::status(dir / "new.txt").permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
-}
-
-TEST(AtomicWrite, SymbolicLinkStaysALinkAndItsTargetIsReplaced) {
-#ifdef _WIN32
-    GTEST_SKIP() << "Wine cannot make symbolic links";
-#endif
-    TempDir dir;
-    write_file(dir / "real" / "CUSTOM.ORB", "old\n");
-    fs::create_directories(dir / "links");
-    fs::create_symlink("../real/CUSTOM.ORB", dir / "links" / "CUSTOM.ORB");
-    atomic_write(dir / "links" / "CUSTOM.ORB", "new\n");
-    EXPECT_TRUE(fs::is_symlink(dir / "links" / "CUSTOM.ORB"));
-    EXPECT_EQ(read_file(dir / "real" / "CUSTOM.ORB"), "new\n");
-}
-
-TEST(AtomicWrite, FailureLeavesTargetAndNoTemporaryFile) {
-#ifdef _WIN32
-    GTEST_SKIP() << "Windows has no read-only folders; the rename failure is covered in tests/platform";
-#else
-    if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
-#endif
-    TempDir dir;
-    write_file(dir / "ro" / "CUSTOM.ORB", "keep\n");
-    fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_THROW(atomic_write(dir / "ro" / "CUSTOM.ORB", "lost\n"), Error);
-    fs::permissions(dir / "ro", fs::perms::owner_all);
-    EXPECT_EQ(read_file(dir / "ro" / "CUSTOM.ORB"), "keep\n");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "ro"), fs::directory_iterator()), 1);
-}
-
-TEST(AtomicWrite, RenameFailureRemovesTemporaryFile) {
-    // Renaming a file onto a non-empty folder fails even for root.
-    TempDir dir;
-    write_file(dir / "CUSTOM.ORB" / "inside", "x");
-    EXPECT_THROW(atomic_write(dir / "CUSTOM.ORB", "data\n"), Error);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
-}
-
-TEST(AtomicWrite, ClearsOwnLeftoversOlderThanTenMinutes) {
-    TempDir dir;
-    const auto age = [&](const std::string& name, std::chrono::minutes minutes) {
-        write_file(dir / name, "left over");
-        fs::last_write_time(dir / name, fs::file_time_type::clock::now() - minutes);
-    };
-    age(".CUSTOM.ORB.a1B2c3", std::chrono::minutes(11));       // a killed run's temporary file
-    age(".CUSTOM.ORB.4242.98765.tmp", std::chrono::minutes(60));  // the same from Windows
-    age(".CUSTOM.ORB.x9Y8z7", std::chrono::minutes(2));        // maybe a write under way
-    age(".other.orb.a1B2c3", std::chrono::minutes(60));        // another file's
-    age(".CUSTOM.ORB.notes", std::chrono::minutes(60));        // not our name form
-    age("CUSTOM.ORB.a1B2c3", std::chrono::minutes(60));
-    atomic_write(dir / "CUSTOM.ORB", "data\n");
-    std::set<std::string> left;
-    for (const auto& entry : fs::directory_iterator(dir.path())) left.insert(entry.path().filename().string());
-    EXPECT_EQ(left, (std::set<std::string>{"CUSTOM.ORB", ".CUSTOM.ORB.x9Y8z7", ".other.orb.a1B2c3", ".CUSTOM.ORB.notes",
-                                           "CUSTOM.ORB.a1B2c3"}));
 }
 
 TEST(ExistingOrEmpty, MissingFileOrFolderGivesEmptyCatalogueWithHeader) {

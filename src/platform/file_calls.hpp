@@ -1,0 +1,54 @@
+#pragma once
+// The system calls behind AtomicFile, reached through one table so that a
+// test can make any of them fail on demand, without special folders or root.
+// The shipped program pays one indirect call per system call.
+#include <cstddef>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/types.h>
+#endif
+
+namespace larkspan::platform {
+
+#ifdef _WIN32
+struct FileCalls {
+    HANDLE(WINAPI* create_file)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
+    BOOL(WINAPI* write_file)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+    BOOL(WINAPI* flush_file_buffers)(HANDLE);
+    BOOL(WINAPI* move_file_ex)(LPCWSTR, LPCWSTR, DWORD);
+};
+#else
+struct FileCalls {
+    int (*mkstemp)(char* pattern);  // creates and opens the temporary file
+    ssize_t (*write)(int fd, const void* data, std::size_t size);
+    int (*fchmod)(int fd, mode_t mode);
+    int (*fsync)(int fd);
+    int (*close)(int fd);
+    int (*rename)(const char* from, const char* to);
+};
+#endif
+
+// The operating system's own functions.
+FileCalls system_file_calls() noexcept;
+// The table in use.
+const FileCalls& file_calls() noexcept;
+
+// Puts `replacement` in use for as long as it lives, then the table it found.
+// It cannot be copied or made on the heap, so a test that ends cannot leave
+// it switched on for the next.
+class FileCallsOverride {
+public:
+    explicit FileCallsOverride(const FileCalls& replacement) noexcept;
+    ~FileCallsOverride();
+    FileCallsOverride(const FileCallsOverride&) = delete;
+    FileCallsOverride& operator=(const FileCallsOverride&) = delete;
+    static void* operator new(std::size_t) = delete;
+    static void* operator new[](std::size_t) = delete;
+
+private:
+    FileCalls saved_;
+};
+
+}  // namespace larkspan::platform
