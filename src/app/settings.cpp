@@ -130,7 +130,7 @@ std::string setting_text(const Settings& settings, const char* key) {
 
 bool setting_flag(const Settings& settings, const char* key, bool fallback) {
     if (!settings.contains(key)) return fallback;
-    return truthy(settings[key]);
+    return text::truthy(settings[key]);
 }
 
 }  // namespace larkspan

@@ -45,7 +45,7 @@ platform::Instant timestamp_field(const text::Json& status, const char* key) {
     return _parse_utc(v.get_ref<const std::string&>());
 }
 
-bool flag(const text::Json& status, const char* key) { return status.contains(key) && truthy(status[key]); }
+bool flag(const text::Json& status, const char* key) { return status.contains(key) && text::truthy(status[key]); }
 
 OrbitFile parse_body(std::string body) {
     if (body.starts_with("\xEF\xBB\xBF")) body.erase(0, 3);
@@ -57,20 +57,6 @@ void report(const ProgressCallback& progress, int percent, const char* text) {
 }
 
 }  // namespace
-
-bool truthy(const text::Json& v) {
-    switch (v.type()) {
-        case text::Json::value_t::null: return false;
-        case text::Json::value_t::boolean: return v.get<bool>();
-        case text::Json::value_t::number_integer: return v.get<std::int64_t>() != 0;
-        case text::Json::value_t::number_unsigned: return v.get<std::uint64_t>() != 0;
-        case text::Json::value_t::number_float: return v.get<double>() != 0.0;
-        case text::Json::value_t::string: return !v.get_ref<const std::string&>().empty();
-        case text::Json::value_t::array:
-        case text::Json::value_t::object: return !v.empty();
-        default: return true;
-    }
-}
 
 std::string user_agent() { return "Larkspan/1.0"; }
 

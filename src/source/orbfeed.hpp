@@ -50,7 +50,4 @@ CurrentOrbits download_current(const std::string& source_url, const ProgressCall
                                const DownloadOptions& options = {},
                                std::optional<platform::Instant> now = std::nullopt);
 
-// Truth value of a JSON value: false, null, 0, "" (and empty containers) are false.
-bool truthy(const text::Json& value);
-
 }  // namespace larkspan

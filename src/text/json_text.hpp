@@ -38,4 +38,7 @@ std::string format_double(double value);
 // A string as a JSON literal, quotes included.
 std::string json_quote(std::string_view s);
 
+// Truth value of a JSON value: false, null, 0, "" (and empty containers) are false.
+bool truthy(const Json& value);
+
 }  // namespace larkspan::text

@@ -96,5 +96,14 @@ TEST(OutsideJson, ManyKeysKeepTheirOrder) {
     EXPECT_EQ(std::next(doc.begin(), 7).key(), "k7");
 }
 
+TEST(JsonTruth, FalseNullZeroAndEmptyAreFalse) {
+    const std::pair<const char*, bool> cases[] = {
+        {"false", false}, {"null", false}, {"0", false},  {"0.0", false}, {"-0.0", false}, {"\"\"", false},
+        {"[]", false},    {"{}", false},   {"true", true}, {"-1", true},  {"18446744073709551615", true},
+        {"1e-300", true}, {"\"0\"", true}, {"\"false\"", true}, {"[0]", true}, {"{\"a\": null}", true},
+    };
+    for (const auto& [literal, truth] : cases) EXPECT_EQ(truthy(Json::parse(literal)), truth) << literal;
+}
+
 }  // namespace
 }  // namespace larkspan::text
