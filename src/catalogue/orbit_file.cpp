@@ -82,7 +82,7 @@ OrbitFile parse_orbit_text(std::string text) { return parse_catalogue(std::move(
 
 OrbitFile read_orbit_file(const fs::path& path) {
     std::string bytes = platform::read_file_bytes(path);
-    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+    bytes.erase(0, bytes.size() - text::skip_bom(bytes).size());
     // Removing every stale record leaves a file of header lines only; that
     // is an empty catalogue, not a broken one, or no later run could succeed.
     return parse_catalogue(text::decode_lossy(std::move(bytes)), false);

@@ -10,6 +10,7 @@
 
 #include "platform/http.hpp"
 #include "source/service_url.hpp"
+#include "source/utc_time.hpp"
 #include "text/error.hpp"
 #include "text/utf8.hpp"
 
@@ -29,13 +30,6 @@ constexpr std::int64_t MICROS_PER_SECOND = 1000000;
 // The years a civil date may have (those of ISO 8601 without expansion).
 constexpr int MIN_YEAR = 1;
 constexpr int MAX_YEAR = 9999;
-
-bool leap_year(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int days_in_month(int year, int month) {
-    static constexpr int DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && leap_year(year) ? 29 : DAYS[month - 1];
-}
 
 bool valid_date(int year, int month, int day) {
     return year >= MIN_YEAR && year <= MAX_YEAR && month >= 1 && month <= 12 && day >= 1 &&
@@ -88,115 +82,14 @@ double packed_epoch_to_jd(std::string_view value) {
 
 double datetime_to_jd(platform::Instant instant) { return jd_from_unix_micros(instant.time_since_epoch().count()); }
 
-namespace {
-
-struct Scanner {
-    std::string_view s;
-    std::size_t pos = 0;
-    bool done() const { return pos >= s.size(); }
-    bool take(char c) {
-        if (!done() && s[pos] == c) {
-            ++pos;
-            return true;
-        }
-        return false;
-    }
-    bool number(int count, int& out) {
-        if (pos + static_cast<std::size_t>(count) > s.size()) return false;
-        int v = 0;
-        for (int i = 0; i < count; ++i) {
-            const char c = s[pos + static_cast<std::size_t>(i)];
-            if (!is_digit(c)) return false;
-            v = v * 10 + (c - '0');
-        }
-        pos += static_cast<std::size_t>(count);
-        out = v;
-        return true;
-    }
-    // Digits after a decimal mark as microseconds; further digits are cut off.
-    bool fraction(std::int64_t& micros) {
-        const std::size_t start = pos;
-        std::int64_t v = 0;
-        int n = 0;
-        while (!done() && is_digit(s[pos])) {
-            if (n < 6) {
-                v = v * 10 + (s[pos] - '0');
-                ++n;
-            }
-            ++pos;
-        }
-        if (pos == start) return false;
-        for (; n < 6; ++n) v *= 10;
-        micros = v;
-        return true;
-    }
-};
-
-// [+-]HH[:MM[:SS[.ffffff]]] or [+-]HHMM; seconds east of UTC, absent on error.
-std::optional<std::int64_t> parse_offset_micros(Scanner& c) {
-    const int sign = c.s[c.pos] == '-' ? -1 : 1;
-    ++c.pos;
-    int h = 0, m = 0, sec = 0;
-    std::int64_t frac = 0;
-    if (!c.number(2, h)) return std::nullopt;
-    if (c.take(':')) {
-        if (!c.number(2, m)) return std::nullopt;
-        if (c.take(':')) {
-            if (!c.number(2, sec)) return std::nullopt;
-            if (c.take('.') && !c.fraction(frac)) return std::nullopt;
-        }
-    } else if (!c.done() && !c.number(2, m)) {
-        return std::nullopt;
-    }
-    if (h > 23 || m > 59 || sec > 59) return std::nullopt;
-    return sign * ((h * 3600LL + m * 60LL + sec) * MICROS_PER_SECOND + frac);
-}
-
-std::optional<std::int64_t> parse_iso_micros(std::string_view text) {
-    Scanner c{text};
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    std::int64_t micros = 0, offset = 0;
-    if (!c.number(4, year) || !c.take('-') || !c.number(2, month) || !c.take('-') || !c.number(2, day)) {
-        return std::nullopt;
-    }
-    if (!c.done()) {
-        if (!c.take('T') && !c.take(' ')) return std::nullopt;
-        if (!c.number(2, hour)) return std::nullopt;
-        if (c.take(':')) {
-            if (!c.number(2, minute)) return std::nullopt;
-            if (c.take(':')) {
-                if (!c.number(2, second)) return std::nullopt;
-                if ((c.take('.') || c.take(',')) && !c.fraction(micros)) return std::nullopt;
-            }
-        }
-        if (!c.done() && (c.s[c.pos] == '+' || c.s[c.pos] == '-')) {
-            const auto parsed = parse_offset_micros(c);
-            if (!parsed) return std::nullopt;
-            offset = *parsed;
-        }
-        if (!c.done()) return std::nullopt;
-    }
-    if (!valid_date(year, month, day) || hour > 23 || minute > 59 || second > 59) return std::nullopt;
-    const std::int64_t seconds = platform::days_from_civil(year, month, day) * 86400 + hour * 3600LL +
-                                 minute * 60LL + second;
-    return seconds * MICROS_PER_SECOND + micros - offset;
-}
-
-}  // namespace
-
 double iso_to_jd(std::string_view text) {
-    std::string normal;
-    normal.reserve(text.size() + 8);
-    for (char ch : text) {
-        if (ch == 'Z') {
-            normal += "+00:00";
-        } else {
-            normal.push_back(ch);
-        }
-    }
-    const auto micros = parse_iso_micros(normal);
-    if (!micros) throw Error("Ungültiger ISO-8601-Zeitpunkt: '" + std::string(text) + "'");
-    return jd_from_unix_micros(*micros);
+    const auto t = scan_iso_time(text);
+    if (!t) throw Error("Ungültiger ISO-8601-Zeitpunkt: '" + std::string(text) + "'");
+    // An instant for the sky is meant in UTC unless it says otherwise; the
+    // machine's zone has no say in where an object stands.
+    const std::int64_t micros =
+        platform::unix_from_utc(t->civil) * MICROS_PER_SECOND + t->micros - t->offset_micros.value_or(0);
+    return jd_from_unix_micros(micros);
 }
 
 std::string jd_to_text(double jd) {
@@ -444,7 +337,7 @@ std::string fetch_text(const std::string& url, const FetchOptions& options) {
 }
 
 std::string decode_text(std::string bytes) {
-    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+    bytes.erase(0, bytes.size() - text::skip_bom(bytes).size());
     // The usual file is plain ASCII, which needs no decoding at all.
     const char* p = bytes.data();
     const char* const end = p + bytes.size();

@@ -39,16 +39,16 @@ double poll_interval(const text::Json& status) {
 }
 
 platform::Instant timestamp_field(const text::Json& status, const char* key) {
-    if (!status.contains(key)) return _parse_utc("");
+    if (!status.contains(key)) return parse_utc("");
     const auto& v = status[key];
     if (!v.is_string()) throw Error(std::string("Ungültiger Zeitstempel in ") + key + ": " + text::shown(v.dump()));
-    return _parse_utc(v.get_ref<const std::string&>());
+    return parse_utc(v.get_ref<const std::string&>());
 }
 
 bool flag(const text::Json& status, const char* key) { return status.contains(key) && text::truthy(status[key]); }
 
 OrbitFile parse_body(std::string body) {
-    if (body.starts_with("\xEF\xBB\xBF")) body.erase(0, 3);
+    body.erase(0, body.size() - text::skip_bom(body).size());
     return parse_orbit_text(text::decode_lossy(std::move(body)));
 }
 

@@ -8,6 +8,10 @@
 namespace larkspan {
 namespace {
 
+constexpr std::int64_t MICROS_PER_SECOND = 1000000;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
 struct Cursor {
     std::string_view s;
     std::size_t pos = 0;
@@ -24,14 +28,51 @@ struct Cursor {
         int v = 0;
         for (int i = 0; i < count; ++i) {
             const char c = s[pos + static_cast<std::size_t>(i)];
-            if (c < '0' || c > '9') return false;
+            if (!is_digit(c)) return false;
             v = v * 10 + (c - '0');
         }
         pos += static_cast<std::size_t>(count);
         out = v;
         return true;
     }
+    // Digits after a decimal mark as microseconds; further digits are cut off.
+    bool fraction(std::int64_t& micros) {
+        const std::size_t start = pos;
+        std::int64_t v = 0;
+        int n = 0;
+        while (!done() && is_digit(s[pos])) {
+            if (n < 6) {
+                v = v * 10 + (s[pos] - '0');
+                ++n;
+            }
+            ++pos;
+        }
+        if (pos == start) return false;
+        for (; n < 6; ++n) v *= 10;
+        micros = v;
+        return true;
+    }
 };
+
+// [+-]HH[:MM[:SS[.ffffff]]] or [+-]HHMM, in microseconds east of UTC.
+std::optional<std::int64_t> scan_offset(Cursor& c) {
+    const int sign = c.s[c.pos] == '-' ? -1 : 1;
+    ++c.pos;
+    int h = 0, m = 0, sec = 0;
+    std::int64_t frac = 0;
+    if (!c.digits(2, h)) return std::nullopt;
+    if (c.take(':')) {
+        if (!c.digits(2, m)) return std::nullopt;
+        if (c.take(':')) {
+            if (!c.digits(2, sec)) return std::nullopt;
+            if (c.take('.') && !c.fraction(frac)) return std::nullopt;
+        }
+    } else if (!c.done() && !c.digits(2, m)) {
+        return std::nullopt;
+    }
+    if (h > 23 || m > 59 || sec > 59) return std::nullopt;
+    return sign * ((h * 3600LL + m * 60LL + sec) * MICROS_PER_SECOND + frac);
+}
 
 [[noreturn]] void bad(std::string_view text) {
     throw Error("Ungültiger Zeitstempel: '" + text::shown(text) + "'");
@@ -39,61 +80,52 @@ struct Cursor {
 
 }  // namespace
 
-platform::Instant _parse_utc(std::string_view text) {
+bool leap_year(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int days_in_month(int year, int month) {
+    static constexpr int DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && leap_year(year) ? 29 : DAYS[month - 1];
+}
+
+std::optional<IsoTime> scan_iso_time(std::string_view text) {
     Cursor c{text};
-    platform::CivilTime t;
-    if (!c.digits(4, t.year) || !c.take('-') || !c.digits(2, t.month) || !c.take('-') || !c.digits(2, t.day)) bad(text);
-    long long micros = 0;
-    bool has_offset = false;
-    int offset_seconds = 0;
+    IsoTime out;
+    platform::CivilTime& t = out.civil;
+    t = platform::CivilTime{0, 0, 0, 0, 0, 0};
+    if (!c.digits(4, t.year) || !c.take('-') || !c.digits(2, t.month) || !c.take('-') || !c.digits(2, t.day)) {
+        return std::nullopt;
+    }
     if (!c.done()) {
-        if (!c.take('T') && !c.take(' ')) bad(text);
-        if (!c.digits(2, t.hour)) bad(text);
+        if (!c.take('T') && !c.take(' ')) return std::nullopt;
+        if (!c.digits(2, t.hour)) return std::nullopt;
         if (c.take(':')) {
-            if (!c.digits(2, t.minute)) bad(text);
+            if (!c.digits(2, t.minute)) return std::nullopt;
             if (c.take(':')) {
-                if (!c.digits(2, t.second)) bad(text);
-                if (c.take('.') || c.take(',')) {
-                    int n = 0;
-                    long long frac = 0;
-                    while (!c.done() && c.s[c.pos] >= '0' && c.s[c.pos] <= '9') {
-                        if (n < 6) frac = frac * 10 + (c.s[c.pos] - '0');
-                        ++n;
-                        ++c.pos;
-                    }
-                    if (n == 0) bad(text);
-                    for (int k = n; k < 6; ++k) frac *= 10;
-                    micros = frac;
-                }
+                if (!c.digits(2, t.second)) return std::nullopt;
+                if ((c.take('.') || c.take(',')) && !c.fraction(out.micros)) return std::nullopt;
             }
         }
         if (c.take('Z')) {
-            has_offset = true;
+            out.offset_micros = 0;
         } else if (!c.done() && (c.s[c.pos] == '+' || c.s[c.pos] == '-')) {
-            const int sign = c.s[c.pos] == '-' ? -1 : 1;
-            ++c.pos;
-            int oh = 0, om = 0, os = 0;
-            if (!c.digits(2, oh)) bad(text);
-            if (c.take(':')) {
-                if (!c.digits(2, om)) bad(text);
-                if (c.take(':') && !c.digits(2, os)) bad(text);
-            } else if (!c.done() && !c.digits(2, om)) {
-                bad(text);
-            }
-            if (oh > 23 || om > 59 || os > 59) bad(text);
-            has_offset = true;
-            offset_seconds = sign * (oh * 3600 + om * 60 + os);
+            out.offset_micros = scan_offset(c);
+            if (!out.offset_micros) return std::nullopt;
         }
-        if (!c.done()) bad(text);
+        if (!c.done()) return std::nullopt;
     }
-    if (t.month < 1 || t.month > 12 || t.day < 1 || t.hour > 23 || t.minute > 59 || t.second > 59) bad(text);
-    static constexpr int DAYS[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (t.year % 4 == 0 && t.year % 100 != 0) || t.year % 400 == 0;
-    if (t.day > DAYS[t.month - 1] || (t.month == 2 && t.day == 29 && !leap) || t.year < 1) bad(text);
+    if (t.year < 1 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > days_in_month(t.year, t.month) ||
+        t.hour > 23 || t.minute > 59 || t.second > 59) {
+        return std::nullopt;
+    }
+    return out;
+}
 
-    const std::int64_t seconds =
-        has_offset ? platform::unix_from_utc(t) - offset_seconds : platform::from_local(t);
-    return platform::Instant(std::chrono::seconds(seconds) + std::chrono::microseconds(micros));
+platform::Instant parse_utc(std::string_view text) {
+    const auto t = scan_iso_time(text);
+    if (!t) bad(text);
+    const std::int64_t seconds = t->offset_micros ? platform::unix_from_utc(t->civil) : platform::from_local(t->civil);
+    return platform::Instant(std::chrono::seconds(seconds) +
+                             std::chrono::microseconds(t->micros - t->offset_micros.value_or(0)));
 }
 
 std::string iso_utc(platform::Instant instant) {

@@ -152,7 +152,7 @@ TEST_F(ApplyRemove, ApplyWritesTheSelectionAndRemovesStaleOnlyWithoutRetention) 
             EXPECT_EQ(r.raw.find(" 10.5 ") != std::string::npos, updated) << r.raw;
         }
         const Settings s = stored();
-        EXPECT_GE(_parse_utc(s["last_orbit_refresh_utc"].get<std::string>()) + std::chrono::seconds(1), before);
+        EXPECT_GE(parse_utc(s["last_orbit_refresh_utc"].get<std::string>()) + std::chrono::seconds(1), before);
         EXPECT_TRUE(s["last_orbit_refresh_utc"].get<std::string>().ends_with("+00:00"));
         EXPECT_TRUE(check_started(*w));
 

@@ -29,7 +29,7 @@ public:
 };
 const auto* const berlin = ::testing::AddGlobalTestEnvironment(new Berlin);
 
-platform::Instant at(const char* iso) { return _parse_utc(iso); }
+platform::Instant at(const char* iso) { return parse_utc(iso); }
 
 std::string record(const std::string& key) {
     return key + " 18.50 0.15 K26CG  12.34567" + std::string(160, ' ') + "20261216";
@@ -52,7 +52,7 @@ TEST(ParseUtc, FormsAndOffsets) {
     EXPECT_EQ(at("2025-03-01T19:04:11"), base);  // local time (UTC+1 here)
     EXPECT_EQ(at("2025-03-01T18:04:11.250Z") - base, std::chrono::milliseconds(250));
     for (const char* bad : {"", "2025-03-01T18:04:11Zjunk", "2025-02-30T00:00:00Z", "yesterday", "2025-13-01"})
-        EXPECT_THROW(_parse_utc(bad), Error) << bad;
+        EXPECT_THROW(parse_utc(bad), Error) << bad;
 }
 
 TEST(IsoUtc, SettingsForm) {
