@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "orbit_envelope/propagation.hpp"
 #include "text/error.hpp"
@@ -11,8 +12,7 @@
 namespace larkspan::orbit_envelope {
 namespace {
 
-constexpr double PI = 3.141592653589793;
-constexpr double RAD_TO_DEG = 180.0 / PI;
+constexpr double RAD_TO_DEG = 180.0 / std::numbers::pi;
 constexpr double TENTH_TOLERANCE = 1e-9;
 
 double median_of_sorted(const std::vector<double>& v) {

@@ -2,13 +2,13 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace larkspan::orbit_envelope {
 namespace {
 
-constexpr double PI = 3.141592653589793;
-constexpr double TWO_PI = 2.0 * PI;
-constexpr double DEG_TO_RAD = PI / 180.0;
+constexpr double TWO_PI = 2.0 * std::numbers::pi;
+constexpr double DEG_TO_RAD = std::numbers::pi / 180.0;
 constexpr double J2000_JD = 2451545.0;
 constexpr double DAYS_PER_CENTURY = 36525.0;
 constexpr int KEPLER_MAX_STEPS = 30;
@@ -48,7 +48,7 @@ struct KeplerSolution {
 KeplerSolution kepler(double M, double e) {
     // From pi (in M's own turn of the circle) Newton converges monotonically
     // for every M, since E - e sin E is convex on [0, pi] and concave beyond.
-    double E = e < HIGH_ECCENTRICITY ? M : M - reduce(M, TWO_PI) + PI;
+    double E = e < HIGH_ECCENTRICITY ? M : M - reduce(M, TWO_PI) + std::numbers::pi;
     double at = std::numeric_limits<double>::quiet_NaN(), sin_at = 0, cos_at = 0;
     for (int step = 0; step < KEPLER_MAX_STEPS; ++step) {
         at = E;

@@ -99,13 +99,6 @@ void global_init() {
 
 }  // namespace
 
-std::optional<std::string> HttpResponse::header(std::string_view name) const {
-    std::optional<std::string> found;
-    for (const auto& [n, v] : headers)
-        if (detail::iequals(n, name)) found = v;
-    return found;
-}
-
 HttpResponse http_get(const HttpRequest& request) {
     global_init();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
@@ -158,13 +151,6 @@ HttpResponse http_get(const HttpRequest& request) {
     if (t.announced && static_cast<std::uint64_t>(received) < *t.announced && !t.response.header("Transfer-Encoding"))
         throw HttpError(detail::short_body_message(static_cast<std::uint64_t>(received), *t.announced));
     return std::move(t.response);
-}
-
-std::optional<std::int64_t> parse_http_date(std::string_view text) {
-    const std::string s(text);
-    const time_t t = curl_getdate(s.c_str(), nullptr);
-    if (t == static_cast<time_t>(-1)) return std::nullopt;
-    return static_cast<std::int64_t>(t);
 }
 
 }  // namespace larkspan::platform

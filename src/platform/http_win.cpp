@@ -2,12 +2,9 @@
 #include <winhttp.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <vector>
 
-#include "platform/clock.hpp"
 
 #include "platform/http.hpp"
 #include "platform/http_common.hpp"
@@ -58,13 +55,6 @@ std::wstring query_url(HINTERNET request) {
 }
 
 }  // namespace
-
-std::optional<std::string> HttpResponse::header(std::string_view name) const {
-    std::optional<std::string> found;
-    for (const auto& [n, v] : headers)
-        if (detail::iequals(n, name)) found = v;
-    return found;
-}
 
 HttpResponse http_get(const HttpRequest& request) {
     const detail::Deadline deadline(request.limits);
@@ -171,42 +161,6 @@ HttpResponse http_get(const HttpRequest& request) {
     if (announced && *announced != response.body.size())
         throw HttpError(detail::short_body_message(response.body.size(), *announced));
     return response;
-}
-
-// The three forms HTTP allows (IMF-fixdate, RFC 850, asctime), read strictly:
-// WinHttpTimeToSystemTime takes almost any text and knows only the first form.
-std::optional<std::int64_t> parse_http_date(std::string_view text) {
-    const std::string s(detail::trim_ascii(text));
-    static constexpr std::string_view MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    char weekday[16] = {}, month[4] = {}, zone[4] = {};
-    int day = 0, year = 0, hour = 0, minute = 0, second = 0, used = -1;
-    const auto whole = [&](int fields, int expected) { return fields == expected && used == static_cast<int>(s.size()); };
-    bool two_digit_year = false;
-    if (whole(std::sscanf(s.c_str(), "%15[A-Za-z], %2d %3[A-Za-z] %4d %2d:%2d:%2d %3[A-Z]%n", weekday, &day, month,
-                          &year, &hour, &minute, &second, zone, &used),
-              8)) {
-    } else if (used = -1, whole(std::sscanf(s.c_str(), "%15[A-Za-z], %2d-%3[A-Za-z]-%2d %2d:%2d:%2d %3[A-Z]%n", weekday,
-                                            &day, month, &year, &hour, &minute, &second, zone, &used),
-                                8)) {
-        two_digit_year = true;
-    } else if (used = -1, whole(std::sscanf(s.c_str(), "%3[A-Za-z] %3[A-Za-z] %2d %2d:%2d:%2d %4d%n", weekday, month,
-                                            &day, &hour, &minute, &second, &year, &used),
-                                7)) {
-        std::strcpy(zone, "GMT");
-    } else {
-        return std::nullopt;
-    }
-    if (std::string_view(zone) != "GMT") return std::nullopt;
-    if (two_digit_year) year += year < 70 ? 2000 : 1900;
-    int month_number = 0;
-    for (int i = 0; i < 12; ++i)
-        if (MONTHS[i] == month) month_number = i + 1;
-    if (month_number == 0 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return std::nullopt;
-    const CivilTime utc{year, month_number, day, hour, minute, second};
-    const std::int64_t seconds = unix_from_utc(utc);
-    if (utc_from_unix(seconds - (second == 60 ? 1 : 0)).day != day) return std::nullopt;  // 31 Feb and the like
-    return seconds;
 }
 
 }  // namespace larkspan::platform

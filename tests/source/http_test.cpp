@@ -247,7 +247,11 @@ TEST(ParseHttpDate, Forms) {
     EXPECT_EQ(platform::parse_http_date("Sat, 01 Mar 2025 18:04:11 GMT"), 1740852251);
     EXPECT_EQ(platform::parse_http_date("Saturday, 01-Mar-25 18:04:11 GMT"), 1740852251);
     EXPECT_EQ(platform::parse_http_date("Sat Mar  1 18:04:11 2025"), 1740852251);
-    EXPECT_FALSE(platform::parse_http_date("not a date"));
+    // What neither form allows is refused on every system alike.
+    for (const char* other : {"not a date", "Sat, 01 Mar 2025 18:04:11", "Sat, 01 Mar 2025 18:04:11 +0000",
+                              "Sat, 01 Mar 2025 18:04:11 UTC", "2025-03-01T18:04:11Z", "01 Mar 2025 18:04:11 GMT",
+                              "Sat, 31 Feb 2025 18:04:11 GMT", "Sat, 01 Mar 2025 18:04:11 GMT then more"})
+        EXPECT_FALSE(platform::parse_http_date(other)) << other;
 }
 
 }  // namespace
