@@ -18,6 +18,7 @@
 #include "bench_records.hpp"
 #include "catalogue/orbit_file.hpp"
 #include "gui/application.hpp"
+#include "support/orbit_files.hpp"
 
 namespace {
 
@@ -82,8 +83,8 @@ int main(int argc, char** argv) {
         current_lines.push_back(larkspan::bench::record(i, i % 10 == 0));
     }
     for (std::size_t i = 0; i < records / 10; ++i) current_lines.push_back(larkspan::bench::record(records + i, false));
-    const larkspan::OrbitFile local = larkspan::make_orbit_file({}, local_lines);
-    const larkspan::OrbitFile current = larkspan::make_orbit_file({}, current_lines);
+    const larkspan::OrbitFile local = larkspan::test::make_orbit_file({}, local_lines);
+    const larkspan::OrbitFile current = larkspan::test::make_orbit_file({}, current_lines);
     const larkspan::Comparison result = larkspan::comparison(local, current);
 
     QTemporaryDir folder;

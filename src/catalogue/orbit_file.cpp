@@ -135,21 +135,4 @@ OrbitFile existing_or_empty(const std::optional<fs::path>& path, const std::vect
     return empty;
 }
 
-OrbitFile make_orbit_file(std::vector<std::string> header, const std::vector<std::string>& lines) {
-    OrbitFile file;
-    file.header = std::move(header);
-    std::string joined;
-    for (const auto& l : lines) joined += l + "\n";
-    auto storage = std::make_shared<const std::string>(std::move(joined));
-    std::size_t pos = 0;
-    for (const auto& l : lines) {
-        const std::string_view line(storage->data() + pos, l.size());
-        file.records.push_back(OrbitRecord{stable_key(line), line});
-        pos += l.size() + 1;
-    }
-    sort_unique_keep_last(file.records);
-    file.storage.push_back(std::move(storage));
-    return file;
-}
-
 }  // namespace larkspan

@@ -352,11 +352,4 @@ std::string decode_text(std::string bytes) {
     return text::decode_lossy(std::move(bytes));
 }
 
-FetchedSamples fetch_samples(const std::string& url, const FetchOptions& options) {
-    const std::string text = fetch_text(url, options);
-    FetchedSamples out;
-    out.samples = parse_samples(text, out.line_count);
-    return out;
-}
-
 }  // namespace larkspan::orbit_envelope

@@ -90,11 +90,6 @@ struct FetchOptions {
     platform::DownloadLimits limits = platform::ORBIT_FILE_LIMITS;
 };
 
-struct FetchedSamples {
-    std::vector<SampleOrbit> samples;
-    std::size_t line_count = 0;
-};
-
 // Downloaded bytes as text: a leading byte-order mark skipped, bytes that are
 // not UTF-8 replaced by U+FFFD.
 std::string decode_text(std::string bytes);
@@ -103,8 +98,5 @@ std::string decode_text(std::string bytes);
 // decode_text. A failed download raises
 // "Download der Variantenbahnen fehlgeschlagen: {reason}".
 std::string fetch_text(const std::string& url, const FetchOptions& options = {});
-
-// fetch_text, then parse_samples.
-FetchedSamples fetch_samples(const std::string& url, const FetchOptions& options = {});
 
 }  // namespace larkspan::orbit_envelope

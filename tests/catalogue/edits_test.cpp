@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/orbit_file.hpp"
+#include "support/orbit_files.hpp"
 #include "support/temp_dir.hpp"
 #include "text/error.hpp"
 
 namespace larkspan {
 namespace {
+using test::make_orbit_file;
 using Keys = std::vector<std::string>;
 
 std::string rec(const std::string& key, const std::string& tail = "v1") {

@@ -4,11 +4,13 @@
 
 #include <filesystem>
 
+#include "support/orbit_files.hpp"
 #include "support/temp_dir.hpp"
 #include "text/error.hpp"
 
 namespace larkspan {
 namespace {
+using test::make_orbit_file;
 namespace fs = std::filesystem;
 using test::read_file;
 using test::TempDir;
