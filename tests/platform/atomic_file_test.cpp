@@ -40,7 +40,7 @@ TEST(AtomicWrite, CreatesFoldersAndKeepsPermissions) {
     platform::atomic_write(target, "one\n");
     EXPECT_EQ(read_file(target), "one\n");
 
-#ifndef _WIN32  // Windows has no permission bits; its read-only flag is tested in tests/platform
+#ifndef _WIN32  // Windows has no permission bits; its read-only flag is tested under Wine (tests/windows)
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 #endif
     platform::atomic_write(target, "two\n");
@@ -80,7 +80,7 @@ TEST(AtomicWrite, SymbolicLinkStaysALinkAndItsTargetIsReplaced) {
 
 TEST(AtomicWrite, FailureLeavesTargetAndNoTemporaryFile) {
 #ifdef _WIN32
-    GTEST_SKIP() << "Windows has no read-only folders; the rename failure is covered in tests/platform";
+    GTEST_SKIP() << "Windows has no read-only folders; AtomicFileSystemCalls makes each step fail";
 #else
     if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
 #endif

@@ -116,6 +116,17 @@ TEST(OrbfeedIsCurrent, UnreadableValuesAreErrors) {
     }
 }
 
+TEST(HttpGet, DownloadErrorsCarryTheGermanPrefix) {
+    test::LoopbackServer server;
+    server.start();
+    try {
+        download_response(server.base_url() + "missing", {1, ""}, platform::DOCUMENT_LIMITS);
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "Download der aktuellen Bahnen fehlgeschlagen: Not Found");
+    }
+}
+
 TEST(StatusUrl, BesideTheSource) {
     EXPECT_EQ(status_url_for(default_source_url()), default_status_url());
     EXPECT_EQ(status_url_for("https://h.example/mirror/CUSTOM.ORB"), "https://h.example/mirror/status.json");

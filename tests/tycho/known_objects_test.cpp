@@ -25,9 +25,9 @@ TEST(WindowsWithTitle, ContainsWithFullCaseFoldingInEnumerationOrder) {
     desk.add_window("Tycho-Viewer");
     const auto c = desk.add_window("Image - tycho v9");
     const auto s = desk.add_window("GROSSE STRASSE");
-    EXPECT_EQ(_windows_with_title("Tycho v", desk), (std::vector<platform::WindowHandle>{a, c}));
-    EXPECT_EQ(_windows_with_title("straße", desk), std::vector<platform::WindowHandle>{s});
-    EXPECT_TRUE(_windows_with_title("Known Object Database", desk).empty());
+    EXPECT_EQ(windows_with_title("Tycho v", desk), (std::vector<platform::WindowHandle>{a, c}));
+    EXPECT_EQ(windows_with_title("straße", desk), std::vector<platform::WindowHandle>{s});
+    EXPECT_TRUE(windows_with_title("Known Object Database", desk).empty());
 }
 
 TEST(MenuCommandId, FirstCommandItemInPreOrder) {
@@ -53,7 +53,7 @@ TEST(MenuCommandId, FirstCommandItemInPreOrder) {
     for (const auto& c : cases) {
         desk.main_menu = c.menu;
         const auto window = desk.start_tycho();
-        EXPECT_EQ(_menu_command_id(window, "Known Objects", desk), c.id) << c.name;
+        EXPECT_EQ(menu_command_id(window, "Known Objects", desk), c.id) << c.name;
     }
 }
 

@@ -10,7 +10,6 @@
 #include <zlib.h>
 #endif
 
-#include "source/orbfeed.hpp"
 #include "support/loopback_server.hpp"
 #include "support/raw_server.hpp"
 #include "support/temp_dir.hpp"
@@ -105,17 +104,6 @@ TEST(HttpGet, CertificatesAreVerified) {
         self_signed.serve("/x", "insecure");
         self_signed.start();
         EXPECT_THROW(http_get(request(self_signed.base_url() + "x", pki.ca_cert.string())), HttpError);
-    }
-}
-
-TEST(HttpGet, DownloadErrorsCarryTheGermanPrefix) {
-    test::LoopbackServer server;
-    server.start();
-    try {
-        _download_response(server.base_url() + "missing", {1, ""}, platform::DOCUMENT_LIMITS);
-        FAIL();
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "Download der aktuellen Bahnen fehlgeschlagen: Not Found");
     }
 }
 
