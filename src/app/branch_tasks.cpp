@@ -2,6 +2,7 @@
 #include <string>
 
 #include "app/branches.hpp"
+#include "platform/system.hpp"
 #include "tasks/scheduled_task.hpp"
 
 namespace larkspan {
@@ -13,13 +14,8 @@ int schedule_branch(const Options& options, const std::string& orbit_path, std::
 }
 
 int task_show_branch(std::ostream& out) {
-    std::string listing = task_details();
-#ifdef _WIN32
-    // Standard output is in text mode here and writes every LF as CR LF; the
-    // tool's own CR LF would otherwise come out as CR CR LF.
-    for (std::size_t at = 0; (at = listing.find("\r\n", at)) != std::string::npos;) listing.erase(at, 1);
-#endif
-    out << listing << "\n";
+    // The tool's own CR LF meets a text-mode standard output.
+    out << platform::for_text_stream(task_details()) << "\n";
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace larkspan::platform {
 
@@ -31,6 +32,15 @@ bool has_standard_error();
 // Shows an error that no console would show, in a message box; nothing on
 // systems without one.
 void show_error_box(const std::string& title, const std::string& text);
+
+// The program's arguments after its name as UTF-8, whatever the ANSI code
+// page; on Windows the console's output is switched to UTF-8 as well.
+std::vector<std::string> program_arguments(int argc, char** argv);
+
+// Text for a text-mode output stream. Windows writes every LF of such a
+// stream as CR LF, so a CR LF in the text is handed over as LF there (or it
+// would come out as CR CR LF); elsewhere the text is unchanged.
+std::string for_text_stream(std::string text);
 
 // Paths in the file system's own encoding from/to UTF-8 text.
 std::filesystem::path path_from_utf8(const std::string& text);

@@ -53,4 +53,8 @@ void advise_large_buffer(void* data, std::size_t size) {
 std::filesystem::path path_from_utf8(const std::string& text) { return std::filesystem::path(text); }
 std::string path_to_utf8(const std::filesystem::path& path) { return path.string(); }
 
+std::vector<std::string> program_arguments(int argc, char** argv) { return {argv + 1, argv + argc}; }
+
+std::string for_text_stream(std::string text) { return text; }
+
 }  // namespace larkspan::platform

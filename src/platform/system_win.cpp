@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <shellapi.h>
 
 #include <clocale>
 #include <vector>
@@ -59,5 +60,20 @@ void show_error_box(const std::string& title, const std::string& text) {
 
 std::filesystem::path path_from_utf8(const std::string& text) { return std::filesystem::path(win::widen(text)); }
 std::string path_to_utf8(const std::filesystem::path& path) { return win::narrow(path.wstring()); }
+
+std::vector<std::string> program_arguments(int, char**) {
+    SetConsoleOutputCP(CP_UTF8);
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.push_back(win::narrow(argv[i]));
+    LocalFree(argv);
+    return args;
+}
+
+std::string for_text_stream(std::string text) {
+    for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) text.erase(at, 1);
+    return text;
+}
 
 }  // namespace larkspan::platform

@@ -34,9 +34,7 @@ platform::ProcessResult run_tool(const std::vector<std::string>& args) {
 
 platform::ProcessOptions hidden_process_options() {
     platform::ProcessOptions options;
-#ifdef _WIN32
-    options.hide_console = true;
-#endif
+    options.hide_console = true;  // no meaning where consoles are not windows
     return options;
 }
 

@@ -47,11 +47,8 @@ std::string windows_path_form(std::string_view path) {
 }
 
 std::string native_path_form(std::string_view path) {
-#ifdef _WIN32
-    return windows_path_form(path);
-#else
-    return collapse_separators(path, '/');
-#endif
+    if constexpr (PATH_SEPARATOR == '\\') return windows_path_form(path);
+    return collapse_separators(path, PATH_SEPARATOR);
 }
 
 std::string expand_env_references(std::string_view text, const Environment& env) {

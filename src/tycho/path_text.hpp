@@ -1,6 +1,7 @@
 #pragma once
 // Path texts as Tycho and Windows write them: composition, the Windows form,
 // and the expansion of environment references in a path Tycho shows.
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -14,11 +15,7 @@ using Environment = std::function<std::optional<std::string>(const std::string& 
 
 // The separator composed paths are joined with: "\" on Windows, the native
 // one elsewhere, so the same compositions name real files in tests.
-#ifdef _WIN32
-inline constexpr char PATH_SEPARATOR = '\\';
-#else
-inline constexpr char PATH_SEPARATOR = '/';
-#endif
+inline constexpr char PATH_SEPARATOR = static_cast<char>(std::filesystem::path::preferred_separator);
 
 // `base` and each part joined with PATH_SEPARATOR, as plain text.
 std::string join_path(std::string_view base, std::initializer_list<std::string_view> parts);
