@@ -15,9 +15,6 @@
 
 namespace larkspan::orbit_envelope {
 
-// Arcseconds per radian as the report has always used it.
-inline constexpr double ARCSEC_PER_RADIAN = 206264.806;
-
 // The field names are the keys of the rows in the JSON report.
 struct EnvelopeRow {
     std::string designation;
@@ -110,6 +107,18 @@ double round_tenth(double value);
 // position angle (degrees) between the instant and one cadence later, filed
 // under the sample's designation. A caller can stream samples from the text
 // through it without keeping them; make_rows does the same for a list.
+//
+// The motion between two directions (ra0, dec0) and (ra1, dec1), t minutes
+// apart (t = cadence / 60):
+//   dRA  = (ra1 - ra0 brought into -pi..pi) * cos((dec0 + dec1) / 2)
+//   dDec = dec1 - dec0
+//   rate = sqrt(dRA^2 + dDec^2) * ARCSEC_PER_RADIAN / t      arcsec/min
+//   PA   = atan2(dRA, dDec) in degrees, brought into [0, 360)
+// The position angle counts from north (+Dec) through east (+RA): 0 is
+// north, 90 east, as astronomers measure it on the sky. Both are chords
+// over the cadence, not instantaneous derivatives. The flat-sky formula is
+// meant for the short arcs of one cadence; close to a celestial pole it
+// departs from the great-circle distance.
 //
 // With a site it also collects each sample's motion seen from there, with the
 // precise Earth and time of topocentric.hpp; the geocentric figures stay the

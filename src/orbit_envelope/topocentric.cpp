@@ -94,7 +94,6 @@ SkyMotion motion_between_places(const Vec3& p0, const Vec3& p1, double minutes) 
     double angle = std::atan2(dra, ddec) * (180.0 / ERFA_DPI);
     if (angle < 0) angle += 360.0;
     if (angle >= 360.0) angle = 0.0;
-    constexpr double ARCSEC_PER_RADIAN = 206264.806;  // as the geocentric rows
     return {std::sqrt(dra * dra + ddec * ddec) * ARCSEC_PER_RADIAN / minutes, angle + 0.0};
 }
 
