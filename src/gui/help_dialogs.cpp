@@ -97,7 +97,7 @@ void Application::check_updates() {
         const bool local = is_file(local_manifest);
         try {
             bytes = local ? platform::read_file_bytes(local_manifest)
-                          : _download_response(url, options, options.document_limits).body;
+                          : download_response(url, options, options.document_limits).body;
         } catch (const std::exception& e) {
             failure = e.what();
         }

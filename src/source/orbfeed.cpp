@@ -60,8 +60,8 @@ void report(const ProgressCallback& progress, int percent, const char* text) {
 
 std::string user_agent() { return "Larkspan/1.0"; }
 
-platform::HttpResponse _download_response(const std::string& url, const DownloadOptions& options,
-                                          const platform::DownloadLimits& limits) {
+platform::HttpResponse download_response(const std::string& url, const DownloadOptions& options,
+                                         const platform::DownloadLimits& limits) {
     try {
         return platform::http_get({url, user_agent(), options.timeout_seconds, options.ca_bundle, limits});
     } catch (const platform::HttpError& e) {
@@ -71,7 +71,7 @@ platform::HttpResponse _download_response(const std::string& url, const Download
 }
 
 text::Json orbfeed_status(const std::string& source_url, const DownloadOptions& options) {
-    const auto response = _download_response(status_url_for(source_url), options, options.document_limits);
+    const auto response = download_response(status_url_for(source_url), options, options.document_limits);
     const std::string_view body = text::skip_bom(response.body);
     text::require_utf8(body, "Die orbfeed-Statusdatei");
     text::Json doc;
@@ -108,7 +108,7 @@ Freshness orbfeed_is_current(const text::Json& status, std::optional<platform::I
 CurrentOrbits download_current(const std::string& source_url, const ProgressCallback& progress,
                                const DownloadOptions& options, std::optional<platform::Instant> now) {
     report(progress, 15, "orbfeed-Datei laden");
-    auto response = _download_response(source_url, options, options.file_limits);
+    auto response = download_response(source_url, options, options.file_limits);
     if (const auto last_modified = response.header("Last-Modified")) {
         const auto stamp = platform::parse_http_date(*last_modified);
         if (!stamp || *stamp < 0 || *stamp > LATEST_HTTP_DATE) {

@@ -31,8 +31,8 @@ std::string user_agent();  // "Larkspan/1.0"
 
 // GET with our User-Agent. Any failure raises
 // "Download der aktuellen Bahnen fehlgeschlagen: {reason}".
-platform::HttpResponse _download_response(const std::string& url, const DownloadOptions& options,
-                                          const platform::DownloadLimits& limits);
+platform::HttpResponse download_response(const std::string& url, const DownloadOptions& options,
+                                         const platform::DownloadLimits& limits);
 
 text::Json orbfeed_status(const std::string& source_url, const DownloadOptions& options = {});
 

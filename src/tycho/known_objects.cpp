@@ -45,7 +45,7 @@ std::string trim_field(const std::string& raw) {
 
 }  // namespace
 
-std::vector<WindowHandle> _windows_with_title(const std::string& title_part, platform::WindowSystem& windows) {
+std::vector<WindowHandle> windows_with_title(const std::string& title_part, platform::WindowSystem& windows) {
     std::vector<WindowHandle> found;
     if (!windows.available()) return found;
     const std::string wanted = text::casefold(title_part);
@@ -56,15 +56,15 @@ std::vector<WindowHandle> _windows_with_title(const std::string& title_part, pla
     return found;
 }
 
-std::optional<std::uint32_t> _menu_command_id(WindowHandle window, const std::string& wanted_text,
-                                              platform::WindowSystem& windows) {
+std::optional<std::uint32_t> menu_command_id(WindowHandle window, const std::string& wanted_text,
+                                             platform::WindowSystem& windows) {
     auto bar = windows.menu_bar(window);
     if (!bar) return std::nullopt;
     return search_menu(windows, *bar, text::casefold(wanted_text));
 }
 
-void _open_known_objects_with_keyboard(WindowHandle window, platform::WindowSystem& windows,
-                                       platform::MonotonicClock& clock) {
+void open_known_objects_with_keyboard(WindowHandle window, platform::WindowSystem& windows,
+                                      platform::MonotonicClock& clock) {
     windows.bring_to_front(window);
     windows.key_event(VK_ALT, 0);
     windows.key_event(VK_S, 0);
@@ -87,7 +87,7 @@ std::optional<std::string> read_tycho_custom_orb_path(bool start_if_needed, doub
         const auto exe = find_tycho_executable(system);
         if (!exe) return std::nullopt;
 
-        auto mains = _windows_with_title(TYCHO_MAIN_TITLE, windows);
+        auto mains = windows_with_title(TYCHO_MAIN_TITLE, windows);
         if (mains.empty() && start_if_needed && system.launch) {
             const auto program = platform::path_from_utf8(*exe);
             system.launch(program, program.parent_path());
@@ -96,24 +96,24 @@ std::optional<std::string> read_tycho_custom_orb_path(bool start_if_needed, doub
         const double deadline = clock.now() + timeout;
         while (mains.empty() && clock.now() < deadline) {
             clock.sleep(MAIN_WINDOW_POLL);
-            mains = _windows_with_title(TYCHO_MAIN_TITLE, windows);
+            mains = windows_with_title(TYCHO_MAIN_TITLE, windows);
         }
         if (mains.empty()) return std::nullopt;
         const WindowHandle main = mains.front();
 
-        auto dialogs = _windows_with_title(TYCHO_DIALOG_TITLE, windows);
+        auto dialogs = windows_with_title(TYCHO_DIALOG_TITLE, windows);
         const bool opened_here = dialogs.empty();
         if (opened_here) {
-            auto command = _menu_command_id(main, TYCHO_MENU_TEXT, windows);
+            auto command = menu_command_id(main, TYCHO_MENU_TEXT, windows);
             const std::uint32_t id = (command && *command != 0) ? *command : TYCHO_KNOWN_OBJECTS_COMMAND;
             windows.post_message(main, platform::WM_COMMAND_MESSAGE, id, 0);
             clock.sleep(AFTER_COMMAND_PAUSE);
-            dialogs = _windows_with_title(TYCHO_DIALOG_TITLE, windows);
-            if (dialogs.empty()) _open_known_objects_with_keyboard(main, windows, clock);
+            dialogs = windows_with_title(TYCHO_DIALOG_TITLE, windows);
+            if (dialogs.empty()) open_known_objects_with_keyboard(main, windows, clock);
         }
         while (dialogs.empty() && clock.now() < deadline) {
             clock.sleep(DIALOG_POLL);
-            dialogs = _windows_with_title(TYCHO_DIALOG_TITLE, windows);
+            dialogs = windows_with_title(TYCHO_DIALOG_TITLE, windows);
         }
         if (dialogs.empty()) return std::nullopt;
         const WindowHandle dialog = dialogs.front();

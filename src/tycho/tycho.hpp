@@ -60,19 +60,19 @@ std::optional<std::string> find_tycho_executable(const TychoSystem& system = {})
 
 // Top-level windows whose title contains `title_part` (full case folding),
 // hidden ones included, in enumeration order. Empty without a window system.
-std::vector<platform::WindowHandle> _windows_with_title(const std::string& title_part,
-                                                        platform::WindowSystem& windows = platform::system_windows());
+std::vector<platform::WindowHandle> windows_with_title(const std::string& title_part,
+                                                       platform::WindowSystem& windows = platform::system_windows());
 
 // The id of the first command item, depth first through the window's menu
 // bar, whose text without "&" contains `wanted_text` (full case folding).
-std::optional<std::uint32_t> _menu_command_id(platform::WindowHandle window, const std::string& wanted_text,
-                                              platform::WindowSystem& windows = platform::system_windows());
+std::optional<std::uint32_t> menu_command_id(platform::WindowHandle window, const std::string& wanted_text,
+                                             platform::WindowSystem& windows = platform::system_windows());
 
 // Brings `window` to the front and types Alt+S, Down, Enter: Tycho's keyboard
 // route to its Known Objects command.
-void _open_known_objects_with_keyboard(platform::WindowHandle window,
-                                       platform::WindowSystem& windows = platform::system_windows(),
-                                       platform::MonotonicClock& clock = platform::system_monotonic_clock());
+void open_known_objects_with_keyboard(platform::WindowHandle window,
+                                      platform::WindowSystem& windows = platform::system_windows(),
+                                      platform::MonotonicClock& clock = platform::system_monotonic_clock());
 
 // The path in the "MPCORB.CUSTOM" field of Tycho's Known Object Database
 // dialog, environment references expanded. Starts Tycho when none runs

@@ -146,8 +146,8 @@ TEST(FindOrbitFile, TheWindowReadsThePathFromTychosDialog) {
                   "\n\nSoll die App diese vorhandene Datei einlesen?");
     EXPECT_EQ(window.settings["custom_orb"], orbit.string());
 
-    for (auto w : tycho::_windows_with_title("Tycho v")) PostMessageW(reinterpret_cast<HWND>(w), WM_CLOSE, 0, 0);
-    EXPECT_TRUE(wait_for([] { return tycho::_windows_with_title("Tycho v").empty(); }));
+    for (auto w : tycho::windows_with_title("Tycho v")) PostMessageW(reinterpret_cast<HWND>(w), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(wait_for([] { return tycho::windows_with_title("Tycho v").empty(); }));
     RegDeleteTreeW(HKEY_CURRENT_USER, APP_PATH_KEY);
 }
 

@@ -95,11 +95,11 @@ protected:
         fs::create_directories(exe_.parent_path());
         fs::copy_file(test::standin_program("tycho_standin.exe"), exe_);
         set_text(HKEY_CURRENT_USER, APP_PATH_KEY, L"", exe_.wstring());
-        ASSERT_TRUE(_windows_with_title("Tycho v").empty()) << "a Tycho window is left from elsewhere";
+        ASSERT_TRUE(windows_with_title("Tycho v").empty()) << "a Tycho window is left from elsewhere";
     }
     void TearDown() override {
-        for (auto window : _windows_with_title("Tycho v")) PostMessageW(reinterpret_cast<HWND>(window), WM_CLOSE, 0, 0);
-        EXPECT_TRUE(wait_for([] { return _windows_with_title("Tycho v").empty(); }));
+        for (auto window : windows_with_title("Tycho v")) PostMessageW(reinterpret_cast<HWND>(window), WM_CLOSE, 0, 0);
+        EXPECT_TRUE(wait_for([] { return windows_with_title("Tycho v").empty(); }));
     }
 
     void configure(const std::string& field_text) {
@@ -111,9 +111,9 @@ protected:
     }
     void start() {
         ASSERT_TRUE(platform::launch_detached(exe_, exe_.parent_path()));
-        ASSERT_TRUE(wait_for([] { return !_windows_with_title("Tycho v").empty(); }));
+        ASSERT_TRUE(wait_for([] { return !windows_with_title("Tycho v").empty(); }));
     }
-    bool dialog_open() const { return !_windows_with_title("Known Object Database").empty(); }
+    bool dialog_open() const { return !windows_with_title("Known Object Database").empty(); }
 
     RegistryKeys cleanup_;
     test::TempDir dir_;
@@ -132,7 +132,7 @@ TEST_F(StandInTycho, ReadsTheFieldOfTheRunningTychoAndClosesTheDialogItOpened) {
 TEST_F(StandInTycho, LeavesADialogOpenThatWasOpenBefore) {
     configure("C:\\Tycho\\MPCORB.CUSTOM");
     start();
-    PostMessageW(reinterpret_cast<HWND>(_windows_with_title("Tycho v").front()), WM_COMMAND, 32863, 0);
+    PostMessageW(reinterpret_cast<HWND>(windows_with_title("Tycho v").front()), WM_COMMAND, 32863, 0);
     ASSERT_TRUE(wait_for([&] { return dialog_open(); }));
     EXPECT_EQ(read_tycho_custom_orb_path(false), "C:\\Tycho\\MPCORB.CUSTOM");
     std::this_thread::sleep_for(500ms);
@@ -169,7 +169,7 @@ TEST_F(StandInTycho, NotRunningItIsStartedOnlyWhenAsked) {
     EXPECT_EQ(find_custom_orb(text::Json::object(), true), orbit);
     EXPECT_TRUE(wait_for([&] { return !dialog_open(); }));
     EXPECT_EQ(events(), "started\ndialog opened\ndialog closed\n");
-    EXPECT_EQ(_windows_with_title("Tycho v").size(), 1u);  // left running
+    EXPECT_EQ(windows_with_title("Tycho v").size(), 1u);  // left running
 }
 
 }  // namespace
