@@ -13,9 +13,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     try {
-        const auto instant = larkspan::_parse_utc(text);
+        const auto instant = larkspan::parse_utc(text);
         const std::string printed = larkspan::iso_utc(instant);
-        if (larkspan::_parse_utc(printed) != instant) std::abort();
+        if (larkspan::parse_utc(printed) != instant) std::abort();
         larkspan::local_stamp(instant);
     } catch (const larkspan::Error& e) {
         const std::string message = e.what();
