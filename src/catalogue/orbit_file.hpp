@@ -78,10 +78,6 @@ struct FormatCheck {
 };
 FormatCheck compare_orbit_format(const OrbitFile& reference, const OrbitFile& target);
 
-// "all" (any case), a UTF-8 list file, or one designation. Throws Error when a
-// requested designation is not available.
-std::vector<std::string> resolve_cli_selection(const std::string& value, const std::vector<std::string>& available);
-
 // Helper for tests and tools: a catalogue from lines of text.
 OrbitFile make_orbit_file(std::vector<std::string> header, const std::vector<std::string>& lines);
 

@@ -403,7 +403,7 @@ bool Application::eventFilter(QObject* watched, QEvent* event) {
 void Application::_set_status(const QString& message) {
     status_text_ = message;
     status_label->setText(message);
-    const std::string path = setting_string(settings, "custom_orb");
+    const std::string path = setting_text(settings, "custom_orb", OnOtherType::empty);
     path_label->setText("CUSTOM.ORB: " +
                         (path.empty() ? _lang("nicht gefunden – Schaltfläche 'CUSTOM.ORB suchen' oder Tycho: "
                                               "Einstellungen > Known Objects",

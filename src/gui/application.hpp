@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/settings.hpp"
+#include "app/update_run.hpp"
 #include "catalogue/orbit_file.hpp"
 #include "orbit_envelope/envelope.hpp"
 #include "gui/tycho_lookup.hpp"
@@ -67,9 +68,8 @@ public:
 
     // ---- state owned by the window ----
     Settings settings;
-    std::optional<OrbitFile> current;
-    std::optional<OrbitFile> existing;
-    std::vector<std::string> new_keys, changed, stale;
+    // The last check and the edits made from it; empty before the first.
+    std::optional<UpdateRun> update_;
     // Start of the running check or envelope run: the base of the ETA.
     std::chrono::steady_clock::time_point _progress_started = std::chrono::steady_clock::now();
 
@@ -122,8 +122,7 @@ public:
     bool _select_all_shortcut(const QKeyEvent& key);
     void _set_status(const QString& message);
     void _set_progress(double percent, const QString& activity);
-    void _show_comparison(OrbitFile current_set, OrbitFile existing_set, Comparison result,
-                          const std::string& source_detail);
+    void _show_comparison(UpdateRun run);
     void _missing_tycho_path_notice();
     void _toggle_optimal_widths(QTreeWidget* tree, QPushButton* button);
     void _layout_control_buttons(int width);
@@ -153,12 +152,6 @@ public:
     void _connect_dialog_commands();
     // ---- editing CUSTOM.ORB, choosing it, the settings dialog
     //      (apply_remove.cpp, orbit_file_dialogs.cpp, settings_dialog.cpp) ----
-    // The custom_orb the stored results were read from; edits refuse to write
-    // them to any other file.
-    std::string _checked_custom_orb;
-    // What that file was just before the check read it; edits refuse to
-    // overwrite a file that has changed since.
-    platform::FileStamp _checked_stamp;
     // Counts the checks started; results of an overtaken one are dropped.
     unsigned _check_generation = 0;
     std::vector<std::string> selected_update_keys() const;
@@ -176,8 +169,8 @@ public:
     // names now, or the file changed since the check read it; then a check of
     // the file starts (after a warning with `tell`).
     bool _results_match_orb_file(bool tell);
-    // Writes custom_orb atomically; false after an error box naming the reason.
-    bool _write_orb_file(const OrbitFile& file);
+    // The error box of an edit whose write failed; false.
+    bool _report_write_failure(const std::exception& e);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <algorithm>
 #include <exception>
 
@@ -18,17 +17,18 @@
 namespace larkspan::gui {
 namespace {
 
-bool contains(const std::vector<std::string>& keys, const std::string& key) {
-    return std::find(keys.begin(), keys.end(), key) != keys.end();
-}
-
-// The selected lines in list order (the selection itself is kept in click order).
-std::vector<QString> selected_lines(const QListWidget* list) {
-    std::vector<QString> lines;
+// The keys of the selected lines in list order (the selection itself is kept
+// in click order); lines without a key, such as the "none" line, do not count.
+std::vector<std::string> selected_keys(const QListWidget* list) {
+    std::vector<std::string> keys;
     for (int i = 0; i < list->count(); ++i) {
-        if (list->item(i)->isSelected()) lines.push_back(list->item(i)->text());
+        const QListWidgetItem* item = list->item(i);
+        const QVariant key = item->data(Qt::UserRole);
+        if (!item->isSelected() || !key.isValid()) continue;
+        std::string text = key.toString().toStdString();
+        if (std::find(keys.begin(), keys.end(), text) == keys.end()) keys.push_back(std::move(text));
     }
-    return lines;
+    return keys;
 }
 
 }  // namespace
@@ -57,31 +57,10 @@ void Application::_connect_edit_commands() {
     }
 }
 
-std::vector<std::string> Application::selected_update_keys() const {
-    std::vector<std::string> keys;
-    for (const QString& line : selected_lines(update_list)) {
-        const QStringList pieces = line.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
-        if (pieces.isEmpty()) continue;
-        const std::string key = pieces.last().toStdString();
-        if ((contains(new_keys, key) || contains(changed, key)) && !contains(keys, key)) keys.push_back(key);
-    }
-    return keys;
-}
-
-namespace {
-// Unreadable now counts as changed: the write would not be safe either.
-bool unchanged_since(const platform::FileStamp& checked, const std::string& path) {
-    try {
-        return platform::file_stamp(platform::path_from_utf8(path)) == checked;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-}  // namespace
+std::vector<std::string> Application::selected_update_keys() const { return selected_keys(update_list); }
 
 bool Application::_results_match_orb_file(bool tell) {
-    const std::string path = setting_string(settings, "custom_orb");
-    if (_checked_custom_orb == path && unchanged_since(_checked_stamp, path)) return true;
+    if (update_ && update_->still_describes(setting_text(settings, "custom_orb", OnOtherType::empty))) return true;
     // The stored catalogue was read from another file, or this one was edited
     // since (by the user or the scheduled task): writing it would replace
     // orbits the check never saw. Read the file again first.
@@ -95,16 +74,11 @@ bool Application::_results_match_orb_file(bool tell) {
     return false;
 }
 
-bool Application::_write_orb_file(const OrbitFile& file) {
-    try {
-        atomic_write(platform::path_from_utf8(setting_string(settings, "custom_orb")), serialize_orbit_file(file));
-        return true;
-    } catch (const std::exception& e) {
-        dialogs_->error(this, _lang("CUSTOM.ORB konnte nicht geschrieben werden; die Datei bleibt unverändert.\n\n%1",
-                                    "CUSTOM.ORB could not be written; the file is unchanged.\n\n%1")
-                                  .arg(error_text(e)));
-        return false;
-    }
+bool Application::_report_write_failure(const std::exception& e) {
+    dialogs_->error(this, _lang("CUSTOM.ORB konnte nicht geschrieben werden; die Datei bleibt unverändert.\n\n%1",
+                                "CUSTOM.ORB could not be written; the file is unchanged.\n\n%1")
+                              .arg(error_text(e)));
+    return false;
 }
 
 bool Application::_save_settings_or_report(QWidget* parent) {
@@ -122,11 +96,11 @@ bool Application::_save_settings_or_report(QWidget* parent) {
 void Application::apply_selected_confirmed() { apply_selected(true); }
 
 void Application::apply_selected(bool confirm) {
-    if (!current || !existing) {
+    if (!update_) {
         dialogs_->warning(this, _lang("Zuerst die Bahnen prüfen.", "Check the orbits first."));
         return;
     }
-    if (setting_string(settings, "custom_orb").empty()) {
+    if (setting_text(settings, "custom_orb", OnOtherType::empty).empty()) {
         choose_custom();
         return;
     }
@@ -138,7 +112,7 @@ void Application::apply_selected(bool confirm) {
         return;
     }
     const std::vector<std::string> removal =
-        setting_flag(settings, "retain_obsolete", true) ? std::vector<std::string>{} : stale;
+        setting_flag(settings, "retain_obsolete", true) ? std::vector<std::string>{} : update_->comparison().stale;
     if (confirm) {
         QString prompt = _lang("%1 ausgewählte Bahnen in CUSTOM.ORB übernehmen?", "Apply %1 selected orbits to CUSTOM.ORB?")
                              .arg(selected.size());
@@ -150,26 +124,24 @@ void Application::apply_selected(bool confirm) {
         }
         if (!dialogs_->question(this, prompt)) return;
     }
-    EditResult merged = merge_orbits(*existing, *current, selected);
-    if (!removal.empty()) merged = remove_records(merged.file, removal);
-    if (!_write_orb_file(merged.file)) return;
-    settings["last_orbit_refresh_utc"] = iso_utc(platform::utc_now());
+    try {
+        update_->apply(selected, settings);
+    } catch (const std::exception& e) {
+        _report_write_failure(e);
+        return;
+    }
     // The file is written already: check it even when the stamp could not be saved.
     _save_settings_or_report();
     refresh();
 }
 
 void Application::remove_selected() {
-    if (!existing || setting_string(settings, "custom_orb").empty()) {
+    if (!update_ || setting_text(settings, "custom_orb", OnOtherType::empty).empty()) {
         dialogs_->warning(this, _lang("Zuerst CUSTOM.ORB auswählen und prüfen.", "Select and check CUSTOM.ORB first."));
         return;
     }
     if (!_results_match_orb_file(true)) return;
-    std::vector<std::string> selected;
-    for (const QString& line : selected_lines(stale_list)) {
-        const std::string key = line.toStdString();
-        if (contains(stale, key) && !contains(selected, key)) selected.push_back(key);
-    }
+    const std::vector<std::string> selected = selected_keys(stale_list);
     if (selected.empty()) {
         dialogs_->information(this, _lang("Keine veralteten Bahnen ausgewählt.", "No obsolete orbits are selected."));
         return;
@@ -179,8 +151,12 @@ void Application::remove_selected() {
                                       .arg(selected.size()))) {
         return;
     }
-    const EditResult removed = remove_records(*existing, selected);
-    if (!_write_orb_file(removed.file)) return;
+    try {
+        update_->remove(selected);
+    } catch (const std::exception& e) {
+        _report_write_failure(e);
+        return;
+    }
     refresh();
 }
 

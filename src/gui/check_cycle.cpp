@@ -43,28 +43,13 @@ void worker_progress(GuiPost& post, Application* window, const CheckInput& input
 // `_refresh_worker`: never touches a widget or a field of the window.
 void refresh_worker(const CheckInput& input, const std::shared_ptr<GuiPost>& post, Application* window) {
     try {
-        CurrentOrbits fetched = download_current(
-            input.source_url,
+        UpdateRun run = UpdateRun::check(
+            input.source_url, input.custom_orb,
             [&](int percent, const std::string& activity) { worker_progress(*post, window, input, percent, activity); },
-            input.download);
-        worker_progress(*post, window, input, 82, "Tycho-Datei vergleichen");
-        std::optional<std::filesystem::path> path;
-        platform::FileStamp stamp;
-        if (!input.custom_orb.empty()) {
-            path = platform::path_from_utf8(input.custom_orb);
-            // Taken before reading: a change in between then shows as a
-            // mismatch later, never as a stamp that vouches for older content.
-            stamp = platform::file_stamp(*path);
-        }
-        OrbitFile local = existing_or_empty(path, fetched.orbits.header);
-        Comparison result = comparison(local, fetched.orbits);
-        post->post([window, current = std::move(fetched.orbits), local = std::move(local),
-                    result = std::move(result), detail = std::move(fetched.detail),
-                    read_from = input.custom_orb, stamp, generation = input.generation]() mutable {
+            input.download, /*guard_file=*/true);
+        post->post([window, run = std::move(run), generation = input.generation]() mutable {
             if (generation != window->_check_generation) return;  // a newer check is on its way
-            window->_checked_custom_orb = read_from;
-            window->_checked_stamp = stamp;
-            window->_show_comparison(std::move(current), std::move(local), std::move(result), detail);
+            window->_show_comparison(std::move(run));
         });
     } catch (const std::exception& e) {
         const QString error = error_text(e);
@@ -90,7 +75,7 @@ void Application::refresh() {
     _set_status(_lang("Prüfe aktuelle NEOCP/PCPP-Bahnen …", "Checking current NEOCP/PCPP orbits…"));
     _progress_started = std::chrono::steady_clock::now();
     _set_progress(2, _lang("Prüfung vorbereiten", "Preparing check"));
-    CheckInput input{setting_string(settings, "source_url"), setting_string(settings, "custom_orb"), english(),
+    CheckInput input{setting_text(settings, "source_url", OnOtherType::empty), setting_text(settings, "custom_orb", OnOtherType::empty), english(),
                      setup_.download, ++_check_generation};
     // Detached: closing the window ends the program without waiting for a download.
     std::thread([input = std::move(input), post = post_, window = this] { refresh_worker(input, post, window); })
@@ -106,34 +91,42 @@ void Application::_set_progress(double percent, const QString& activity) {
     progress_label->setText(QString::fromStdString(shown.text));
 }
 
+namespace {
+// A list line that carries its key, so the selection is read as keys.
+void add_key_line(QListWidget* list, const QString& text, const std::string& key) {
+    auto* item = new QListWidgetItem(text, list);
+    item->setData(Qt::UserRole, QString::fromStdString(key));
+}
+}  // namespace
+
 void Application::_fill_update_lists() {
     const bool en = english();
     update_list->clear();
-    for (const auto& key : new_keys) update_list->addItem(update_line(key, true, en));
-    for (const auto& key : changed) update_list->addItem(update_line(key, false, en));
-    if (new_keys.empty() && changed.empty()) {
+    stale_list->clear();
+    const Comparison none;
+    const Comparison& cmp = update_ ? update_->comparison() : none;
+    for (const auto& key : cmp.new_keys) add_key_line(update_list, update_line(key, true, en), key);
+    for (const auto& key : cmp.changed) add_key_line(update_list, update_line(key, false, en), key);
+    if (cmp.new_keys.empty() && cmp.changed.empty()) {
         update_list->addItem(_lang("Keine neuen oder aktuelleren Bahnen vorhanden.", "No new or newer orbits are available."));
     }
-    stale_list->clear();
-    for (const auto& key : stale) stale_list->addItem(QString::fromStdString(key));
-    if (stale.empty()) stale_list->addItem(_lang("Keine veralteten Bahnen vorhanden.", "No obsolete orbits are available."));
+    for (const auto& key : cmp.stale) add_key_line(stale_list, QString::fromStdString(key), key);
+    if (cmp.stale.empty()) stale_list->addItem(_lang("Keine veralteten Bahnen vorhanden.", "No obsolete orbits are available."));
 }
 
-void Application::_show_comparison(OrbitFile current_set, OrbitFile existing_set, Comparison result,
-                                   const std::string& source_detail) {
-    current = std::move(current_set);
-    existing = std::move(existing_set);
-    new_keys = std::move(result.new_keys);
-    changed = std::move(result.changed);
-    stale = std::move(result.stale);
+void Application::_show_comparison(UpdateRun run) {
+    update_ = std::move(run);
+    const OrbitFile& existing = update_->local();
+    const OrbitFile& current = update_->current();
+    const Comparison& cmp = update_->comparison();
     _set_progress(100, _lang("Prüfung abgeschlossen", "Check complete"));
     _fill_update_lists();
 
     // Records are held in ascending key order already.
     stored_list->clear();
     QList<QTreeWidgetItem*> rows;
-    rows.reserve(static_cast<qsizetype>(existing->size()));
-    for (const OrbitRecord& record : existing->records) {
+    rows.reserve(static_cast<qsizetype>(existing.size()));
+    for (const OrbitRecord& record : existing.records) {
         const OrbitTableValues values = orbit_table_values(record.raw);
         QStringList cells;
         cells.reserve(static_cast<qsizetype>(values.size()));
@@ -153,8 +146,8 @@ void Application::_show_comparison(OrbitFile current_set, OrbitFile existing_set
 
     bool format_ok = true;
     QString format_text = _lang("Tycho-Datei ist noch leer.", "The Tycho file is still empty.");
-    if (existing->size() > 0) {
-        const FormatCheck check = compare_orbit_format(*current, *existing);
+    if (existing.size() > 0) {
+        const FormatCheck check = compare_orbit_format(current, existing);
         format_ok = check.agrees;
         format_text = QString::fromStdString(check.message);
     }
@@ -163,14 +156,14 @@ void Application::_show_comparison(OrbitFile current_set, OrbitFile existing_set
         _lang("%1. %2 aktuelle NEOCP/PCPP-Bahnen. CUSTOM.ORB: %3 Bahnen; %4 neu, %5 aktualisierbar, %6 veraltet.",
               "%1. %2 current NEOCP/PCPP orbits. CUSTOM.ORB: %3 orbits; %4 new, %5 updatable, %6 obsolete.")
             // One pass, so a "%" in the detail text is never taken for a place holder.
-            .arg(QString::fromStdString(source_detail), QString::number(current->size()),
-                 QString::number(existing->size()), QString::number(new_keys.size()),
-                 QString::number(changed.size()), QString::number(stale.size()));
+            .arg(QString::fromStdString(update_->source_detail()), QString::number(current.size()),
+                 QString::number(existing.size()), QString::number(cmp.new_keys.size()),
+                 QString::number(cmp.changed.size()), QString::number(cmp.stale.size()));
     _set_status(summary + " " + prefix + ": " + format_text);
 
     // Immediate update: everything listed goes in without a question.
-    if (setting_flag(settings, "immediate_update", false) && (!new_keys.empty() || !changed.empty()) &&
-        !setting_string(settings, "custom_orb").empty()) {
+    if (setting_flag(settings, "immediate_update", false) && (!cmp.new_keys.empty() || !cmp.changed.empty()) &&
+        !setting_text(settings, "custom_orb", OnOtherType::empty).empty()) {
         update_list->selectAll();
         apply_selected(false);
     }

@@ -13,7 +13,7 @@
 namespace larkspan::gui {
 
 void Application::choose_custom() {
-    const std::string current_path = setting_string(settings, "custom_orb");
+    const std::string current_path = setting_text(settings, "custom_orb", OnOtherType::empty);
     std::error_code ec;
     if (!current_path.empty() && std::filesystem::is_regular_file(platform::path_from_utf8(current_path), ec)) {
         if (!dialogs_->question(this, _lang("Es ist bereits eine Tycho-Orbitdatei eingetragen:\n\n%1\n\nMöchten Sie "

@@ -51,7 +51,7 @@ SettingsDialog::SettingsDialog(Application& window) : QDialog(&window), window_(
     grid->setColumnStretch(0, 1);
 
     grid->addWidget(new QLabel("CUSTOM.ORB:", frame), 0, 0, Qt::AlignLeft);
-    path_edit = new QLineEdit(QString::fromStdString(setting_string(s, "custom_orb")), frame);
+    path_edit = new QLineEdit(QString::fromStdString(setting_text(s, "custom_orb", OnOtherType::empty)), frame);
     set_char_width(path_edit, 58);
     grid->addWidget(path_edit, 1, 0);
     pick_button = hover_button(frame, window._t("select", "Auswählen…"),
@@ -67,7 +67,7 @@ SettingsDialog::SettingsDialog(Application& window) : QDialog(&window), window_(
         window._lang("Quelle für aktuelle NEOCP/PCPP-Bahnen:", "Source for current NEOCP/PCPP orbits:"), frame);
     source_label->setContentsMargins(0, 10, 0, 0);
     grid->addWidget(source_label, 2, 0, Qt::AlignLeft);
-    const std::string url = s.contains("source_url") ? setting_string(s, "source_url") : default_source_url();
+    const std::string url = s.contains("source_url") ? setting_text(s, "source_url", OnOtherType::empty) : default_source_url();
     url_edit = new QLineEdit(QString::fromStdString(url), frame);
     set_char_width(url_edit, 68);
     grid->addWidget(url_edit, 3, 0, 1, 2);

@@ -61,7 +61,7 @@ QPlainTextEdit* details_view(QWidget* parent, const std::string& language) {
 }
 
 std::string details_language(const Settings& settings) {
-    const std::string language = setting_string(settings, "language");
+    const std::string language = setting_text(settings, "language", OnOtherType::empty);
     return language.empty() ? "de" : language;
 }
 
@@ -169,7 +169,7 @@ TaskDialog::TaskDialog(Application& window) : QWidget(&window), window_(window) 
     recurrence->setMinimumWidth(ui.averageCharWidth() * 14 + 30);
     new HoverHelp(recurrence, en ? "Selects daily, hourly, or minute-based execution."
                                  : QString::fromUtf8("Wählt tägliche, stündliche oder minütliche Ausführung."));
-    const int stored = recurrence->findData(QString::fromStdString(setting_string(settings, "task_schedule")));
+    const int stored = recurrence->findData(QString::fromStdString(setting_text(settings, "task_schedule", OnOtherType::empty)));
     recurrence->setCurrentIndex(stored < 0 ? 0 : stored);
     grid->addWidget(recurrence, 2, 0, Qt::AlignLeft);
 
@@ -205,7 +205,7 @@ void TaskDialog::save_task() {
         const std::string code = recurrence->currentData().toString().toStdString();
         const std::string at_time = start_time->text().trimmed().toStdString();
         const long long modifier = read_factor(factor->text());
-        create_task(setting_string(window_.settings, "custom_orb"), at_time, code, modifier);
+        create_task(setting_text(window_.settings, "custom_orb", OnOtherType::empty), at_time, code, modifier);
         // The window keeps its values until the file has them too.
         Settings changed = window_.settings;
         changed["task_time"] = at_time;

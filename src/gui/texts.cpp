@@ -81,12 +81,6 @@ std::string translate_activity(const std::string& german) {
     return german;
 }
 
-std::string setting_string(const text::Json& settings, const char* key) {
-    const auto it = settings.find(key);
-    if (it == settings.end() || !it->is_string()) return {};
-    return it->get<std::string>();
-}
-
 void use_qt_translation(bool english) {
     static std::unique_ptr<QTranslator> german;
     if (english) {

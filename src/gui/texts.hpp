@@ -21,8 +21,4 @@ std::string translate_activity(const std::string& german);
 // interface language: German from the shipped qtbase_de.qm, English built in.
 void use_qt_translation(bool english);
 
-// A text setting as the window reads it: a hand-edited value of another
-// type reads as empty instead of stopping the window.
-std::string setting_string(const text::Json& settings, const char* key);
-
 }  // namespace larkspan::gui

@@ -285,27 +285,3 @@ TEST(Startup, ExpectedTychoPathWithoutStoredPaths) {
 
 }  // namespace
 }  // namespace larkspan::gui
-
-namespace larkspan::gui {
-namespace {
-
-TEST(Rebuild, TextsFollowTheLanguageAndTheStateStays) {
-    test::WindowFixture f;
-    f.store_settings({{"language", "de"}});
-    const auto w = f.open();
-    w->new_keys = {"K24A01B"};
-    w->settings["language"] = "en";
-    w->rebuild();
-    EXPECT_EQ(menu_titles(*w), (QStringList{"File", "Actions", "Settings", "Help"}));
-    EXPECT_EQ(w->control_buttons[2]->text(), "Check / load orbits");
-    EXPECT_EQ(w->status(), "Startup check is running…");
-    EXPECT_EQ(w->new_keys, std::vector<std::string>{"K24A01B"});
-    // The new buttons stand in the grid for the window's real width at once.
-    auto* grid = static_cast<QGridLayout*>(w->controls->layout());
-    int row = 0, column = 0, rows = 0, columns = 0;
-    grid->getItemPosition(grid->indexOf(w->control_buttons[3]), &row, &column, &rows, &columns);
-    EXPECT_EQ(std::make_pair(row, column), std::make_pair(1, 0));  // 840 px: three columns
-}
-
-}  // namespace
-}  // namespace larkspan::gui

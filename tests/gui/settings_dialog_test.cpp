@@ -52,7 +52,7 @@ TEST_F(SettingsDialogTest, ShowsTheSettingsAsTheyAreWhenOpened) {
         ASSERT_NE(d, nullptr);
         EXPECT_FALSE(d->isModal());
         EXPECT_EQ(d->windowTitle(), c.title);
-        EXPECT_EQ(d->path_edit->text().toStdString(), setting_string(w->settings, "custom_orb"));
+        EXPECT_EQ(d->path_edit->text().toStdString(), setting_text(w->settings, "custom_orb", OnOtherType::empty));
         EXPECT_EQ(d->url_edit->text().toStdString(), source_url());
         EXPECT_EQ(d->immediate_box->isChecked(), c.immediate);
         EXPECT_EQ(d->retain_box->isChecked(), c.retain);
@@ -110,7 +110,7 @@ TEST_F(SettingsDialogTest, SaveStoresTrimmedFieldsRebuildsInEnglishAndChecks) {
     // Later messages are English too, and the rebuilt commands work.
     ASSERT_TRUE(test::spin_until([&] { return w->progress_value() == 100; }));
     test::spin(300);  // immediate update writes the new orbit and checks again
-    EXPECT_TRUE(test::spin_until([&] { return w->progress_value() == 100 && w->new_keys.empty(); }));
+    EXPECT_TRUE(test::spin_until([&] { return w->progress_value() == 100 && w->update_ && w->update_->comparison().new_keys.empty(); }));
     EXPECT_TRUE(std::filesystem::exists(orb));
     w->stale_list->selectAll();
     w->remove_selected();
