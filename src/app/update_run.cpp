@@ -22,7 +22,7 @@ bool unchanged_since(const platform::FileStamp& stamp, const std::string& path) 
 UpdateRun UpdateRun::check(const std::string& source_url, const std::string& orbit_path,
                            const ProgressCallback& progress, const DownloadOptions& options, bool guard_file) {
     CurrentOrbits fetched = download_current(source_url, progress, options);
-    if (progress) progress(82, "Tycho-Datei vergleichen");
+    report_progress(progress, Activity::compare_local_file, 82);
     UpdateRun run;
     run.orbit_path_ = orbit_path;
     run.guard_file_ = guard_file;
@@ -39,6 +39,13 @@ UpdateRun UpdateRun::check(const std::string& source_url, const std::string& orb
     run.source_detail_ = std::move(fetched.detail);
     return run;
 }
+
+UpdateRun::UpdateRun(OrbitFile current, OrbitFile local, std::string source_detail, std::string orbit_path)
+    : current_(std::move(current)),
+      local_(std::move(local)),
+      comparison_(larkspan::comparison(local_, current_)),
+      source_detail_(std::move(source_detail)),
+      orbit_path_(std::move(orbit_path)) {}
 
 bool UpdateRun::still_describes(const std::string& path) const {
     return guard_file_ && path == orbit_path_ && unchanged_since(stamp_, path);

@@ -25,6 +25,9 @@ public:
                            const ProgressCallback& progress = {}, const DownloadOptions& options = {},
                            bool guard_file = false);
 
+    // A run from catalogues at hand: `local` as read from `orbit_path`.
+    UpdateRun(OrbitFile current, OrbitFile local, std::string source_detail, std::string orbit_path = {});
+
     const OrbitFile& current() const { return current_; }
     const OrbitFile& local() const { return local_; }
     const Comparison& comparison() const { return comparison_; }
@@ -49,6 +52,7 @@ public:
     std::size_t remove(const std::vector<std::string>& keys);
 
 private:
+    UpdateRun() = default;
     void write(OrbitFile file);
 
     OrbitFile current_;

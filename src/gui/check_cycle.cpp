@@ -30,12 +30,11 @@ struct CheckInput {
     unsigned generation = 0;
 };
 
-// `_worker_progress`: any thread; translated for the English interface and
+// `_worker_progress`: any thread; worded in the interface language and
 // posted without waiting.
-void worker_progress(GuiPost& post, Application* window, const CheckInput& input, int percent,
-                     const std::string& activity) {
-    const QString text = QString::fromStdString(input.english ? translate_activity(activity) : activity);
-    post.post([window, percent, text, generation = input.generation] {
+void worker_progress(GuiPost& post, Application* window, const CheckInput& input, const Progress& step) {
+    const QString text = activity_text(step.activity, input.english);
+    post.post([window, percent = step.percent, text, generation = input.generation] {
         if (generation == window->_check_generation) window->_set_progress(percent, text);
     });
 }
@@ -45,7 +44,7 @@ void refresh_worker(const CheckInput& input, const std::shared_ptr<GuiPost>& pos
     try {
         UpdateRun run = UpdateRun::check(
             input.source_url, input.custom_orb,
-            [&](int percent, const std::string& activity) { worker_progress(*post, window, input, percent, activity); },
+            [&](const Progress& step) { worker_progress(*post, window, input, step); },
             input.download, /*guard_file=*/true);
         post->post([window, run = std::move(run), generation = input.generation]() mutable {
             if (generation != window->_check_generation) return;  // a newer check is on its way

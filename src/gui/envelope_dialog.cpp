@@ -61,10 +61,9 @@ void envelope_worker(const EnvelopeInput& input, const std::shared_ptr<GuiPost>&
         options.want_pictures = true;
         const env::ReportResult result = env::generate_report(
             input.when_text, input.cadence, input.source_url, input.html, input.json,
-            [&](int percent, const std::string& activity) {
-                const QString text =
-                    QString::fromStdString(input.english ? translate_activity(activity) : activity);
-                post->post([window, percent, text] { window->_set_progress(percent, text); });
+            [&](const Progress& step) {
+                const QString text = activity_text(step.activity, input.english);
+                post->post([window, percent = step.percent, text] { window->_set_progress(percent, text); });
             },
             options);
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

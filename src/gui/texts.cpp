@@ -48,7 +48,8 @@ constexpr std::array<std::pair<std::string_view, const char*>, 31> TEXT_EN{{
     {"folder", "Folder…"},
 }};
 
-constexpr std::array<std::pair<std::string_view, const char*>, 9> ACTIVITY_EN{{
+// Indexed by Activity: German, English.
+constexpr std::array<std::pair<const char*, const char*>, 9> ACTIVITY_TEXTS{{
     {"orbfeed-Datei laden", "Loading orbfeed file"},
     {"Aktuelle Orbitdatei prüfen", "Checking current orbit file"},
     {"orbfeed-Status prüfen", "Checking orbfeed status"},
@@ -59,6 +60,7 @@ constexpr std::array<std::pair<std::string_view, const char*>, 9> ACTIVITY_EN{{
     {"HTML und JSON schreiben", "Writing HTML and JSON"},
     {"Ergebnis vorbereiten", "Preparing results"},
 }};
+static_assert(ACTIVITY_TEXTS.size() == static_cast<std::size_t>(Activity::prepare_result) + 1);
 
 }  // namespace
 
@@ -74,11 +76,9 @@ const char* text_en(std::string_view key) {
     return nullptr;
 }
 
-std::string translate_activity(const std::string& german) {
-    for (const auto& [de, en] : ACTIVITY_EN) {
-        if (de == german) return en;
-    }
-    return german;
+QString activity_text(Activity activity, bool english) {
+    const auto& [de, en] = ACTIVITY_TEXTS.at(static_cast<std::size_t>(activity));
+    return QString::fromUtf8(english ? en : de);
 }
 
 void use_qt_translation(bool english) {

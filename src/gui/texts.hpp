@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include <QString>
+
+#include "source/progress.hpp"
 #include "text/json_text.hpp"
 
 namespace larkspan::gui {
@@ -14,8 +17,8 @@ bool english_interface(const text::Json& settings);
 // The English text of `key`, or nullptr when the table has none.
 const char* text_en(std::string_view key);
 
-// The English form of a worker's German activity text; other texts pass unchanged.
-std::string translate_activity(const std::string& german);
+// The words for a step the engine reports.
+QString activity_text(Activity activity, bool english);
 
 // Qt's own texts (dialog buttons, context menus, the file dialog) in the
 // interface language: German from the shipped qtbase_de.qm, English built in.

@@ -91,10 +91,6 @@ std::string fixed(double value, int decimals) {
     return std::string(buf, res.ptr);
 }
 
-void report(const ProgressCallback& progress, int percent, const char* activity) {
-    if (progress) progress(percent, activity);
-}
-
 }  // namespace
 
 namespace {
@@ -408,7 +404,7 @@ ReportResult generate_report(const std::string& when_text, double cadence_second
     // years fails as early as a malformed one.
     const std::string stamp = jd_to_text(when_jd);
 
-    report(progress, 12, "Variantenbahnen laden");
+    report_progress(progress, Activity::load_variant_orbits, 12);
     std::string text = fetch_text(source_url, options.fetch);
 
     // Each sample goes from its line straight into the motion table and is
@@ -420,7 +416,7 @@ ReportResult generate_report(const std::string& when_text, double cadence_second
     const std::size_t line_count = for_each_sample(text, [&](SampleOrbit&& sample) {
         if (!calculating) {
             // A file without usable orbits fails before this report.
-            report(progress, 42, "Positionen und Bewegungen berechnen");
+            report_progress(progress, Activity::compute_motion, 42);
             calculating = true;
         }
         motions.add(sample);
@@ -439,7 +435,7 @@ ReportResult generate_report(const std::string& when_text, double cadence_second
     }
     const SiteReport* seen = site ? &*site : nullptr;
 
-    report(progress, 88, "HTML und JSON schreiben");
+    report_progress(progress, Activity::write_report, 88);
     // atomic_write creates the page's folders; readers never see a torn file.
     atomic_write(out_path,
                  report_html(rows, when_jd, cadence_seconds, source_url, sample_count, line_count, seen));
@@ -452,7 +448,7 @@ ReportResult generate_report(const std::string& when_text, double cadence_second
     }
     atomic_write(json, report_json(rows, when_jd, cadence_seconds, source_url, sample_count, clock(), seen));
 
-    report(progress, 98, "Ergebnis vorbereiten");
+    report_progress(progress, Activity::prepare_result, 98);
     return {rows.size(), sample_count, stamp, std::move(pictures)};
 }
 

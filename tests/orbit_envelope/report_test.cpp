@@ -58,7 +58,7 @@ std::string message_of(auto&& f) {
     return "(no error)";
 }
 
-using Calls = std::vector<std::pair<int, std::string>>;
+using Calls = std::vector<std::pair<int, Activity>>;
 
 // The rows of the page and of the document. The angles agree to the last bit
 // with an independent implementation of the same formulas.
@@ -171,14 +171,14 @@ TEST(Report, PageAndDocumentByteForByte) {
     const std::string source = service.url("orbits.all?a=1&b=2");
     const auto result = generate_report(
         "2025-12-13T06:00:00Z", 60.0, source, dir / "web/bewegung_pa_huelle.html", std::nullopt,
-        [&](int percent, const std::string& activity) { calls.emplace_back(percent, activity); }, pinned());
+        [&](const Progress& step) { calls.emplace_back(step.percent, step.activity); }, pinned());
     EXPECT_EQ(result.objects, 3u);
     EXPECT_EQ(result.variants, 6u);
     EXPECT_EQ(result.stamp, "2025-12-13 06:00:00 UTC");
-    EXPECT_EQ(calls, (Calls{{12, "Variantenbahnen laden"},
-                            {42, "Positionen und Bewegungen berechnen"},
-                            {88, "HTML und JSON schreiben"},
-                            {98, "Ergebnis vorbereiten"}}));
+    EXPECT_EQ(calls, (Calls{{12, Activity::load_variant_orbits},
+                            {42, Activity::compute_motion},
+                            {88, Activity::write_report},
+                            {98, Activity::prepare_result}}));
     const std::string page = test::read_file(dir / "web/bewegung_pa_huelle.html");
     EXPECT_EQ(page, expected_page(service.url("orbits.all?a=1&amp;b=2")));
     EXPECT_EQ(test::read_file(dir / "web/bewegung_pa_huelle.json"), expected_document(source));
@@ -249,7 +249,7 @@ TEST(Report, FailuresWriteNoFileAndReportOnlyTheStepsReached) {
         std::vector<int> steps;
         const std::string message = message_of([&] {
             generate_report(c.when, c.cadence, c.url, page, std::nullopt,
-                            [&](int percent, const std::string&) { steps.push_back(percent); }, pinned());
+                            [&](const Progress& step) { steps.push_back(step.percent); }, pinned());
         });
         EXPECT_TRUE(message.starts_with(c.message)) << c.name << ": " << message;
         EXPECT_EQ(steps, c.steps) << c.name;
