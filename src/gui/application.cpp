@@ -133,17 +133,6 @@ Application::~Application() {
 
 bool Application::english() const { return english_interface(settings); }
 
-QString Application::_t(const char* key, const char* german) const {
-    if (english()) {
-        if (const char* en = text_en(key)) return QString::fromUtf8(en);
-    }
-    return QString::fromUtf8(german);
-}
-
-QString Application::_lang(const char* german, const char* english_text) const {
-    return QString::fromUtf8(english() ? english_text : german);
-}
-
 QString Application::status() const { return status_text_; }
 QString Application::progress_text() const { return progress_label->text(); }
 int Application::progress_value() const { return progress_bar->value(); }
@@ -177,42 +166,42 @@ void Application::_menus() {
     // Items whose commands arrive later stay disabled until connected.
     auto later = [](QAction* action) { action->setEnabled(false); };
 
-    QMenu* file = bar->addMenu(_t("file", "Datei"));
-    m.choose = file->addAction(_t("choose", "CUSTOM.ORB auswählen…"));
+    QMenu* file = bar->addMenu(text(Tx::file));
+    m.choose = file->addAction(text(Tx::choose));
     later(m.choose);
     file->addSeparator();
-    m.exit = file->addAction(_t("exit", "Beenden"));
+    m.exit = file->addAction(text(Tx::exit));
     connect(m.exit, &QAction::triggered, this, &QWidget::close);
 
-    QMenu* actions = bar->addMenu(_t("actions", "Aktionen"));
-    m.load = actions->addAction(_t("load", "Bahnen prüfen / laden"));
+    QMenu* actions = bar->addMenu(text(Tx::actions));
+    m.load = actions->addAction(text(Tx::load));
     connect(m.load, &QAction::triggered, this, &Application::refresh);
-    m.apply = actions->addAction(_t("apply", "Auswahl in CUSTOM.ORB übernehmen"));
+    m.apply = actions->addAction(text(Tx::apply_menu));
     later(m.apply);
-    m.remove = actions->addAction(_t("remove", "Ausgewählte veraltete Bahnen entfernen"));
+    m.remove = actions->addAction(text(Tx::remove_menu));
     later(m.remove);
     actions->addSeparator();
-    m.envelope = actions->addAction(_t("envelope", "Bewegungs- und PA-Hülle erstellen…"));
+    m.envelope = actions->addAction(text(Tx::envelope));
     later(m.envelope);
 
-    QMenu* settings_menu = bar->addMenu(_t("settings", "Einstellungen"));
-    m.settings = settings_menu->addAction(_t("settings_open", "Einstellungen…"));
+    QMenu* settings_menu = bar->addMenu(text(Tx::settings));
+    m.settings = settings_menu->addAction(text(Tx::settings_open));
     later(m.settings);
     settings_menu->addSeparator();
-    m.task = settings_menu->addAction(_t("task", "Auftrag ansehen / ändern…"));
+    m.task = settings_menu->addAction(text(Tx::task));
     later(m.task);
-    m.task_remove = settings_menu->addAction(_t("task_remove", "Auftrag entfernen"));
+    m.task_remove = settings_menu->addAction(text(Tx::task_remove));
     later(m.task_remove);
 
-    QMenu* help = bar->addMenu(_t("help", "Hilfe"));
-    m.manual = help->addAction(_t("manual", "Bedienungshilfe"));
+    QMenu* help = bar->addMenu(text(Tx::help));
+    m.manual = help->addAction(text(Tx::manual));
     later(m.manual);
-    m.updates = help->addAction(_t("updates", "Nach Updates suchen"));
+    m.updates = help->addAction(text(Tx::updates));
     later(m.updates);
-    m.website = help->addAction(_t("website", "Produktseite öffnen"));
+    m.website = help->addAction(text(Tx::website));
     later(m.website);
     help->addSeparator();
-    m.about = help->addAction(_t("about", "Über"));
+    m.about = help->addAction(text(Tx::about));
     later(m.about);
     _connect_dialog_commands();  // task, envelope and help commands
 }
@@ -223,13 +212,13 @@ void Application::_widgets() {
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(0);
 
-    status_text_ = _t("starting", "Startprüfung läuft …");
+    status_text_ = text(Tx::starting);
 
     auto* title = new QLabel(APP_NAME, outer);
     title->setFont(ui_font(11, true));
     column->addWidget(title, 0, Qt::AlignLeft);
 
-    path_label = new QLabel(_t("path_none", "CUSTOM.ORB: noch nicht ausgewählt"), outer);
+    path_label = new QLabel(text(Tx::path_none), outer);
     path_label->setTextFormat(Qt::PlainText);  // paths, status and progress lines carry outside text
     set_wrap_length(path_label, 780);
     column->addSpacing(6);
@@ -242,22 +231,16 @@ void Application::_widgets() {
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(4);
     control_buttons = {
-        _button(controls, _t("choose", "CUSTOM.ORB auswählen…"),
-                _lang("Wählt die von Tycho verwendete Datei MPCORB.CUSTOM bzw. CUSTOM.ORB manuell aus.",
-                      "Selects the Tycho orbit file.")),
-        _button(controls, _t("search", "CUSTOM.ORB suchen"),
-                _lang("Sucht zuerst Tycho und liest danach den benutzerspezifischen Pfad aus Settings > Known "
-                      "Objects.",
-                      "Finds Tycho and reads its user-specific Known Objects path.")),
-        _button(controls, _t("load", "Bahnen prüfen / laden"),
-                _lang("Prüft zuerst die Aktualität von orbfeed und lädt nur bestätigte aktuelle NEOCP-/PCCP-Bahnen.",
-                      "Validates orbfeed freshness before loading.")),
-        _button(controls, _t("apply", "Auswahl übernehmen"),
-                _lang("Schreibt nur die markierten neuen oder aktualisierten Bahnen in Tycho.",
-                      "Writes only selected new or updated orbits.")),
-        _button(controls, _t("remove", "Veraltete entfernen"),
-                _lang("Entfernt nach Bestätigung die markierten, nicht mehr aktiven NEOCP-/PCCP-Bahnen.",
-                      "Removes selected obsolete orbits after confirmation.")),
+        _button(controls, text(Tx::choose),
+                text(Tx::selects_tycho_orbit_file)),
+        _button(controls, text(Tx::search),
+                text(Tx::finds_tycho_and_reads_its)),
+        _button(controls, text(Tx::load),
+                text(Tx::validates_orbfeed_freshness_before_loading)),
+        _button(controls, text(Tx::apply_button),
+                text(Tx::writes_only_selected_new_or)),
+        _button(controls, text(Tx::remove_button),
+                text(Tx::removes_selected_obsolete_orbits_after)),
     };
     connect(control_buttons[2], &QPushButton::clicked, this, &Application::refresh);
     for (const int later : {0, 1, 3, 4}) control_buttons[static_cast<std::size_t>(later)]->setEnabled(false);
@@ -267,10 +250,10 @@ void Application::_widgets() {
 
     notebook = new QTabWidget(outer);
     column->addWidget(notebook, 1);
-    update_list = _list_tab(_t("tab_updates", "Neue und aktualisierbare Bahnen"),
-                            _t("tab_wait", "Wird erst nach der Prüfung gefüllt."));
-    stored_list = _orbit_table_tab("In CUSTOM.ORB", _t("tab_stored_hint", "Aktive, bereits in Tycho gespeicherte Bahnen."));
-    stale_list = _list_tab(_t("tab_stale", "Nicht mehr bei NEOCP/PCPP"), _t("tab_wait", "Wird erst nach der Prüfung gefüllt."));
+    update_list = _list_tab(text(Tx::tab_updates),
+                            text(Tx::tab_wait));
+    stored_list = _orbit_table_tab("In CUSTOM.ORB", text(Tx::tab_stored_hint));
+    stale_list = _list_tab(text(Tx::tab_stale), text(Tx::tab_wait));
 
     column->addSpacing(7);
     progress_bar = new QProgressBar(outer);
@@ -279,7 +262,7 @@ void Application::_widgets() {
     progress_bar->setTextVisible(false);
     column->addWidget(progress_bar);
     column->addSpacing(2);
-    progress_label = new QLabel(QString::fromStdString(ready_line(english())), outer);
+    progress_label = new QLabel(ui_text(Tx::ready_line, english()), outer);
     progress_label->setTextFormat(Qt::PlainText);
     set_wrap_length(progress_label, 780);
     column->addWidget(progress_label);
@@ -291,9 +274,8 @@ void Application::_widgets() {
     set_wrap_length(status_label, 650);
     status_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     footer->addWidget(status_label, 1);
-    select_all_button = _button(outer, _t("select_all", "Alle auswählen"),
-                                _lang("Markiert sämtliche Einträge der gerade sichtbaren Registerkarte.",
-                                      "Selects all entries in the visible tab."));
+    select_all_button = _button(outer, text(Tx::select_all),
+                                text(Tx::selects_all_entries_in_visible));
     connect(select_all_button, &QPushButton::clicked, this, &Application::select_all);
     footer->addWidget(select_all_button, 0, Qt::AlignRight);
     column->addLayout(footer);
@@ -329,14 +311,11 @@ QTreeWidget* Application::_orbit_table_tab(const QString& title, const QString& 
     tree->setFont(fixed_font(9));
     tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    new HoverHelp(tree, _lang("Einträge zeigen beim Verweilen alle Bahnelemente. Ein Klick auf eine Überschrift "
-                              "sortiert nach dieser Spalte.",
-                              "Hovering shows all orbital elements. Click a heading to sort by that column."));
+    new HoverHelp(tree, text(Tx::hovering_shows_all_orbital_elements));
     setup_described_table(tree, ORBIT_COLUMNS, english());
     layout->addWidget(tree, 1);
     layout->addSpacing(5);
-    width_button = _button(tab, _lang("Optimale Breite", "Optimal width"),
-                           "Optimiert alle Spalten; Reset stellt die vorherigen Breiten wieder her.");
+    width_button = _button(tab, text(Tx::optimal_width), text(Tx::optimal_width_hint));
     QPushButton* button = width_button;
     connect(button, &QPushButton::clicked, this, [this, tree, button] { _toggle_optimal_widths(tree, button); });
     layout->addWidget(button, 0, Qt::AlignRight);
@@ -405,9 +384,7 @@ void Application::_set_status(const QString& message) {
     status_label->setText(message);
     const std::string path = setting_text(settings, "custom_orb", OnOtherType::empty);
     path_label->setText("CUSTOM.ORB: " +
-                        (path.empty() ? _lang("nicht gefunden – Schaltfläche 'CUSTOM.ORB suchen' oder Tycho: "
-                                              "Einstellungen > Known Objects",
-                                              "not found – use 'Find CUSTOM.ORB' or Tycho: Settings > Known Objects")
+                        (path.empty() ? text(Tx::not_found_use_find_custom)
                                       : QString::fromStdString(path)));
 }
 
@@ -424,12 +401,7 @@ void Application::_missing_tycho_path_notice() {
     const QString expected = QString::fromStdString(
         expected_tycho_path(tycho_.config_custom_orb_paths(), platform::get_env("LOCALAPPDATA")));
     dialogs_->warning(
-        this, _lang("Die in Tycho unter Settings > Known Objects > MPCORB.CUSTOM eingetragene Datei wurde nicht "
-                    "gefunden.\n\nFür diesen Windows-Benutzer wurde geprüft:\n%1\n\nBitte den Pfad in Tycho "
-                    "kontrollieren oder hier über 'CUSTOM.ORB auswählen…' angeben.",
-                    "The file configured in Tycho under Settings > Known Objects > MPCORB.CUSTOM was not found."
-                    "\n\nChecked for this Windows user:\n%1\n\nCheck the path in Tycho or specify it here with "
-                    "'Select CUSTOM.ORB…'.")
+        this, text(Tx::file_configured_in_tycho_under)
                   .arg(expected));
 }
 

@@ -18,6 +18,7 @@
 #include "app/update_run.hpp"
 #include "catalogue/orbit_file.hpp"
 #include "orbit_envelope/envelope.hpp"
+#include "gui/texts.hpp"
 #include "gui/tycho_lookup.hpp"
 #include "platform/files.hpp"
 #include "source/orbfeed.hpp"
@@ -111,9 +112,8 @@ public:
     bool english() const;
     Dialogs& dialogs() const { return *dialogs_; }
 
-    // ---- texts ----
-    QString _t(const char* key, const char* german) const;
-    QString _lang(const char* german, const char* english) const;
+    // A text of the window in its language.
+    QString text(Tx id) const { return ui_text(id, english()); }
 
     // ---- commands ----
     void refresh();

@@ -65,18 +65,14 @@ bool Application::_results_match_orb_file(bool tell) {
     // since (by the user or the scheduled task): writing it would replace
     // orbits the check never saw. Read the file again first.
     if (tell) {
-        dialogs_->warning(this, _lang("Die Orbitdatei wurde seit der letzten Prüfung geändert. Die neue Datei wird "
-                                      "jetzt zuerst geprüft; bitte danach die Auswahl erneut treffen.",
-                                      "The orbit file has changed since the last check. The new file is checked "
-                                      "first now; please make the selection again afterwards."));
+        dialogs_->warning(this, text(Tx::orbit_file_has_changed_since));
     }
     refresh();
     return false;
 }
 
 bool Application::_report_write_failure(const std::exception& e) {
-    dialogs_->error(this, _lang("CUSTOM.ORB konnte nicht geschrieben werden; die Datei bleibt unverändert.\n\n%1",
-                                "CUSTOM.ORB could not be written; the file is unchanged.\n\n%1")
+    dialogs_->error(this, text(Tx::custom_orb_could_not_be)
                               .arg(error_text(e)));
     return false;
 }
@@ -86,8 +82,7 @@ bool Application::_save_settings_or_report(QWidget* parent) {
         save_settings(settings, setup_.settings_path);
         return true;
     } catch (const std::exception& e) {
-        dialogs_->error(parent != nullptr ? parent : this, _lang("Die Einstellungen konnten nicht gespeichert werden.\n\n%1",
-                                    "The settings could not be saved.\n\n%1")
+        dialogs_->error(parent != nullptr ? parent : this, text(Tx::settings_could_not_be_saved)
                                   .arg(error_text(e)));
         return false;
     }
@@ -97,7 +92,7 @@ void Application::apply_selected_confirmed() { apply_selected(true); }
 
 void Application::apply_selected(bool confirm) {
     if (!update_) {
-        dialogs_->warning(this, _lang("Zuerst die Bahnen prüfen.", "Check the orbits first."));
+        dialogs_->warning(this, text(Tx::check_orbits_first));
         return;
     }
     if (setting_text(settings, "custom_orb", OnOtherType::empty).empty()) {
@@ -107,19 +102,16 @@ void Application::apply_selected(bool confirm) {
     if (!_results_match_orb_file(confirm)) return;
     const std::vector<std::string> selected = selected_update_keys();
     if (selected.empty()) {
-        dialogs_->information(this, _lang("Keine neuen oder aktualisierbaren Bahnen ausgewählt.",
-                                          "No new or updatable orbits are selected."));
+        dialogs_->information(this, text(Tx::no_new_or_updatable_orbits));
         return;
     }
     const std::vector<std::string> removal =
         setting_flag(settings, "retain_obsolete", true) ? std::vector<std::string>{} : update_->comparison().stale;
     if (confirm) {
-        QString prompt = _lang("%1 ausgewählte Bahnen in CUSTOM.ORB übernehmen?", "Apply %1 selected orbits to CUSTOM.ORB?")
+        QString prompt = text(Tx::apply_1_selected_orbits_to)
                              .arg(selected.size());
         if (!removal.empty()) {
-            prompt += _lang("\n\nDabei werden außerdem %1 veraltete Bahnen entfernt, weil die Aufbewahrungsoption "
-                            "ausgeschaltet ist.",
-                            "\n\nThis will also remove %1 obsolete orbits because retention is disabled.")
+            prompt += text(Tx::this_will_also_remove_1)
                           .arg(removal.size());
         }
         if (!dialogs_->question(this, prompt)) return;
@@ -137,17 +129,16 @@ void Application::apply_selected(bool confirm) {
 
 void Application::remove_selected() {
     if (!update_ || setting_text(settings, "custom_orb", OnOtherType::empty).empty()) {
-        dialogs_->warning(this, _lang("Zuerst CUSTOM.ORB auswählen und prüfen.", "Select and check CUSTOM.ORB first."));
+        dialogs_->warning(this, text(Tx::select_and_check_custom_orb));
         return;
     }
     if (!_results_match_orb_file(true)) return;
     const std::vector<std::string> selected = selected_keys(stale_list);
     if (selected.empty()) {
-        dialogs_->information(this, _lang("Keine veralteten Bahnen ausgewählt.", "No obsolete orbits are selected."));
+        dialogs_->information(this, text(Tx::no_obsolete_orbits_are_selected));
         return;
     }
-    if (!dialogs_->question(this, _lang("%1 ausgewählte Bahnen aus CUSTOM.ORB entfernen?",
-                                        "Remove %1 selected orbits from CUSTOM.ORB?")
+    if (!dialogs_->question(this, text(Tx::remove_1_selected_orbits_from)
                                       .arg(selected.size()))) {
         return;
     }

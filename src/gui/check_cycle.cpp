@@ -52,9 +52,8 @@ void refresh_worker(const CheckInput& input, const std::shared_ptr<GuiPost>& pos
         });
     } catch (const std::exception& e) {
         const QString error = error_text(e);
-        const QString message = (input.english ? QString("Check failed: %1") : QString("Prüfung fehlgeschlagen: %1"))
-                                    .arg(error);
-        const QString finished = input.english ? "Check finished" : "Prüfung beendet";
+        const QString message = ui_text(Tx::check_failed, input.english).arg(error);
+        const QString finished = ui_text(Tx::check_finished, input.english);
         post->post([window, finished, message, generation = input.generation] {
             if (generation != window->_check_generation) return;
             window->_set_progress(100, finished);
@@ -66,14 +65,14 @@ void refresh_worker(const CheckInput& input, const std::shared_ptr<GuiPost>& pos
 }  // namespace
 
 QString update_line(const std::string& key, bool is_new, bool english) {
-    const QString tag = is_new ? (english ? "NEW" : "NEU") : (english ? "UPDATED" : "AKTUAL.");
+    const QString tag = ui_text(is_new ? Tx::tag_new : Tx::tag_updated, english);
     return tag.leftJustified(9, ' ') + " " + QString::fromStdString(key);
 }
 
 void Application::refresh() {
-    _set_status(_lang("Prüfe aktuelle NEOCP/PCPP-Bahnen …", "Checking current NEOCP/PCPP orbits…"));
+    _set_status(text(Tx::checking_current_orbits));
     _progress_started = std::chrono::steady_clock::now();
-    _set_progress(2, _lang("Prüfung vorbereiten", "Preparing check"));
+    _set_progress(2, text(Tx::preparing_check));
     CheckInput input{setting_text(settings, "source_url", OnOtherType::empty), setting_text(settings, "custom_orb", OnOtherType::empty), english(),
                      setup_.download, ++_check_generation};
     // Detached: closing the window ends the program without waiting for a download.
@@ -107,10 +106,10 @@ void Application::_fill_update_lists() {
     for (const auto& key : cmp.new_keys) add_key_line(update_list, update_line(key, true, en), key);
     for (const auto& key : cmp.changed) add_key_line(update_list, update_line(key, false, en), key);
     if (cmp.new_keys.empty() && cmp.changed.empty()) {
-        update_list->addItem(_lang("Keine neuen oder aktuelleren Bahnen vorhanden.", "No new or newer orbits are available."));
+        update_list->addItem(text(Tx::no_new_or_newer_orbits));
     }
     for (const auto& key : cmp.stale) add_key_line(stale_list, QString::fromStdString(key), key);
-    if (cmp.stale.empty()) stale_list->addItem(_lang("Keine veralteten Bahnen vorhanden.", "No obsolete orbits are available."));
+    if (cmp.stale.empty()) stale_list->addItem(text(Tx::no_obsolete_orbits_are_available));
 }
 
 void Application::_show_comparison(UpdateRun run) {
@@ -118,7 +117,7 @@ void Application::_show_comparison(UpdateRun run) {
     const OrbitFile& existing = update_->local();
     const OrbitFile& current = update_->current();
     const Comparison& cmp = update_->comparison();
-    _set_progress(100, _lang("Prüfung abgeschlossen", "Check complete"));
+    _set_progress(100, text(Tx::check_complete));
     _fill_update_lists();
 
     // Records are held in ascending key order already.
@@ -144,16 +143,15 @@ void Application::_show_comparison(UpdateRun run) {
     _fit_columns_to_table(stored_list, DEFAULT_FIT_MINIMUM);
 
     bool format_ok = true;
-    QString format_text = _lang("Tycho-Datei ist noch leer.", "The Tycho file is still empty.");
+    QString format_text = text(Tx::tycho_file_is_still_empty);
     if (existing.size() > 0) {
         const FormatCheck check = compare_orbit_format(current, existing);
         format_ok = check.agrees;
         format_text = QString::fromStdString(check.message);
     }
-    const QString prefix = format_ok ? "Format OK" : _lang("FORMATWARNUNG", "FORMAT WARNING");
+    const QString prefix = format_ok ? "Format OK" : text(Tx::format_warning);
     const QString summary =
-        _lang("%1. %2 aktuelle NEOCP/PCPP-Bahnen. CUSTOM.ORB: %3 Bahnen; %4 neu, %5 aktualisierbar, %6 veraltet.",
-              "%1. %2 current NEOCP/PCPP orbits. CUSTOM.ORB: %3 orbits; %4 new, %5 updatable, %6 obsolete.")
+        text(Tx::check_summary)
             // One pass, so a "%" in the detail text is never taken for a place holder.
             .arg(QString::fromStdString(update_->source_detail()), QString::number(current.size()),
                  QString::number(existing.size()), QString::number(cmp.new_keys.size()),

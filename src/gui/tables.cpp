@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "gui/hover.hpp"
+#include "gui/texts.hpp"
 #include "text/utf8.hpp"
 
 namespace larkspan::gui {
@@ -219,7 +220,7 @@ void _toggle_optimal_widths(QTreeWidget* tree, QPushButton* button, bool english
             if (it != saved.end()) header->resizeSection(c, it->toInt());
         }
         tree->setProperty(SAVED_WIDTHS, QVariant());
-        button->setText(english ? "Optimal width" : "Optimale Breite");
+        button->setText(ui_text(Tx::optimal_width, english));
         return;
     }
     QVariantMap saved;

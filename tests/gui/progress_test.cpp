@@ -77,8 +77,8 @@ TEST(Texts, LanguageRuleAndActivityTable) {
         EXPECT_EQ(activity_text(activity, false), QString::fromUtf8(de));
         EXPECT_EQ(activity_text(activity, true), QString::fromUtf8(en));
     }
-    EXPECT_STREQ(text_en("tab_stale"), "No longer on NEOCP/PCCP");
-    EXPECT_EQ(text_en("nope"), nullptr);
+    EXPECT_EQ(ui_text(Tx::tab_stale, true), "No longer on NEOCP/PCCP");
+    EXPECT_EQ(ui_text(Tx::tab_stale, false), "Nicht mehr bei NEOCP/PCPP");
 }
 
 }  // namespace
