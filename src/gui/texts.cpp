@@ -115,7 +115,7 @@ constexpr Entry TEXTS[] = {
      "Aktive, bereits in Tycho gespeicherte Bahnen.",
      "Active orbits already stored in Tycho."},
     {Tx::tab_stale,
-     "Nicht mehr bei NEOCP/PCPP",
+     "Nicht mehr bei NEOCP/PCCP",
      "No longer on NEOCP/PCCP"},
     {Tx::select_all,
      "Alle auswählen",
@@ -176,8 +176,8 @@ constexpr Entry TEXTS[] = {
      "%1 ausgewählte Bahnen aus CUSTOM.ORB entfernen?",
      "Remove %1 selected orbits from CUSTOM.ORB?"},
     {Tx::checking_current_orbits,
-     "Prüfe aktuelle NEOCP/PCPP-Bahnen …",
-     "Checking current NEOCP/PCPP orbits…"},
+     "Prüfe aktuelle NEOCP/PCCP-Bahnen …",
+     "Checking current NEOCP/PCCP orbits…"},
     {Tx::preparing_check,
      "Prüfung vorbereiten",
      "Preparing check"},
@@ -197,9 +197,9 @@ constexpr Entry TEXTS[] = {
      "FORMATWARNUNG",
      "FORMAT WARNING"},
     {Tx::check_summary,
-     "%1. %2 aktuelle NEOCP/PCPP-Bahnen. CUSTOM.ORB: %3 Bahnen; %4 neu, %5 "
+     "%1. %2 aktuelle NEOCP/PCCP-Bahnen. CUSTOM.ORB: %3 Bahnen; %4 neu, %5 "
      "aktualisierbar, %6 veraltet.",
-     "%1. %2 current NEOCP/PCPP orbits. CUSTOM.ORB: %3 orbits; %4 new, %5 updatable, "
+     "%1. %2 current NEOCP/PCCP orbits. CUSTOM.ORB: %3 orbits; %4 new, %5 updatable, "
      "%6 obsolete."},
     {Tx::utc_time_yyyy_mm_dd,
      "UTC-Zeitpunkt (yyyy-mm-dd hh:mm:ss):",
@@ -352,8 +352,8 @@ constexpr Entry TEXTS[] = {
      "Wählt die Orbitdatei aus, die in Tycho unter Known Objects eingetragen ist.",
      "Selects the orbit file configured under Known Objects in Tycho."},
     {Tx::source_hint,
-     "Quelle für aktuelle NEOCP/PCPP-Bahnen:",
-     "Source for current NEOCP/PCPP orbits:"},
+     "Quelle für aktuelle NEOCP/PCCP-Bahnen:",
+     "Source for current NEOCP/PCCP orbits:"},
     {Tx::immediately_apply_all_new_and,
      "Nach erfolgreicher Prüfung sofort alle neuen und aktualisierten Bahnen "
      "übernehmen",

@@ -82,7 +82,7 @@ TEST(FirstAppearance, GermanAndEnglish) {
             EXPECT_EQ(w->progress_text(), "Bereit – 0 % – ETA wird ermittelt – Ende wird ermittelt");
             EXPECT_EQ(menu_titles(*w), (QStringList{"Datei", "Aktionen", "Einstellungen", "Hilfe"}));
             EXPECT_EQ(tab_titles(*w), (QStringList{"Neue und aktualisierbare Bahnen", "In CUSTOM.ORB",
-                                                   "Nicht mehr bei NEOCP/PCPP"}));
+                                                   "Nicht mehr bei NEOCP/PCCP"}));
             EXPECT_EQ(button_texts(*w),
                       (QStringList{"CUSTOM.ORB auswählen…", "CUSTOM.ORB suchen", "Bahnen prüfen / laden",
                                    "Auswahl übernehmen", "Veraltete entfernen", "Alle auswählen", "Optimale Breite"}));

@@ -86,7 +86,7 @@ TEST_F(CheckCycle, SuccessFillsAllThreeTabsAndTheStatus) {
     const FormatCheck format = compare_orbit_format(w->update_->current(), w->update_->local());
     ASSERT_TRUE(format.agrees);
     EXPECT_EQ(w->status(), QString::fromStdString(
-                               "orbfeed-Datei ist 0 Minuten alt und damit aktuell. 3 aktuelle NEOCP/PCPP-Bahnen. "
+                               "orbfeed-Datei ist 0 Minuten alt und damit aktuell. 3 aktuelle NEOCP/PCCP-Bahnen. "
                                "CUSTOM.ORB: 3 Bahnen; 1 neu, 1 aktualisierbar, 1 veraltet. Format OK: " +
                                format.message));
     EXPECT_EQ(w->status_label->text(), w->status());
@@ -109,7 +109,7 @@ TEST_F(CheckCycle, NothingToDoInEnglish) {
     check(*w);
     EXPECT_EQ(lines(w->update_list), (QStringList{"No new or newer orbits are available."}));
     EXPECT_EQ(lines(w->stale_list), (QStringList{"No obsolete orbits are available."}));
-    EXPECT_TRUE(w->status().contains(". 1 current NEOCP/PCPP orbits. CUSTOM.ORB: 1 orbits; 0 new, 0 updatable, "
+    EXPECT_TRUE(w->status().contains(". 1 current NEOCP/PCCP orbits. CUSTOM.ORB: 1 orbits; 0 new, 0 updatable, "
                                      "0 obsolete. Format OK: "))
         << w->status().toStdString();
     EXPECT_TRUE(w->progress_text().startsWith("Check complete – 100 % – ETA 0 s – Finish "));
@@ -205,7 +205,7 @@ TEST_F(CheckCycle, WorkerProgressArrivesTranslated) {
     w->refresh();
     ASSERT_TRUE(test::spin_until([&] { return w->progress_value() == 15; }));
     EXPECT_TRUE(w->progress_text().startsWith("Loading orbfeed file – 15 % – ETA ")) << w->progress_text().toStdString();
-    EXPECT_EQ(w->status(), "Checking current NEOCP/PCPP orbits…");
+    EXPECT_EQ(w->status(), "Checking current NEOCP/PCCP orbits…");
     held.release.set_value();
     ASSERT_TRUE(test::spin_until([&] { return w->progress_value() == 100; }));
 }

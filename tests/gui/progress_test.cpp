@@ -78,7 +78,7 @@ TEST(Texts, LanguageRuleAndActivityTable) {
         EXPECT_EQ(activity_text(activity, true), QString::fromUtf8(en));
     }
     EXPECT_EQ(ui_text(Tx::tab_stale, true), "No longer on NEOCP/PCCP");
-    EXPECT_EQ(ui_text(Tx::tab_stale, false), "Nicht mehr bei NEOCP/PCPP");
+    EXPECT_EQ(ui_text(Tx::tab_stale, false), "Nicht mehr bei NEOCP/PCCP");
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ TEST_F(SettingsDialogTest, SaveStoresTrimmedFieldsRebuildsInEnglishAndChecks) {
     EXPECT_EQ(menu_titles(*w), (QStringList{"File", "Actions", "Settings", "Help"}));
     EXPECT_EQ(w->control_buttons[3]->text(), "Apply selection");
     EXPECT_EQ(w->notebook->tabText(0), "New and updatable orbits");
-    EXPECT_EQ(w->status(), "Checking current NEOCP/PCPP orbits…");
+    EXPECT_EQ(w->status(), "Checking current NEOCP/PCCP orbits…");
     EXPECT_TRUE(w->menu_actions.settings->isEnabled());
     test::flush_deletions();
     EXPECT_TRUE(old_list.isNull());
@@ -119,7 +119,7 @@ TEST_F(SettingsDialogTest, SaveStoresTrimmedFieldsRebuildsInEnglishAndChecks) {
     // Saving again with nothing changed still saves, rebuilds and checks.
     QPointer<QWidget> list = w->update_list;
     open_dialog(*w)->save_button->click();
-    EXPECT_EQ(w->status(), "Checking current NEOCP/PCPP orbits…");
+    EXPECT_EQ(w->status(), "Checking current NEOCP/PCCP orbits…");
     test::flush_deletions();
     EXPECT_TRUE(list.isNull());
     ASSERT_TRUE(test::spin_until([&] { return w->progress_value() == 100; }));

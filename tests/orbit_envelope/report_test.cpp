@@ -111,7 +111,7 @@ std::string expected_page(const std::string& source_html) {
                "<head>\n"
                "  <meta charset=\"utf-8\">\n"
                "  <meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-               "  <title>NEOCP/PCPP: Bewegungs- und PA-Hülle</title>\n"
+               "  <title>NEOCP/PCCP: Bewegungs- und PA-Hülle</title>\n"
                "  <style>\n"
                "    body { margin: 0; background: #edf2f7; color: #1f2937; font: 14px 'Segoe UI', Arial, sans-serif; }\n"
                "    header { background: #102a43; color: white; padding: 22px calc((100% - 1180px)/2); }\n"
@@ -127,7 +127,7 @@ std::string expected_page(const std::string& source_html) {
                "  </style>\n"
                "</head>\n"
                "<body>\n"
-               "  <header><h1>NEOCP/PCPP: Bewegungs- und PA-Hülle</h1><p>Alle publizierten Variantenbahnen je Objekt, für Tycho-Tracker-Vorplanung.</p></header>\n"
+               "  <header><h1>NEOCP/PCCP: Bewegungs- und PA-Hülle</h1><p>Alle publizierten Variantenbahnen je Objekt, für Tycho-Tracker-Vorplanung.</p></header>\n"
                "  <main>\n"
                "    <section class=\"card\"><strong>Zeitpunkt:</strong> 2025-12-13 06:00:00 UTC &nbsp; <strong>Differenzschritt:</strong> 60 s &nbsp; <strong>Varianten:</strong> 6 von 9 &nbsp; <strong>Objekte:</strong> 3<br>\n"
                "      Quelle: <a href=\"") +
