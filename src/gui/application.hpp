@@ -18,6 +18,7 @@
 #include "app/update_run.hpp"
 #include "catalogue/orbit_file.hpp"
 #include "orbit_envelope/envelope.hpp"
+#include "orbit_envelope/report.hpp"
 #include "gui/texts.hpp"
 #include "gui/tycho_lookup.hpp"
 #include "platform/files.hpp"
@@ -138,10 +139,8 @@ public:
     void envelope_dialog();
     void _start_envelope(const std::string& when_text, double cadence,
                          const std::optional<orbit_envelope::Site>& site = std::nullopt);
-    // `pictures`: each object's motion, drawn for the selected row.
-    void _show_envelope_table(const std::filesystem::path& json_path, std::size_t objects, std::size_t samples,
-                              double elapsed,
-                              std::shared_ptr<const std::vector<orbit_envelope::MotionPicture>> pictures = {});
+    // The result tab from the rows the report files were written from.
+    void _show_envelope_table(const orbit_envelope::ReportResult& result, double elapsed);
     void show_help();
     void check_updates();
     // The manifest's `bytes`, or why it could not be read.

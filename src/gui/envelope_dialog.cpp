@@ -67,10 +67,9 @@ void envelope_worker(const EnvelopeInput& input, const std::shared_ptr<GuiPost>&
             },
             options);
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        post->post([window, json = input.json, objects = result.objects, variants = result.variants, elapsed,
-                    pictures = result.pictures] {
+        post->post([window, result, elapsed] {
             window->envelope_running = false;
-            window->_show_envelope_table(json, objects, variants, elapsed, pictures);
+            window->_show_envelope_table(result, elapsed);
         });
     } catch (const std::exception& e) {
         const QString message = ui_text(Tx::envelope_failed, input.english).arg(error_text(e));
@@ -114,29 +113,19 @@ QString printf_text(const char* format, double a, double b) {
 }
 
 // "568 Maunakea" or the three numbers.
-QString site_caption(const text::Json& site) {
-    if (site.at("code").is_string()) {
-        return QString::fromStdString(site.at("code").get<std::string>() + " " + site.at("name").get<std::string>());
-    }
-    env::Site where;
-    where.longitude_deg = site.at("longitude_deg").get<double>();
-    where.latitude_deg = site.at("latitude_deg").get<double>();
-    where.altitude_m = site.at("altitude_m").get<double>();
-    return QString::fromStdString(env::site_label(where));
+QString site_caption(const env::Site& site) {
+    if (site.code) return QString::fromStdString(*site.code + " " + site.name);
+    return QString::fromStdString(env::site_label(site));
 }
 
 }  // namespace
 
-QStringList envelope_cells(const text::Json& row) {
-    env::EnvelopeRow r;
-    r.pa_start = row.at("pa_start").get<double>();
-    r.pa_end = row.at("pa_end").get<double>();
+QStringList envelope_cells(const env::EnvelopeRow& row) {
     char width[64];
-    std::snprintf(width, sizeof width, "%.0f\xc2\xb0", row.at("pa_width").get<double>());
-    return {QString::fromStdString(row.at("designation").get<std::string>()),
-            QString::number(row.at("variants").get<long long>()),
-            printf_text("%9.1f - %9.1f", row.at("rate_min").get<double>(), row.at("rate_max").get<double>()),
-            QString::fromStdString(env::pa_text(r)), QString::fromUtf8(width)};
+    std::snprintf(width, sizeof width, "%.0f\xc2\xb0", static_cast<double>(row.pa_width));
+    return {QString::fromStdString(row.designation), QString::number(row.variants),
+            printf_text("%9.1f - %9.1f", row.rate_min, row.rate_max), QString::fromStdString(env::pa_text(row)),
+            QString::fromUtf8(width)};
 }
 
 namespace {
@@ -147,14 +136,12 @@ std::string stored_site(const Settings& settings) {
 }
 }  // namespace
 
-QStringList envelope_site_cells(const text::Json& row) {
+QStringList envelope_site_cells(const env::SiteRow& row) {
     env::EnvelopeRow arc;
-    arc.pa_start = row.at("pa_start").get<double>();
-    arc.pa_end = row.at("pa_end").get<double>();
-    return {printf_text("%9.1f - %9.1f", env::floor_tenth(row.at("rate_min").get<double>()),
-                        env::ceil_tenth(row.at("rate_max").get<double>())),
-            printf_text("%9.1f - %9.1f", env::floor_tenth(row.at("rate_p05").get<double>()),
-                        env::ceil_tenth(row.at("rate_p95").get<double>())),
+    arc.pa_start = row.pa_start;
+    arc.pa_end = row.pa_end;
+    return {printf_text("%9.1f - %9.1f", env::floor_tenth(row.rate_min), env::ceil_tenth(row.rate_max)),
+            printf_text("%9.1f - %9.1f", env::floor_tenth(row.rate_p05), env::ceil_tenth(row.rate_p95)),
             QString::fromStdString(env::pa_text(arc))};
 }
 
@@ -373,35 +360,24 @@ void Application::_start_envelope(const std::string& when_text, double cadence,
         .detach();
 }
 
-void Application::_show_envelope_table(const std::filesystem::path& json_path, std::size_t objects,
-                                       std::size_t samples, double elapsed,
-                                       std::shared_ptr<const std::vector<env::MotionPicture>> pictures) {
+void Application::_show_envelope_table(const env::ReportResult& result, double elapsed) {
     _set_progress(100, text(Tx::envelope_calculation_complete));
     _set_status(text(Tx::envelope_created_1_objects_2)
-                    .arg(QString::number(objects), QString::number(samples), QString::number(elapsed, 'f', 1)));
+                    .arg(QString::number(result.objects), QString::number(result.variants),
+                         QString::number(elapsed, 'f', 1)));
 
-    // Every cell is made before the notebook changes, so a bad document leaves the old tab.
     std::vector<QStringList> rows;
+    rows.reserve(result.rows.size());
+    for (const env::EnvelopeRow& row : result.rows) rows.push_back(envelope_cells(row));
     QString site_line;
-    try {
-        const std::string bytes = platform::read_file_bytes(json_path);
-        text::require_utf8(bytes, "Der JSON-Bericht");
-        const text::Json doc = text::Json::parse(bytes);
-        for (const text::Json& row : doc.at("rows")) rows.push_back(envelope_cells(row));
-        if (doc.contains("topocentric")) {
-            // The site's rows stand in the same order as the geocentric ones.
-            const text::Json& seen = doc.at("topocentric");
-            const text::Json& site_rows = seen.at("rows");
-            if (site_rows.size() != rows.size()) throw Error("topocentric rows");
-            for (std::size_t i = 0; i < rows.size(); ++i) rows[i] << envelope_site_cells(site_rows.at(i));
-            site_line = text(Tx::site_1_erfa_light_time)
-                            .arg(site_caption(seen.at("site")));
+    if (result.site) {
+        // The site's rows stand in the same order as the geocentric ones.
+        for (std::size_t i = 0; i < rows.size() && i < result.site_rows.size(); ++i) {
+            rows[i] << envelope_site_cells(result.site_rows[i]);
         }
-    } catch (const std::exception& e) {
-        dialogs().error(this, text(Tx::json_report_just_written_could)
-                                  .arg(error_text(e)));
-        return;
+        site_line = text(Tx::site_1_erfa_light_time).arg(site_caption(*result.site));
     }
+    const auto& pictures = result.pictures;
 
     if (envelope_tab) {
         notebook->removeTab(notebook->indexOf(envelope_tab));

@@ -262,9 +262,6 @@ constexpr Entry TEXTS[] = {
     {Tx::site_1_erfa_light_time,
      "Standort: %1 (ERFA, Lichtlaufzeit; Spalten „Standort …“)",
      "Site: %1 (ERFA, light time; columns “Site …”)"},
-    {Tx::json_report_just_written_could,
-     "Der gerade geschriebene JSON-Bericht konnte nicht gelesen werden: %1",
-     "The JSON report just written could not be read: %1"},
     {Tx::can_be_used_as_narrowed,
      "Für Tycho Synthetic Tracking als verengtes Suchfenster für Bewegung und "
      "Positionswinkel verwendbar.",

@@ -86,7 +86,6 @@ enum class Tx {
     envelope_calculation_complete,
     envelope_created_1_objects_2,
     site_1_erfa_light_time,
-    json_report_just_written_could,
     can_be_used_as_narrowed,
     open_web_page,
     opens_detailed_html_report,

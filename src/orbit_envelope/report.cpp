@@ -423,7 +423,7 @@ ReportResult generate_report(const std::string& when_text, double cadence_second
     });
     if (motions.size() == 0) throw Error(NO_SAMPLES_MESSAGE);
     std::string().swap(text);
-    const auto rows = motions.rows();
+    auto rows = motions.rows();
     const std::size_t sample_count = motions.size();
     std::optional<SiteReport> site;
     if (options.site) site = SiteReport{*options.site, motions.site_rows(), {}};
@@ -449,7 +449,13 @@ ReportResult generate_report(const std::string& when_text, double cadence_second
     atomic_write(json, report_json(rows, when_jd, cadence_seconds, source_url, sample_count, clock(), seen));
 
     report_progress(progress, Activity::prepare_result, 98);
-    return {rows.size(), sample_count, stamp, std::move(pictures)};
+    // Braced initialisers run in order: the size is read before the rows move.
+    ReportResult result{rows.size(), sample_count, stamp, std::move(pictures), std::move(rows), std::nullopt, {}};
+    if (site) {
+        result.site = site->site;
+        result.site_rows = std::move(site->rows);
+    }
+    return result;
 }
 
 }  // namespace larkspan::orbit_envelope
