@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
-        window._show_comparison(run);
+        window.show_check_result(run);
         QApplication::processEvents();  // the repaint belongs to showing it
         show.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }

@@ -33,33 +33,9 @@ std::vector<std::string> selected_keys(const QListWidget* list) {
 
 }  // namespace
 
-void Application::_connect_edit_commands() {
-    MenuActions& m = menu_actions;
-    const std::pair<QAction*, void (Application::*)()> items[] = {
-        {m.choose, &Application::choose_custom},
-        {m.apply, &Application::apply_selected_confirmed},
-        {m.remove, &Application::remove_selected},
-        {m.settings, &Application::settings_dialog},
-    };
-    for (const auto& [action, command] : items) {
-        action->setEnabled(true);
-        connect(action, &QAction::triggered, this, command);
-    }
-    const std::pair<std::size_t, void (Application::*)()> buttons[] = {
-        {0, &Application::choose_custom},
-        {1, &Application::search_custom},
-        {3, &Application::apply_selected_confirmed},
-        {4, &Application::remove_selected},
-    };
-    for (const auto& [index, command] : buttons) {
-        control_buttons[index]->setEnabled(true);
-        connect(control_buttons[index], &QPushButton::clicked, this, command);
-    }
-}
-
 std::vector<std::string> Application::selected_update_keys() const { return selected_keys(update_list); }
 
-bool Application::_results_match_orb_file(bool tell) {
+bool Application::results_match_orb_file(bool tell) {
     if (update_ && update_->still_describes(setting_text(settings, "custom_orb", OnOtherType::empty))) return true;
     // The stored catalogue was read from another file, or this one was edited
     // since (by the user or the scheduled task): writing it would replace
@@ -71,13 +47,13 @@ bool Application::_results_match_orb_file(bool tell) {
     return false;
 }
 
-bool Application::_report_write_failure(const std::exception& e) {
+bool Application::report_write_failure(const std::exception& e) {
     dialogs_->error(this, text(Tx::custom_orb_could_not_be)
                               .arg(error_text(e)));
     return false;
 }
 
-bool Application::_save_settings_or_report(QWidget* parent) {
+bool Application::save_settings_or_report(QWidget* parent) {
     try {
         save_settings(settings, setup_.settings_path);
         return true;
@@ -99,7 +75,7 @@ void Application::apply_selected(bool confirm) {
         choose_custom();
         return;
     }
-    if (!_results_match_orb_file(confirm)) return;
+    if (!results_match_orb_file(confirm)) return;
     const std::vector<std::string> selected = selected_update_keys();
     if (selected.empty()) {
         dialogs_->information(this, text(Tx::no_new_or_updatable_orbits));
@@ -119,11 +95,11 @@ void Application::apply_selected(bool confirm) {
     try {
         update_->apply(selected, settings);
     } catch (const std::exception& e) {
-        _report_write_failure(e);
+        report_write_failure(e);
         return;
     }
     // The file is written already: check it even when the stamp could not be saved.
-    _save_settings_or_report();
+    save_settings_or_report();
     refresh();
 }
 
@@ -132,7 +108,7 @@ void Application::remove_selected() {
         dialogs_->warning(this, text(Tx::select_and_check_custom_orb));
         return;
     }
-    if (!_results_match_orb_file(true)) return;
+    if (!results_match_orb_file(true)) return;
     const std::vector<std::string> selected = selected_keys(stale_list);
     if (selected.empty()) {
         dialogs_->information(this, text(Tx::no_obsolete_orbits_are_selected));
@@ -145,7 +121,7 @@ void Application::remove_selected() {
     try {
         update_->remove(selected);
     } catch (const std::exception& e) {
-        _report_write_failure(e);
+        report_write_failure(e);
         return;
     }
     refresh();

@@ -13,7 +13,7 @@
 #include "gui/application.hpp"
 #include "gui/dialogs.hpp"
 #include "gui/gui_post.hpp"
-#include "gui/progress.hpp"
+#include "gui/progress_area.hpp"
 #include "gui/tables.hpp"
 #include "gui/texts.hpp"
 #include "platform/system.hpp"
@@ -30,16 +30,16 @@ struct CheckInput {
     unsigned generation = 0;
 };
 
-// `_worker_progress`: any thread; worded in the interface language and
+// `worker_progress`: any thread; worded in the interface language and
 // posted without waiting.
 void worker_progress(GuiPost& post, Application* window, const CheckInput& input, const Progress& step) {
     const QString text = activity_text(step.activity, input.english);
     post.post([window, percent = step.percent, text, generation = input.generation] {
-        if (generation == window->_check_generation) window->_set_progress(percent, text);
+        window->check_progressed(generation, percent, text);
     });
 }
 
-// `_refresh_worker`: never touches a widget or a field of the window.
+// `refresh_worker`: never touches a widget or a field of the window.
 void refresh_worker(const CheckInput& input, const std::shared_ptr<GuiPost>& post, Application* window) {
     try {
         UpdateRun run = UpdateRun::check(
@@ -47,17 +47,14 @@ void refresh_worker(const CheckInput& input, const std::shared_ptr<GuiPost>& pos
             [&](const Progress& step) { worker_progress(*post, window, input, step); },
             input.download, /*guard_file=*/true);
         post->post([window, run = std::move(run), generation = input.generation]() mutable {
-            if (generation != window->_check_generation) return;  // a newer check is on its way
-            window->_show_comparison(std::move(run));
+            window->check_succeeded(generation, std::move(run));
         });
     } catch (const std::exception& e) {
         const QString error = error_text(e);
         const QString message = ui_text(Tx::check_failed, input.english).arg(error);
         const QString finished = ui_text(Tx::check_finished, input.english);
         post->post([window, finished, message, generation = input.generation] {
-            if (generation != window->_check_generation) return;
-            window->_set_progress(100, finished);
-            window->_set_status(message);
+            window->check_failed(generation, finished, message);
         });
     }
 }
@@ -70,24 +67,33 @@ QString update_line(const std::string& key, bool is_new, bool english) {
 }
 
 void Application::refresh() {
-    _set_status(text(Tx::checking_current_orbits));
-    _progress_started = std::chrono::steady_clock::now();
-    _set_progress(2, text(Tx::preparing_check));
+    set_status(text(Tx::checking_current_orbits));
+    progress_->start();
+    set_progress(2, text(Tx::preparing_check));
     CheckInput input{setting_text(settings, "source_url", OnOtherType::empty), setting_text(settings, "custom_orb", OnOtherType::empty), english(),
-                     setup_.download, ++_check_generation};
+                     setup_.download, ++check_generation_};
     // Detached: closing the window ends the program without waiting for a download.
     std::thread([input = std::move(input), post = post_, window = this] { refresh_worker(input, post, window); })
         .detach();
 }
 
-void Application::_set_progress(double percent, const QString& activity) {
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - _progress_started).count();
-    const ProgressDisplay shown =
-        progress_display(percent, activity.toStdString(), elapsed, platform::utc_now(), english());
-    progress_bar->setValue(shown.value);
-    progress_label->setText(QString::fromStdString(shown.text));
+// A newer check is on its way when the generation differs: the older one's
+// results are dropped.
+void Application::check_progressed(unsigned generation, int percent, const QString& activity) {
+    if (generation == check_generation_) set_progress(percent, activity);
 }
+
+void Application::check_succeeded(unsigned generation, UpdateRun run) {
+    if (generation == check_generation_) show_check_result(std::move(run));
+}
+
+void Application::check_failed(unsigned generation, const QString& finished, const QString& message) {
+    if (generation != check_generation_) return;
+    set_progress(100, finished);
+    set_status(message);
+}
+
+void Application::set_progress(double percent, const QString& activity) { progress_->show_step(percent, activity); }
 
 namespace {
 // A list line that carries its key, so the selection is read as keys.
@@ -97,7 +103,7 @@ void add_key_line(QListWidget* list, const QString& text, const std::string& key
 }
 }  // namespace
 
-void Application::_fill_update_lists() {
+void Application::fill_update_lists() {
     const bool en = english();
     update_list->clear();
     stale_list->clear();
@@ -112,13 +118,13 @@ void Application::_fill_update_lists() {
     if (cmp.stale.empty()) stale_list->addItem(text(Tx::no_obsolete_orbits_are_available));
 }
 
-void Application::_show_comparison(UpdateRun run) {
+void Application::show_check_result(UpdateRun run) {
     update_ = std::move(run);
     const OrbitFile& existing = update_->local();
     const OrbitFile& current = update_->current();
     const Comparison& cmp = update_->comparison();
-    _set_progress(100, text(Tx::check_complete));
-    _fill_update_lists();
+    set_progress(100, text(Tx::check_complete));
+    fill_update_lists();
 
     // Records are held in ascending key order already.
     stored_list->clear();
@@ -140,7 +146,7 @@ void Application::_show_comparison(UpdateRun run) {
         page->resize(notebook->currentWidget()->size());
     }
     if (page->layout() != nullptr) page->layout()->activate();
-    _fit_columns_to_table(stored_list, DEFAULT_FIT_MINIMUM);
+    fit_columns_to_table(stored_list, DEFAULT_FIT_MINIMUM);
 
     bool format_ok = true;
     QString format_text = text(Tx::tycho_file_is_still_empty);
@@ -156,7 +162,7 @@ void Application::_show_comparison(UpdateRun run) {
             .arg(QString::fromStdString(update_->source_detail()), QString::number(current.size()),
                  QString::number(existing.size()), QString::number(cmp.new_keys.size()),
                  QString::number(cmp.changed.size()), QString::number(cmp.stale.size()));
-    _set_status(summary + " " + prefix + ": " + format_text);
+    set_status(summary + " " + prefix + ": " + format_text);
 
     // Immediate update: everything listed goes in without a question.
     if (setting_flag(settings, "immediate_update", false) && (!cmp.new_keys.empty() || !cmp.changed.empty()) &&

@@ -26,6 +26,7 @@
 #include "gui/dialogs.hpp"
 #include "gui/gui_post.hpp"
 #include "gui/hover.hpp"
+#include "gui/progress_area.hpp"
 #include "gui/tables.hpp"
 #include "gui/texts.hpp"
 #include "orbit_envelope/report.hpp"
@@ -52,7 +53,7 @@ struct EnvelopeInput {
     std::optional<env::Site> site;
 };
 
-// `_envelope_worker`: touches no widget; everything reaches the window through `post`.
+// `envelope_worker`: touches no widget; everything reaches the window through `post`.
 void envelope_worker(const EnvelopeInput& input, const std::shared_ptr<GuiPost>& post, Application* window) {
     const auto started = std::chrono::steady_clock::now();
     try {
@@ -63,20 +64,18 @@ void envelope_worker(const EnvelopeInput& input, const std::shared_ptr<GuiPost>&
             input.when_text, input.cadence, input.source_url, input.html, input.json,
             [&](const Progress& step) {
                 const QString text = activity_text(step.activity, input.english);
-                post->post([window, percent = step.percent, text] { window->_set_progress(percent, text); });
+                post->post([window, percent = step.percent, text] { window->set_progress(percent, text); });
             },
             options);
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         post->post([window, result, elapsed] {
-            window->envelope_running = false;
-            window->_show_envelope_table(result, elapsed);
+            window->envelope_finished(result, elapsed);
         });
     } catch (const std::exception& e) {
         const QString message = ui_text(Tx::envelope_failed, input.english).arg(error_text(e));
         // Progress and status stay as they were: the box says what happened.
         post->post([window, message] {
-            window->envelope_running = false;
-            window->dialogs().error(window, message);
+            window->envelope_failed(message);
         });
     }
 }
@@ -293,7 +292,7 @@ void EnvelopeDialog::generate() {
         return;
     }
     // Two runs would write the same report files; the second waits for the user.
-    if (window_.envelope_running) {
+    if (window_.envelope_running()) {
         window_.dialogs().error(this, window_.text(Tx::envelope_calculation_is_already_running));
         return;
     }
@@ -310,11 +309,11 @@ void EnvelopeDialog::generate() {
     }
     if (site_text != stored_site(window_.settings)) {
         window_.settings["envelope_site"] = site_text;
-        if (!window_._save_settings_or_report(this)) return;
+        if (!window_.save_settings_or_report(this)) return;
     }
     const QString when = time_entry->text().trimmed();
     close();
-    window_._start_envelope(when.toStdString(), cadence, site);
+    window_.start_envelope(when.toStdString(), cadence, site);
 }
 
 // ---- column fitting ----
@@ -331,7 +330,7 @@ void EnvelopeFit::refit_envelope() { pending_.start(); }  // a restart drops the
 void EnvelopeFit::apply_envelope_fit() {
     pending_.stop();
     ++fits_;
-    _fit_columns_to_table(tree_, ENVELOPE_FIT_MINIMUM);
+    fit_columns_to_table(tree_, ENVELOPE_FIT_MINIMUM);
 }
 
 bool EnvelopeFit::eventFilter(QObject* watched, QEvent* event) {
@@ -346,23 +345,33 @@ void Application::envelope_dialog() {
     dialog->show();
 }
 
-void Application::_start_envelope(const std::string& when_text, double cadence,
+void Application::start_envelope(const std::string& when_text, double cadence,
                                   const std::optional<env::Site>& site) {
-    _set_status(text(Tx::calculating_motion_and_pa_envelope));
-    _progress_started = std::chrono::steady_clock::now();
-    _set_progress(2, text(Tx::preparing_envelope_calculation));
+    set_status(text(Tx::calculating_motion_and_pa_envelope));
+    progress_->start();
+    set_progress(2, text(Tx::preparing_envelope_calculation));
     const std::filesystem::path program = desktop_services().program_dir();
     EnvelopeInput input{when_text,         cadence,   env::default_url(), env::default_out(program),
                         env::default_json(program), english(), site};
-    envelope_running = true;
+    envelope_running_ = true;
     // Detached like the check: closing the window does not wait for the run.
     std::thread([input = std::move(input), post = post_, window = this] { envelope_worker(input, post, window); })
         .detach();
 }
 
-void Application::_show_envelope_table(const env::ReportResult& result, double elapsed) {
-    _set_progress(100, text(Tx::envelope_calculation_complete));
-    _set_status(text(Tx::envelope_created_1_objects_2)
+void Application::envelope_finished(const env::ReportResult& result, double elapsed) {
+    envelope_running_ = false;
+    show_envelope_result(result, elapsed);
+}
+
+void Application::envelope_failed(const QString& message) {
+    envelope_running_ = false;
+    dialogs().error(this, message);
+}
+
+void Application::show_envelope_result(const env::ReportResult& result, double elapsed) {
+    set_progress(100, text(Tx::envelope_calculation_complete));
+    set_status(text(Tx::envelope_created_1_objects_2)
                     .arg(QString::number(result.objects), QString::number(result.variants),
                          QString::number(elapsed, 'f', 1)));
 

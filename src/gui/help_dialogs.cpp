@@ -101,12 +101,12 @@ void Application::check_updates() {
             failure = e.what();
         }
         post->post([window, bytes = std::move(bytes), failure = std::move(failure), local] {
-            window->_show_update_answer(bytes, failure, local);
+            window->show_update_answer(bytes, failure, local);
         });
     }).detach();
 }
 
-void Application::_show_update_answer(const std::string& bytes, const std::string& failure, bool local) {
+void Application::show_update_answer(const std::string& bytes, const std::string& failure, bool local) {
     const DesktopServices& services = desktop_services();
     const fs::path website = website_folder();
     try {
@@ -151,20 +151,6 @@ void Application::_show_update_answer(const std::string& bytes, const std::strin
     }
 }
 
-void Application::_save_settings_file(const Settings& values) { save_settings(values, setup_.settings_path); }
-
-void Application::_connect_dialog_commands() {
-    const MenuActions& m = menu_actions;
-    const std::pair<QAction*, void (Application::*)()> commands[] = {
-        {m.envelope, &Application::envelope_dialog}, {m.task, &Application::schedule},
-        {m.task_remove, &Application::unschedule},   {m.manual, &Application::show_help},
-        {m.updates, &Application::check_updates},    {m.website, &Application::open_website},
-        {m.about, &Application::about},
-    };
-    for (const auto& [action, command] : commands) {
-        action->setEnabled(true);
-        connect(action, &QAction::triggered, this, command);
-    }
-}
+void Application::save_settings_file(const Settings& values) { save_settings(values, setup_.settings_path); }
 
 }  // namespace larkspan::gui

@@ -43,7 +43,7 @@ void Application::choose_custom() {
         }
     }
     settings["custom_orb"] = chosen.toStdString();
-    if (!_save_settings_or_report()) return;
+    if (!save_settings_or_report()) return;
     refresh();
 }
 
@@ -59,7 +59,7 @@ void Application::search_custom() {
             return;
         }
         settings["custom_orb"] = *located;
-        if (!_save_settings_or_report()) return;
+        if (!save_settings_or_report()) return;
         refresh();
         return;
     }

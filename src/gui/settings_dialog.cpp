@@ -129,7 +129,7 @@ void SettingsDialog::save() {
     s["retain_obsolete"] = retain_box->isChecked();
     s["language"] = language_box->currentText() == "English" ? "en" : "de";
     s.erase("orbfeed_root");
-    if (!window_._save_settings_or_report(this)) return;
+    if (!window_.save_settings_or_report(this)) return;
     close();
     // Every window the old texts built goes: this dialog, the other dialogs,
     // menus and widgets. Deleted later, as this dialog is still in its handler.

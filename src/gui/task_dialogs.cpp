@@ -204,10 +204,10 @@ void TaskDialog::save_task() {
         changed["task_time"] = at_time;
         changed["task_schedule"] = code;
         changed["task_modifier"] = modifier;
-        window_._save_settings_file(changed);
+        window_.save_settings_file(changed);
         window_.settings = std::move(changed);
         close();
-        window_._set_status(window_.text(Tx::scheduled_update_task_created_or));
+        window_.set_status(window_.text(Tx::scheduled_update_task_created_or));
     } catch (const std::exception& e) {
         window_.dialogs().error(this, window_.text(Tx::task_could_not_be_created)
                                           .arg(error_text(e)));
@@ -249,7 +249,7 @@ void RemoveTaskDialog::confirm_remove() {
         return;
     }
     close();
-    window_._set_status(window_.text(Tx::scheduled_update_task_removed));
+    window_.set_status(window_.text(Tx::scheduled_update_task_removed));
 }
 
 // ---- the window's commands ----

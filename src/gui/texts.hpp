@@ -44,6 +44,7 @@ enum class Tx {
     removes_selected_obsolete_orbits_after,
     tab_updates,
     tab_wait,
+    tab_stored,
     tab_stored_hint,
     tab_stale,
     select_all,

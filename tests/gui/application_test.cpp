@@ -20,6 +20,7 @@
 #include <tuple>
 
 #include "app_fixture.hpp"
+#include "gui/progress_area.hpp"
 #include "gui/tables.hpp"
 #include "gui_test_util.hpp"
 #include "text/error.hpp"
@@ -107,7 +108,7 @@ TEST(ButtonGrid, ColumnsFollowTheWidth) {
         int columns;
     } cases[] = {{699, 2}, {700, 3}, {999, 3}, {1000, 5}, {1, 2}};
     for (const auto& c : cases) {
-        w->_layout_control_buttons(c.width);
+        w->layout_control_buttons(c.width);
         for (int i = 0; i < 5; ++i) {
             int row = 0, column = 0, rows = 0, columns = 0;
             grid->getItemPosition(grid->indexOf(w->control_buttons[static_cast<std::size_t>(i)]), &row, &column,
@@ -126,7 +127,7 @@ TEST(ButtonGrid, ColumnsFollowTheWidth) {
     grid->getItemPosition(grid->indexOf(w->control_buttons[4]), &row, &column, &rows, &columns);
     EXPECT_EQ(std::make_pair(row, column), std::make_pair(0, 4));
     EXPECT_EQ(w->path_label->maximumWidth(), 930);
-    EXPECT_EQ(w->progress_label->maximumWidth(), 930);
+    EXPECT_EQ(w->progress().line()->maximumWidth(), 930);
     EXPECT_EQ(w->status_label->maximumWidth(), 810);
     w->resize(840, 590);
     test::spin(20);

@@ -110,7 +110,7 @@ struct Envelope : ::testing::Test, test::WindowFixture {
         d->generate();
         ASSERT_TRUE(test::spin_until(
             [&] { return (w.envelope_tab && w.envelope_tab != old) || dialogs.shown.size() > boxes; }, 20000));
-        EXPECT_FALSE(w.envelope_running);
+        EXPECT_FALSE(w.envelope_running());
     }
     void run_with_site(Application& w, const QString& site) {
         EnvelopeDialog* d = dialog(w);
@@ -147,7 +147,7 @@ TEST_F(Envelope, CadenceMustBeAPositiveNumber) {
         ASSERT_FALSE(d.isNull());
         EXPECT_EQ(d->cadence_entry->text(), bad);
         EXPECT_EQ(w->status(), status);
-        EXPECT_FALSE(w->envelope_running);
+        EXPECT_FALSE(w->envelope_running());
         d->close();
     }
 }
@@ -245,7 +245,7 @@ TEST_F(Envelope, FromTheObserversSite) {
         EXPECT_EQ(dialogs.shown[0].first, "error");
         flush_deletes();
         ASSERT_FALSE(d.isNull());
-        EXPECT_FALSE(w->envelope_running);
+        EXPECT_FALSE(w->envelope_running());
     }
     EXPECT_EQ(larkspan::test::read_file(settings_file()).find("envelope_site"), std::string::npos);
     dialogs.shown.clear();
@@ -292,7 +292,7 @@ TEST_F(Envelope, FailedRunLeavesProgressStatusAndTab) {
     start_service();
     const auto w = window("en");
     // An earlier result stays.
-    w->_show_envelope_table(result({row("K24A01B", 1.2, 3.5, 350.2, 10.4, 21)}), 0.25);
+    w->show_envelope_result(result({row("K24A01B", 1.2, 3.5, 350.2, 10.4, 21)}), 0.25);
     const QPointer<QWidget> earlier = w->envelope_tab;
     ASSERT_FALSE(earlier.isNull());
 
@@ -327,7 +327,7 @@ TEST_F(Envelope, SecondStartIsRefusedWhileARunIsGoing) {
     EnvelopeDialog* first = dialog(*w);
     first->time_entry->setText("2025-12-13 06:00:00");
     first->generate();
-    ASSERT_TRUE(w->envelope_running);
+    ASSERT_TRUE(w->envelope_running());
 
     QPointer<EnvelopeDialog> second = dialog(*w);
     second->generate();
@@ -339,7 +339,7 @@ TEST_F(Envelope, SecondStartIsRefusedWhileARunIsGoing) {
 
     release.set_value();
     ASSERT_TRUE(test::spin_until([&] { return !w->envelope_tab.isNull(); }, 20000));
-    EXPECT_FALSE(w->envelope_running);
+    EXPECT_FALSE(w->envelope_running());
     // Once the first run has ended, the waiting dialog starts its own.
     second->time_entry->setText("2025-12-13 07:00:00");
     const QPointer<QWidget> tab = w->envelope_tab;
@@ -352,14 +352,14 @@ TEST_F(Envelope, SecondStartIsRefusedWhileARunIsGoing) {
 TEST_F(Envelope, TableSortsAndRefitsOnceAfterABurstOfResizes) {
     const auto w = window("en");
     w->show();
-    w->_show_envelope_table(
+    w->show_envelope_result(
         result({row("B", 10.0, 12.0, 0, 1, 1), row("A", 2.0, 30.0, 0, 1, 1), row("C", 2.0, 4.5, 0, 1, 1)}), 1.0);
     QTreeWidget* tree = table(*w);
     EXPECT_EQ(headings(tree), (QStringList{"Object", "Variants", "Motion min–max (\"/min)", "PA envelope", "PA width"}));
     EXPECT_EQ(tree->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
     // Right-aligned fixed-width numbers sort as text by the lower, then the upper value.
-    _sort_tree(tree, "motion", false);
+    sort_tree(tree, "motion", false);
     QStringList order;
     for (int i = 0; i < 3; ++i) order << tree->topLevelItem(i)->text(0);
     EXPECT_EQ(order, (QStringList{"C", "A", "B"}));
