@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < records / 10; ++i) current_lines.push_back(larkspan::bench::record(records + i, false));
     const larkspan::OrbitFile local = larkspan::test::make_orbit_file({}, local_lines);
     const larkspan::OrbitFile current = larkspan::test::make_orbit_file({}, current_lines);
-    const larkspan::Comparison result = larkspan::comparison(local, current);
+
+    const larkspan::UpdateRun run(current, local, "orbfeed-Datei ist 0 Minuten alt und damit aktuell");
 
     QTemporaryDir folder;
     larkspan::gui::Application window(idle_setup(folder));
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
-        window._show_comparison(current, local, result, "orbfeed-Datei ist 0 Minuten alt und damit aktuell");
+        window.show_check_result(run);
         QApplication::processEvents();  // the repaint belongs to showing it
         show.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }

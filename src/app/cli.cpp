@@ -18,7 +18,7 @@ namespace larkspan {
 namespace {
 
 constexpr const char* PROGRAM = "larkspan";
-constexpr const char* DESCRIPTION = "Aktuelle NEOCP/PCPP-Bahnen in Tycho CUSTOM.ORB integrieren.";
+constexpr const char* DESCRIPTION = "Aktuelle NEOCP/PCCP-Bahnen in Tycho CUSTOM.ORB integrieren.";
 constexpr const char* SELECTION_HELP =
     "'all', UTF-8-Datei mit Kennungen oder eine einzelne Objektbezeichnung; benötigt --custom-orb";
 
@@ -41,7 +41,7 @@ void define(CLI::App& app, Options& o, Raw& raw) {
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.set_help_flag("-h,--help", "Diese Hilfe anzeigen und beenden");
     app.add_option("--custom-orb", raw.custom_orb, "Pfad zu Tycho CUSTOM.ORB")->type_name("CUSTOM_ORB");
-    app.add_option("--source-url", raw.source_url, "URL der kombinierten NEOCP/PCPP-Orbitquelle")
+    app.add_option("--source-url", raw.source_url, "URL der kombinierten NEOCP/PCCP-Orbitquelle")
         ->type_name("SOURCE_URL");
     app.add_flag("--status", o.status, "Bestand prüfen und Zahlen ausgeben");
     app.add_flag("--download", o.download, "Aktuelle Bahnen laden und vergleichen");

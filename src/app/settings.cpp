@@ -119,10 +119,11 @@ void save_settings(const Settings& settings, const fs::path& path) {
 
 void save_settings(const Settings& settings) { save_settings(settings, settings_path()); }
 
-std::string setting_text(const Settings& settings, const char* key) {
+std::string setting_text(const Settings& settings, const char* key, OnOtherType other) {
     if (!settings.contains(key) || settings[key].is_null()) return {};
     const auto& v = settings[key];
     if (!v.is_string()) {
+        if (other == OnOtherType::empty) return {};
         throw Error(std::string("Die Einstellung ") + key + " in settings.json ist kein Text: " + text::shown(v.dump()));
     }
     return v.get<std::string>();

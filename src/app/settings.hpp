@@ -30,9 +30,12 @@ std::string os_ui_language();
 // The rule behind it: a Windows LANGID when there is one, else the locale name.
 std::string ui_language_from(std::optional<unsigned> langid, const std::string& locale_name);
 
-// A text setting: the stored string; "" when absent or null; an Error for
-// any other type, so a hand-edit slip gives a clear message.
-std::string setting_text(const Settings& settings, const char* key);
+// What a text setting holding another type (a hand-edit slip) reads as: the
+// command line stops with a clear message; the window reads it as empty, so
+// the slip cannot keep it from opening and the user can mend it there.
+enum class OnOtherType { raise, empty };
+// A text setting: the stored string; "" when absent or null.
+std::string setting_text(const Settings& settings, const char* key, OnOtherType other = OnOtherType::raise);
 // A flag setting: its truth value, `fallback` when absent.
 bool setting_flag(const Settings& settings, const char* key, bool fallback);
 

@@ -22,13 +22,14 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "app/constants.hpp"
 #include "gui/desktop.hpp"
 #include "gui/dialogs.hpp"
 #include "gui/gui_post.hpp"
 #include "gui/hover.hpp"
-#include "gui/progress.hpp"
+#include "gui/progress_area.hpp"
 #include "gui/tables.hpp"
 #include "gui/texts.hpp"
 #include "platform/system.hpp"
@@ -112,7 +113,7 @@ Application::Application(ApplicationSetup setup)
     }
     resize(840, 590);
     setMinimumSize(720, 480);
-    _classic_style();
+    classic_style();
     rebuild();
     // Ctrl+A acts in every window of the program, dialogs included.
     qApp->installEventFilter(this);
@@ -120,7 +121,7 @@ Application::Application(ApplicationSetup setup)
     const bool smoke = setup_.smoke_test.value_or(platform::get_env("LARKSPAN_SMOKE_TEST").value_or("") == "1");
     if (!smoke) {
         if (!found && tycho_.find_tycho_executable()) {
-            QTimer::singleShot(NOTICE_DELAY_MS, this, &Application::_missing_tycho_path_notice);
+            QTimer::singleShot(NOTICE_DELAY_MS, this, &Application::missing_tycho_path_notice);
         }
         QTimer::singleShot(FIRST_CHECK_DELAY_MS, this, &Application::refresh);
     }
@@ -133,22 +134,11 @@ Application::~Application() {
 
 bool Application::english() const { return english_interface(settings); }
 
-QString Application::_t(const char* key, const char* german) const {
-    if (english()) {
-        if (const char* en = text_en(key)) return QString::fromUtf8(en);
-    }
-    return QString::fromUtf8(german);
-}
-
-QString Application::_lang(const char* german, const char* english_text) const {
-    return QString::fromUtf8(english() ? english_text : german);
-}
-
 QString Application::status() const { return status_text_; }
-QString Application::progress_text() const { return progress_label->text(); }
-int Application::progress_value() const { return progress_bar->value(); }
+QString Application::progress_text() const { return progress_->text(); }
+int Application::progress_value() const { return progress_->value(); }
 
-void Application::_classic_style() {
+void Application::classic_style() {
     const QStringList styles = QStyleFactory::keys();
     const QString style = styles.contains("windowsvista", Qt::CaseInsensitive) ? "windowsvista" : "Fusion";
     QApplication::setStyle(QStyleFactory::create(style));
@@ -156,7 +146,7 @@ void Application::_classic_style() {
     qApp->setStyleSheet("QPushButton { padding: 3px 8px 3px 8px; }");
 }
 
-QPushButton* Application::_button(QWidget* parent, const QString& text, const QString& help_text) {
+QPushButton* Application::button(QWidget* parent, const QString& text, const QString& help_text) {
     return make_button(parent, text, help_text);
 }
 
@@ -165,71 +155,62 @@ void Application::rebuild() {
     if (QWidget* old = takeCentralWidget()) old->deleteLater();
     use_qt_translation(english());
     control_buttons = {};
-    _menus();
-    _widgets();
-    _connect_edit_commands();
+    menus();
+    widgets();
 }
 
-void Application::_menus() {
+void Application::menus() {
     auto* bar = new QMenuBar(this);
     setMenuBar(bar);  // replaces and deletes any earlier bar
     MenuActions& m = menu_actions;
-    // Items whose commands arrive later stay disabled until connected.
-    auto later = [](QAction* action) { action->setEnabled(false); };
+    // Every item with its command, in menu order; nullptr is a separator.
+    using Command = void (Application::*)();
+    const auto add = [this](QMenu* menu, Tx title, Command command) {
+        QAction* action = menu->addAction(text(title));
+        connect(action, &QAction::triggered, this, command);
+        return action;
+    };
 
-    QMenu* file = bar->addMenu(_t("file", "Datei"));
-    m.choose = file->addAction(_t("choose", "CUSTOM.ORB auswählen…"));
-    later(m.choose);
+    QMenu* file = bar->addMenu(text(Tx::file));
+    m.choose = add(file, Tx::choose, &Application::choose_custom);
     file->addSeparator();
-    m.exit = file->addAction(_t("exit", "Beenden"));
+    m.exit = file->addAction(text(Tx::exit));
     connect(m.exit, &QAction::triggered, this, &QWidget::close);
 
-    QMenu* actions = bar->addMenu(_t("actions", "Aktionen"));
-    m.load = actions->addAction(_t("load", "Bahnen prüfen / laden"));
-    connect(m.load, &QAction::triggered, this, &Application::refresh);
-    m.apply = actions->addAction(_t("apply", "Auswahl in CUSTOM.ORB übernehmen"));
-    later(m.apply);
-    m.remove = actions->addAction(_t("remove", "Ausgewählte veraltete Bahnen entfernen"));
-    later(m.remove);
+    QMenu* actions = bar->addMenu(text(Tx::actions));
+    m.load = add(actions, Tx::load, &Application::refresh);
+    m.apply = add(actions, Tx::apply_menu, &Application::apply_selected_confirmed);
+    m.remove = add(actions, Tx::remove_menu, &Application::remove_selected);
     actions->addSeparator();
-    m.envelope = actions->addAction(_t("envelope", "Bewegungs- und PA-Hülle erstellen…"));
-    later(m.envelope);
+    m.envelope = add(actions, Tx::envelope, &Application::envelope_dialog);
 
-    QMenu* settings_menu = bar->addMenu(_t("settings", "Einstellungen"));
-    m.settings = settings_menu->addAction(_t("settings_open", "Einstellungen…"));
-    later(m.settings);
+    QMenu* settings_menu = bar->addMenu(text(Tx::settings));
+    m.settings = add(settings_menu, Tx::settings_open, &Application::settings_dialog);
     settings_menu->addSeparator();
-    m.task = settings_menu->addAction(_t("task", "Auftrag ansehen / ändern…"));
-    later(m.task);
-    m.task_remove = settings_menu->addAction(_t("task_remove", "Auftrag entfernen"));
-    later(m.task_remove);
+    m.task = add(settings_menu, Tx::task, &Application::schedule);
+    m.task_remove = add(settings_menu, Tx::task_remove, &Application::unschedule);
 
-    QMenu* help = bar->addMenu(_t("help", "Hilfe"));
-    m.manual = help->addAction(_t("manual", "Bedienungshilfe"));
-    later(m.manual);
-    m.updates = help->addAction(_t("updates", "Nach Updates suchen"));
-    later(m.updates);
-    m.website = help->addAction(_t("website", "Produktseite öffnen"));
-    later(m.website);
+    QMenu* help = bar->addMenu(text(Tx::help));
+    m.manual = add(help, Tx::manual, &Application::show_help);
+    m.updates = add(help, Tx::updates, &Application::check_updates);
+    m.website = add(help, Tx::website, &Application::open_website);
     help->addSeparator();
-    m.about = help->addAction(_t("about", "Über"));
-    later(m.about);
-    _connect_dialog_commands();  // task, envelope and help commands
+    m.about = add(help, Tx::about, &Application::about);
 }
 
-void Application::_widgets() {
+void Application::widgets() {
     auto* outer = new QWidget(this);
     auto* column = new QVBoxLayout(outer);
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(0);
 
-    status_text_ = _t("starting", "Startprüfung läuft …");
+    status_text_ = text(Tx::starting);
 
     auto* title = new QLabel(APP_NAME, outer);
     title->setFont(ui_font(11, true));
     column->addWidget(title, 0, Qt::AlignLeft);
 
-    path_label = new QLabel(_t("path_none", "CUSTOM.ORB: noch nicht ausgewählt"), outer);
+    path_label = new QLabel(text(Tx::path_none), outer);
     path_label->setTextFormat(Qt::PlainText);  // paths, status and progress lines carry outside text
     set_wrap_length(path_label, 780);
     column->addSpacing(6);
@@ -241,48 +222,32 @@ void Application::_widgets() {
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(4);
-    control_buttons = {
-        _button(controls, _t("choose", "CUSTOM.ORB auswählen…"),
-                _lang("Wählt die von Tycho verwendete Datei MPCORB.CUSTOM bzw. CUSTOM.ORB manuell aus.",
-                      "Selects the Tycho orbit file.")),
-        _button(controls, _t("search", "CUSTOM.ORB suchen"),
-                _lang("Sucht zuerst Tycho und liest danach den benutzerspezifischen Pfad aus Settings > Known "
-                      "Objects.",
-                      "Finds Tycho and reads its user-specific Known Objects path.")),
-        _button(controls, _t("load", "Bahnen prüfen / laden"),
-                _lang("Prüft zuerst die Aktualität von orbfeed und lädt nur bestätigte aktuelle NEOCP-/PCCP-Bahnen.",
-                      "Validates orbfeed freshness before loading.")),
-        _button(controls, _t("apply", "Auswahl übernehmen"),
-                _lang("Schreibt nur die markierten neuen oder aktualisierten Bahnen in Tycho.",
-                      "Writes only selected new or updated orbits.")),
-        _button(controls, _t("remove", "Veraltete entfernen"),
-                _lang("Entfernt nach Bestätigung die markierten, nicht mehr aktiven NEOCP-/PCCP-Bahnen.",
-                      "Removes selected obsolete orbits after confirmation.")),
+    // Each button with its hover text and command.
+    const std::tuple<Tx, Tx, void (Application::*)()> buttons[] = {
+        {Tx::choose, Tx::selects_tycho_orbit_file, &Application::choose_custom},
+        {Tx::search, Tx::finds_tycho_and_reads_its, &Application::search_custom},
+        {Tx::load, Tx::validates_orbfeed_freshness_before_loading, &Application::refresh},
+        {Tx::apply_button, Tx::writes_only_selected_new_or, &Application::apply_selected_confirmed},
+        {Tx::remove_button, Tx::removes_selected_obsolete_orbits_after, &Application::remove_selected},
     };
-    connect(control_buttons[2], &QPushButton::clicked, this, &Application::refresh);
-    for (const int later : {0, 1, 3, 4}) control_buttons[static_cast<std::size_t>(later)]->setEnabled(false);
-    _layout_control_buttons(width());
+    for (std::size_t i = 0; i < control_buttons.size(); ++i) {
+        const auto& [title, hint, command] = buttons[i];
+        control_buttons[i] = button(controls, text(title), text(hint));
+        connect(control_buttons[i], &QPushButton::clicked, this, command);
+    }
+    layout_control_buttons(width());
     column->addWidget(controls);
     column->addSpacing(8);
 
     notebook = new QTabWidget(outer);
     column->addWidget(notebook, 1);
-    update_list = _list_tab(_t("tab_updates", "Neue und aktualisierbare Bahnen"),
-                            _t("tab_wait", "Wird erst nach der Prüfung gefüllt."));
-    stored_list = _orbit_table_tab("In CUSTOM.ORB", _t("tab_stored_hint", "Aktive, bereits in Tycho gespeicherte Bahnen."));
-    stale_list = _list_tab(_t("tab_stale", "Nicht mehr bei NEOCP/PCPP"), _t("tab_wait", "Wird erst nach der Prüfung gefüllt."));
+    update_list = list_tab(text(Tx::tab_updates), text(Tx::tab_wait));
+    stored_list = orbit_table_tab(text(Tx::tab_stored), text(Tx::tab_stored_hint));
+    stale_list = list_tab(text(Tx::tab_stale), text(Tx::tab_wait));
 
     column->addSpacing(7);
-    progress_bar = new QProgressBar(outer);
-    progress_bar->setRange(0, 100);
-    progress_bar->setValue(0);
-    progress_bar->setTextVisible(false);
-    column->addWidget(progress_bar);
-    column->addSpacing(2);
-    progress_label = new QLabel(QString::fromStdString(ready_line(english())), outer);
-    progress_label->setTextFormat(Qt::PlainText);
-    set_wrap_length(progress_label, 780);
-    column->addWidget(progress_label);
+    progress_ = new ProgressArea(english(), outer);
+    column->addWidget(progress_);
 
     column->addSpacing(8);
     auto* footer = new QHBoxLayout();
@@ -291,9 +256,8 @@ void Application::_widgets() {
     set_wrap_length(status_label, 650);
     status_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     footer->addWidget(status_label, 1);
-    select_all_button = _button(outer, _t("select_all", "Alle auswählen"),
-                                _lang("Markiert sämtliche Einträge der gerade sichtbaren Registerkarte.",
-                                      "Selects all entries in the visible tab."));
+    select_all_button = button(outer, text(Tx::select_all),
+                                text(Tx::selects_all_entries_in_visible));
     connect(select_all_button, &QPushButton::clicked, this, &Application::select_all);
     footer->addWidget(select_all_button, 0, Qt::AlignRight);
     column->addLayout(footer);
@@ -301,7 +265,7 @@ void Application::_widgets() {
     setCentralWidget(outer);
 }
 
-QListWidget* Application::_list_tab(const QString& title, const QString& hint) {
+QListWidget* Application::list_tab(const QString& title, const QString& hint) {
     auto* tab = new QWidget(notebook);
     auto* layout = new QVBoxLayout(tab);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -318,7 +282,7 @@ QListWidget* Application::_list_tab(const QString& title, const QString& hint) {
     return list;
 }
 
-QTreeWidget* Application::_orbit_table_tab(const QString& title, const QString& hint) {
+QTreeWidget* Application::orbit_table_tab(const QString& title, const QString& hint) {
     auto* tab = new QWidget(notebook);
     auto* layout = new QVBoxLayout(tab);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -329,26 +293,23 @@ QTreeWidget* Application::_orbit_table_tab(const QString& title, const QString& 
     tree->setFont(fixed_font(9));
     tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    new HoverHelp(tree, _lang("Einträge zeigen beim Verweilen alle Bahnelemente. Ein Klick auf eine Überschrift "
-                              "sortiert nach dieser Spalte.",
-                              "Hovering shows all orbital elements. Click a heading to sort by that column."));
+    new HoverHelp(tree, text(Tx::hovering_shows_all_orbital_elements));
     setup_described_table(tree, ORBIT_COLUMNS, english());
     layout->addWidget(tree, 1);
     layout->addSpacing(5);
-    width_button = _button(tab, _lang("Optimale Breite", "Optimal width"),
-                           "Optimiert alle Spalten; Reset stellt die vorherigen Breiten wieder her.");
+    width_button = button(tab, text(Tx::optimal_width), text(Tx::optimal_width_hint));
     QPushButton* button = width_button;
-    connect(button, &QPushButton::clicked, this, [this, tree, button] { _toggle_optimal_widths(tree, button); });
+    connect(button, &QPushButton::clicked, this, [this, tree, button] { toggle_optimal_widths(tree, button); });
     layout->addWidget(button, 0, Qt::AlignRight);
     notebook->addTab(tab, title);
     return tree;
 }
 
-void Application::_toggle_optimal_widths(QTreeWidget* tree, QPushButton* button) {
-    gui::_toggle_optimal_widths(tree, button, english());
+void Application::toggle_optimal_widths(QTreeWidget* tree, QPushButton* button) {
+    gui::toggle_optimal_widths(tree, button, english());
 }
 
-void Application::_layout_control_buttons(int width) {
+void Application::layout_control_buttons(int width) {
     auto* grid = static_cast<QGridLayout*>(controls->layout());
     for (QPushButton* button : control_buttons) grid->removeWidget(button);
     const int columns = control_columns(width);
@@ -358,17 +319,17 @@ void Application::_layout_control_buttons(int width) {
     }
 }
 
-void Application::_responsive_layout(int width) {
+void Application::responsive_layout(int width) {
     if (controls == nullptr || control_buttons[0] == nullptr) return;
-    _layout_control_buttons(width);
+    layout_control_buttons(width);
     set_wrap_length(path_label, std::max(280, width - 70));
-    set_wrap_length(progress_label, std::max(280, width - 70));
+    progress_->set_wrap_width(std::max(280, width - 70));
     set_wrap_length(status_label, std::max(220, width - 190));
 }
 
 void Application::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    _responsive_layout(event->size().width());
+    responsive_layout(event->size().width());
 }
 
 namespace {
@@ -385,7 +346,7 @@ bool edits_text(const QWidget* widget) {
 }
 }  // namespace
 
-bool Application::_select_all_shortcut(const QKeyEvent& key) {
+bool Application::select_all_shortcut(const QKeyEvent& key) {
     if (key.key() != Qt::Key_A || key.modifiers() != Qt::ControlModifier) return false;
     select_all();
     return true;  // handled: no widget's own Ctrl+A runs after it
@@ -394,20 +355,18 @@ bool Application::_select_all_shortcut(const QKeyEvent& key) {
 bool Application::eventFilter(QObject* watched, QEvent* event) {
     // A text field, spin box or text view keeps its own Ctrl+A.
     if (event->type() == QEvent::KeyPress && !edits_text(qobject_cast<QWidget*>(watched)) &&
-        _select_all_shortcut(*static_cast<QKeyEvent*>(event))) {
+        select_all_shortcut(*static_cast<QKeyEvent*>(event))) {
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-void Application::_set_status(const QString& message) {
+void Application::set_status(const QString& message) {
     status_text_ = message;
     status_label->setText(message);
-    const std::string path = setting_string(settings, "custom_orb");
+    const std::string path = setting_text(settings, "custom_orb", OnOtherType::empty);
     path_label->setText("CUSTOM.ORB: " +
-                        (path.empty() ? _lang("nicht gefunden – Schaltfläche 'CUSTOM.ORB suchen' oder Tycho: "
-                                              "Einstellungen > Known Objects",
-                                              "not found – use 'Find CUSTOM.ORB' or Tycho: Settings > Known Objects")
+                        (path.empty() ? text(Tx::not_found_use_find_custom)
                                       : QString::fromStdString(path)));
 }
 
@@ -420,16 +379,11 @@ void Application::select_all() {
     }
 }
 
-void Application::_missing_tycho_path_notice() {
+void Application::missing_tycho_path_notice() {
     const QString expected = QString::fromStdString(
         expected_tycho_path(tycho_.config_custom_orb_paths(), platform::get_env("LOCALAPPDATA")));
     dialogs_->warning(
-        this, _lang("Die in Tycho unter Settings > Known Objects > MPCORB.CUSTOM eingetragene Datei wurde nicht "
-                    "gefunden.\n\nFür diesen Windows-Benutzer wurde geprüft:\n%1\n\nBitte den Pfad in Tycho "
-                    "kontrollieren oder hier über 'CUSTOM.ORB auswählen…' angeben.",
-                    "The file configured in Tycho under Settings > Known Objects > MPCORB.CUSTOM was not found."
-                    "\n\nChecked for this Windows user:\n%1\n\nCheck the path in Tycho or specify it here with "
-                    "'Select CUSTOM.ORB…'.")
+        this, text(Tx::file_configured_in_tycho_under)
                   .arg(expected));
 }
 

@@ -15,8 +15,11 @@
 #include <vector>
 
 #include "app/settings.hpp"
+#include "app/update_run.hpp"
 #include "catalogue/orbit_file.hpp"
 #include "orbit_envelope/envelope.hpp"
+#include "orbit_envelope/report.hpp"
+#include "gui/texts.hpp"
 #include "gui/tycho_lookup.hpp"
 #include "platform/files.hpp"
 #include "source/orbfeed.hpp"
@@ -34,6 +37,7 @@ class QWidget;
 namespace larkspan::gui {
 
 class Dialogs;
+class ProgressArea;
 class GuiPost;
 
 // Where the window finds its world; tests replace the parts they script.
@@ -67,28 +71,22 @@ public:
 
     // ---- state owned by the window ----
     Settings settings;
-    std::optional<OrbitFile> current;
-    std::optional<OrbitFile> existing;
-    std::vector<std::string> new_keys, changed, stale;
-    // Start of the running check or envelope run: the base of the ETA.
-    std::chrono::steady_clock::time_point _progress_started = std::chrono::steady_clock::now();
+    // The last check and the edits made from it; empty before the first.
+    std::optional<UpdateRun> update_;
 
     // ---- widgets (rebuilt with the language) ----
     QLabel* status_label = nullptr;
     QLabel* path_label = nullptr;
-    QLabel* progress_label = nullptr;
     QWidget* controls = nullptr;
     std::array<QPushButton*, 5> control_buttons{};
     QTabWidget* notebook = nullptr;
     QListWidget* update_list = nullptr;
     QTreeWidget* stored_list = nullptr;
     QListWidget* stale_list = nullptr;
-    QProgressBar* progress_bar = nullptr;
     QPushButton* width_button = nullptr;
     QPushButton* select_all_button = nullptr;
 
-    // Menu items; those whose commands come later are shown disabled until
-    // the command is connected.
+    // Menu items, each connected to its command where it is made.
     struct MenuActions {
         QAction* choose = nullptr;
         QAction* exit = nullptr;
@@ -106,61 +104,58 @@ public:
     } menu_actions;
 
     QString status() const;
+    const ProgressArea& progress() const { return *progress_; }
     QString progress_text() const;
     int progress_value() const;
     bool english() const;
     Dialogs& dialogs() const { return *dialogs_; }
 
-    // ---- texts ----
-    QString _t(const char* key, const char* german) const;
-    QString _lang(const char* german, const char* english) const;
+    // A text of the window in its language.
+    QString text(Tx id) const { return ui_text(id, english()); }
 
     // ---- commands ----
     void refresh();
     void select_all();
     // Ctrl+A anywhere in the program: select_all, and the key goes no further.
-    bool _select_all_shortcut(const QKeyEvent& key);
-    void _set_status(const QString& message);
-    void _set_progress(double percent, const QString& activity);
-    void _show_comparison(OrbitFile current_set, OrbitFile existing_set, Comparison result,
-                          const std::string& source_detail);
-    void _missing_tycho_path_notice();
-    void _toggle_optimal_widths(QTreeWidget* tree, QPushButton* button);
-    void _layout_control_buttons(int width);
+    bool select_all_shortcut(const QKeyEvent& key);
+    void set_status(const QString& message);
+    void set_progress(double percent, const QString& activity);
+    void show_check_result(UpdateRun run);
+    void missing_tycho_path_notice();
+    void toggle_optimal_widths(QTreeWidget* tree, QPushButton* button);
+    void layout_control_buttons(int width);
 
     // Builds every widget and menu anew in the current language.
     void rebuild();
 
+    // ---- what the workers hand back through the queued post; `generation`
+    //      names the check, so an overtaken one's results are dropped ----
+    void check_progressed(unsigned generation, int percent, const QString& activity);
+    void check_succeeded(unsigned generation, UpdateRun run);
+    void check_failed(unsigned generation, const QString& finished, const QString& message);
+    void envelope_finished(const orbit_envelope::ReportResult& result, double elapsed);
+    void envelope_failed(const QString& message);
+
     // ---- scheduled task, envelope and help: task_dialogs.cpp, envelope_dialog.cpp, help_dialogs.cpp ----
     QPointer<QWidget> envelope_tab;  // the result tab; absent until the first result
-    bool envelope_running = false;   // one run at a time writes the report files
+    // One run at a time writes the report files.
+    bool envelope_running() const { return envelope_running_; }
     void schedule();
     void unschedule();
     void envelope_dialog();
-    void _start_envelope(const std::string& when_text, double cadence,
+    void start_envelope(const std::string& when_text, double cadence,
                          const std::optional<orbit_envelope::Site>& site = std::nullopt);
-    // `pictures`: each object's motion, drawn for the selected row.
-    void _show_envelope_table(const std::filesystem::path& json_path, std::size_t objects, std::size_t samples,
-                              double elapsed,
-                              std::shared_ptr<const std::vector<orbit_envelope::MotionPicture>> pictures = {});
+    // The result tab from the rows the report files were written from.
+    void show_envelope_result(const orbit_envelope::ReportResult& result, double elapsed);
     void show_help();
     void check_updates();
     // The manifest's `bytes`, or why it could not be read.
-    void _show_update_answer(const std::string& bytes, const std::string& failure, bool local);
+    void show_update_answer(const std::string& bytes, const std::string& failure, bool local);
     void open_website();
     void about();
-    void _save_settings_file(const Settings& values);
-    void _connect_dialog_commands();
+    void save_settings_file(const Settings& values);
     // ---- editing CUSTOM.ORB, choosing it, the settings dialog
     //      (apply_remove.cpp, orbit_file_dialogs.cpp, settings_dialog.cpp) ----
-    // The custom_orb the stored results were read from; edits refuse to write
-    // them to any other file.
-    std::string _checked_custom_orb;
-    // What that file was just before the check read it; edits refuse to
-    // overwrite a file that has changed since.
-    platform::FileStamp _checked_stamp;
-    // Counts the checks started; results of an overtaken one are dropped.
-    unsigned _check_generation = 0;
     std::vector<std::string> selected_update_keys() const;
     void apply_selected(bool confirm = true);
     void apply_selected_confirmed();
@@ -170,34 +165,37 @@ public:
     void settings_dialog();
     // Saves the settings; false after an error box (over `parent`, else the
     // window) naming the reason.
-    bool _save_settings_or_report(QWidget* parent = nullptr);
-    void _connect_edit_commands();
+    bool save_settings_or_report(QWidget* parent = nullptr);
     // False when the stored results came from another file than custom_orb
     // names now, or the file changed since the check read it; then a check of
     // the file starts (after a warning with `tell`).
-    bool _results_match_orb_file(bool tell);
-    // Writes custom_orb atomically; false after an error box naming the reason.
-    bool _write_orb_file(const OrbitFile& file);
+    bool results_match_orb_file(bool tell);
+    // The error box of an edit whose write failed; false.
+    bool report_write_failure(const std::exception& e);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QPushButton* _button(QWidget* parent, const QString& text, const QString& help_text);
-    void _classic_style();
-    void _menus();
-    void _widgets();
-    QListWidget* _list_tab(const QString& title, const QString& hint);
-    QTreeWidget* _orbit_table_tab(const QString& title, const QString& hint);
-    void _responsive_layout(int width);
-    void _fill_update_lists();
+    QPushButton* button(QWidget* parent, const QString& text, const QString& help_text);
+    void classic_style();
+    void menus();
+    void widgets();
+    QListWidget* list_tab(const QString& title, const QString& hint);
+    QTreeWidget* orbit_table_tab(const QString& title, const QString& hint);
+    void responsive_layout(int width);
+    void fill_update_lists();
 
     ApplicationSetup setup_;
     Dialogs* dialogs_;
     TychoLookup tycho_;
     std::shared_ptr<GuiPost> post_;
     QPixmap logo_;
+    ProgressArea* progress_ = nullptr;
+    // Counts the checks started; results of an overtaken one are dropped.
+    unsigned check_generation_ = 0;
+    bool envelope_running_ = false;
     QString status_text_;
 };
 

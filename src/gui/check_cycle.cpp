@@ -13,7 +13,7 @@
 #include "gui/application.hpp"
 #include "gui/dialogs.hpp"
 #include "gui/gui_post.hpp"
-#include "gui/progress.hpp"
+#include "gui/progress_area.hpp"
 #include "gui/tables.hpp"
 #include "gui/texts.hpp"
 #include "platform/system.hpp"
@@ -30,51 +30,31 @@ struct CheckInput {
     unsigned generation = 0;
 };
 
-// `_worker_progress`: any thread; translated for the English interface and
+// `worker_progress`: any thread; worded in the interface language and
 // posted without waiting.
-void worker_progress(GuiPost& post, Application* window, const CheckInput& input, int percent,
-                     const std::string& activity) {
-    const QString text = QString::fromStdString(input.english ? translate_activity(activity) : activity);
-    post.post([window, percent, text, generation = input.generation] {
-        if (generation == window->_check_generation) window->_set_progress(percent, text);
+void worker_progress(GuiPost& post, Application* window, const CheckInput& input, const Progress& step) {
+    const QString text = activity_text(step.activity, input.english);
+    post.post([window, percent = step.percent, text, generation = input.generation] {
+        window->check_progressed(generation, percent, text);
     });
 }
 
-// `_refresh_worker`: never touches a widget or a field of the window.
+// `refresh_worker`: never touches a widget or a field of the window.
 void refresh_worker(const CheckInput& input, const std::shared_ptr<GuiPost>& post, Application* window) {
     try {
-        CurrentOrbits fetched = download_current(
-            input.source_url,
-            [&](int percent, const std::string& activity) { worker_progress(*post, window, input, percent, activity); },
-            input.download);
-        worker_progress(*post, window, input, 82, "Tycho-Datei vergleichen");
-        std::optional<std::filesystem::path> path;
-        platform::FileStamp stamp;
-        if (!input.custom_orb.empty()) {
-            path = platform::path_from_utf8(input.custom_orb);
-            // Taken before reading: a change in between then shows as a
-            // mismatch later, never as a stamp that vouches for older content.
-            stamp = platform::file_stamp(*path);
-        }
-        OrbitFile local = existing_or_empty(path, fetched.orbits.header);
-        Comparison result = comparison(local, fetched.orbits);
-        post->post([window, current = std::move(fetched.orbits), local = std::move(local),
-                    result = std::move(result), detail = std::move(fetched.detail),
-                    read_from = input.custom_orb, stamp, generation = input.generation]() mutable {
-            if (generation != window->_check_generation) return;  // a newer check is on its way
-            window->_checked_custom_orb = read_from;
-            window->_checked_stamp = stamp;
-            window->_show_comparison(std::move(current), std::move(local), std::move(result), detail);
+        UpdateRun run = UpdateRun::check(
+            input.source_url, input.custom_orb,
+            [&](const Progress& step) { worker_progress(*post, window, input, step); },
+            input.download, /*guard_file=*/true);
+        post->post([window, run = std::move(run), generation = input.generation]() mutable {
+            window->check_succeeded(generation, std::move(run));
         });
     } catch (const std::exception& e) {
         const QString error = error_text(e);
-        const QString message = (input.english ? QString("Check failed: %1") : QString("Prüfung fehlgeschlagen: %1"))
-                                    .arg(error);
-        const QString finished = input.english ? "Check finished" : "Prüfung beendet";
+        const QString message = ui_text(Tx::check_failed, input.english).arg(error);
+        const QString finished = ui_text(Tx::check_finished, input.english);
         post->post([window, finished, message, generation = input.generation] {
-            if (generation != window->_check_generation) return;
-            window->_set_progress(100, finished);
-            window->_set_status(message);
+            window->check_failed(generation, finished, message);
         });
     }
 }
@@ -82,58 +62,75 @@ void refresh_worker(const CheckInput& input, const std::shared_ptr<GuiPost>& pos
 }  // namespace
 
 QString update_line(const std::string& key, bool is_new, bool english) {
-    const QString tag = is_new ? (english ? "NEW" : "NEU") : (english ? "UPDATED" : "AKTUAL.");
+    const QString tag = ui_text(is_new ? Tx::tag_new : Tx::tag_updated, english);
     return tag.leftJustified(9, ' ') + " " + QString::fromStdString(key);
 }
 
 void Application::refresh() {
-    _set_status(_lang("Prüfe aktuelle NEOCP/PCPP-Bahnen …", "Checking current NEOCP/PCPP orbits…"));
-    _progress_started = std::chrono::steady_clock::now();
-    _set_progress(2, _lang("Prüfung vorbereiten", "Preparing check"));
-    CheckInput input{setting_string(settings, "source_url"), setting_string(settings, "custom_orb"), english(),
-                     setup_.download, ++_check_generation};
+    set_status(text(Tx::checking_current_orbits));
+    progress_->start();
+    set_progress(2, text(Tx::preparing_check));
+    CheckInput input{setting_text(settings, "source_url", OnOtherType::empty), setting_text(settings, "custom_orb", OnOtherType::empty), english(),
+                     setup_.download, ++check_generation_};
     // Detached: closing the window ends the program without waiting for a download.
     std::thread([input = std::move(input), post = post_, window = this] { refresh_worker(input, post, window); })
         .detach();
 }
 
-void Application::_set_progress(double percent, const QString& activity) {
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - _progress_started).count();
-    const ProgressDisplay shown =
-        progress_display(percent, activity.toStdString(), elapsed, platform::utc_now(), english());
-    progress_bar->setValue(shown.value);
-    progress_label->setText(QString::fromStdString(shown.text));
+// A newer check is on its way when the generation differs: the older one's
+// results are dropped.
+void Application::check_progressed(unsigned generation, int percent, const QString& activity) {
+    if (generation == check_generation_) set_progress(percent, activity);
 }
 
-void Application::_fill_update_lists() {
+void Application::check_succeeded(unsigned generation, UpdateRun run) {
+    if (generation == check_generation_) show_check_result(std::move(run));
+}
+
+void Application::check_failed(unsigned generation, const QString& finished, const QString& message) {
+    if (generation != check_generation_) return;
+    set_progress(100, finished);
+    set_status(message);
+}
+
+void Application::set_progress(double percent, const QString& activity) { progress_->show_step(percent, activity); }
+
+namespace {
+// A list line that carries its key, so the selection is read as keys.
+void add_key_line(QListWidget* list, const QString& text, const std::string& key) {
+    auto* item = new QListWidgetItem(text, list);
+    item->setData(Qt::UserRole, QString::fromStdString(key));
+}
+}  // namespace
+
+void Application::fill_update_lists() {
     const bool en = english();
     update_list->clear();
-    for (const auto& key : new_keys) update_list->addItem(update_line(key, true, en));
-    for (const auto& key : changed) update_list->addItem(update_line(key, false, en));
-    if (new_keys.empty() && changed.empty()) {
-        update_list->addItem(_lang("Keine neuen oder aktuelleren Bahnen vorhanden.", "No new or newer orbits are available."));
-    }
     stale_list->clear();
-    for (const auto& key : stale) stale_list->addItem(QString::fromStdString(key));
-    if (stale.empty()) stale_list->addItem(_lang("Keine veralteten Bahnen vorhanden.", "No obsolete orbits are available."));
+    const Comparison none;
+    const Comparison& cmp = update_ ? update_->comparison() : none;
+    for (const auto& key : cmp.new_keys) add_key_line(update_list, update_line(key, true, en), key);
+    for (const auto& key : cmp.changed) add_key_line(update_list, update_line(key, false, en), key);
+    if (cmp.new_keys.empty() && cmp.changed.empty()) {
+        update_list->addItem(text(Tx::no_new_or_newer_orbits));
+    }
+    for (const auto& key : cmp.stale) add_key_line(stale_list, QString::fromStdString(key), key);
+    if (cmp.stale.empty()) stale_list->addItem(text(Tx::no_obsolete_orbits_are_available));
 }
 
-void Application::_show_comparison(OrbitFile current_set, OrbitFile existing_set, Comparison result,
-                                   const std::string& source_detail) {
-    current = std::move(current_set);
-    existing = std::move(existing_set);
-    new_keys = std::move(result.new_keys);
-    changed = std::move(result.changed);
-    stale = std::move(result.stale);
-    _set_progress(100, _lang("Prüfung abgeschlossen", "Check complete"));
-    _fill_update_lists();
+void Application::show_check_result(UpdateRun run) {
+    update_ = std::move(run);
+    const OrbitFile& existing = update_->local();
+    const OrbitFile& current = update_->current();
+    const Comparison& cmp = update_->comparison();
+    set_progress(100, text(Tx::check_complete));
+    fill_update_lists();
 
     // Records are held in ascending key order already.
     stored_list->clear();
     QList<QTreeWidgetItem*> rows;
-    rows.reserve(static_cast<qsizetype>(existing->size()));
-    for (const OrbitRecord& record : existing->records) {
+    rows.reserve(static_cast<qsizetype>(existing.size()));
+    for (const OrbitRecord& record : existing.records) {
         const OrbitTableValues values = orbit_table_values(record.raw);
         QStringList cells;
         cells.reserve(static_cast<qsizetype>(values.size()));
@@ -149,28 +146,27 @@ void Application::_show_comparison(OrbitFile current_set, OrbitFile existing_set
         page->resize(notebook->currentWidget()->size());
     }
     if (page->layout() != nullptr) page->layout()->activate();
-    _fit_columns_to_table(stored_list, DEFAULT_FIT_MINIMUM);
+    fit_columns_to_table(stored_list, DEFAULT_FIT_MINIMUM);
 
     bool format_ok = true;
-    QString format_text = _lang("Tycho-Datei ist noch leer.", "The Tycho file is still empty.");
-    if (existing->size() > 0) {
-        const FormatCheck check = compare_orbit_format(*current, *existing);
+    QString format_text = text(Tx::tycho_file_is_still_empty);
+    if (existing.size() > 0) {
+        const FormatCheck check = compare_orbit_format(current, existing);
         format_ok = check.agrees;
         format_text = QString::fromStdString(check.message);
     }
-    const QString prefix = format_ok ? "Format OK" : _lang("FORMATWARNUNG", "FORMAT WARNING");
+    const QString prefix = format_ok ? "Format OK" : text(Tx::format_warning);
     const QString summary =
-        _lang("%1. %2 aktuelle NEOCP/PCPP-Bahnen. CUSTOM.ORB: %3 Bahnen; %4 neu, %5 aktualisierbar, %6 veraltet.",
-              "%1. %2 current NEOCP/PCPP orbits. CUSTOM.ORB: %3 orbits; %4 new, %5 updatable, %6 obsolete.")
+        text(Tx::check_summary)
             // One pass, so a "%" in the detail text is never taken for a place holder.
-            .arg(QString::fromStdString(source_detail), QString::number(current->size()),
-                 QString::number(existing->size()), QString::number(new_keys.size()),
-                 QString::number(changed.size()), QString::number(stale.size()));
-    _set_status(summary + " " + prefix + ": " + format_text);
+            .arg(QString::fromStdString(update_->source_detail()), QString::number(current.size()),
+                 QString::number(existing.size()), QString::number(cmp.new_keys.size()),
+                 QString::number(cmp.changed.size()), QString::number(cmp.stale.size()));
+    set_status(summary + " " + prefix + ": " + format_text);
 
     // Immediate update: everything listed goes in without a question.
-    if (setting_flag(settings, "immediate_update", false) && (!new_keys.empty() || !changed.empty()) &&
-        !setting_string(settings, "custom_orb").empty()) {
+    if (setting_flag(settings, "immediate_update", false) && (!cmp.new_keys.empty() || !cmp.changed.empty()) &&
+        !setting_text(settings, "custom_orb", OnOtherType::empty).empty()) {
         update_list->selectAll();
         apply_selected(false);
     }

@@ -26,6 +26,7 @@
 #include "gui/dialogs.hpp"
 #include "gui/gui_post.hpp"
 #include "gui/hover.hpp"
+#include "gui/progress_area.hpp"
 #include "gui/tables.hpp"
 #include "gui/texts.hpp"
 #include "orbit_envelope/report.hpp"
@@ -52,7 +53,7 @@ struct EnvelopeInput {
     std::optional<env::Site> site;
 };
 
-// `_envelope_worker`: touches no widget; everything reaches the window through `post`.
+// `envelope_worker`: touches no widget; everything reaches the window through `post`.
 void envelope_worker(const EnvelopeInput& input, const std::shared_ptr<GuiPost>& post, Application* window) {
     const auto started = std::chrono::steady_clock::now();
     try {
@@ -61,27 +62,20 @@ void envelope_worker(const EnvelopeInput& input, const std::shared_ptr<GuiPost>&
         options.want_pictures = true;
         const env::ReportResult result = env::generate_report(
             input.when_text, input.cadence, input.source_url, input.html, input.json,
-            [&](int percent, const std::string& activity) {
-                const QString text =
-                    QString::fromStdString(input.english ? translate_activity(activity) : activity);
-                post->post([window, percent, text] { window->_set_progress(percent, text); });
+            [&](const Progress& step) {
+                const QString text = activity_text(step.activity, input.english);
+                post->post([window, percent = step.percent, text] { window->set_progress(percent, text); });
             },
             options);
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        post->post([window, json = input.json, objects = result.objects, variants = result.variants, elapsed,
-                    pictures = result.pictures] {
-            window->envelope_running = false;
-            window->_show_envelope_table(json, objects, variants, elapsed, pictures);
+        post->post([window, result, elapsed] {
+            window->envelope_finished(result, elapsed);
         });
     } catch (const std::exception& e) {
-        const QString message =
-            (input.english ? QString("The envelope could not be created: %1")
-                           : QString::fromUtf8("Hülle konnte nicht erstellt werden: %1"))
-                .arg(error_text(e));
+        const QString message = ui_text(Tx::envelope_failed, input.english).arg(error_text(e));
         // Progress and status stay as they were: the box says what happened.
         post->post([window, message] {
-            window->envelope_running = false;
-            window->dialogs().error(window, message);
+            window->envelope_failed(message);
         });
     }
 }
@@ -118,29 +112,19 @@ QString printf_text(const char* format, double a, double b) {
 }
 
 // "568 Maunakea" or the three numbers.
-QString site_caption(const text::Json& site) {
-    if (site.at("code").is_string()) {
-        return QString::fromStdString(site.at("code").get<std::string>() + " " + site.at("name").get<std::string>());
-    }
-    env::Site where;
-    where.longitude_deg = site.at("longitude_deg").get<double>();
-    where.latitude_deg = site.at("latitude_deg").get<double>();
-    where.altitude_m = site.at("altitude_m").get<double>();
-    return QString::fromStdString(env::site_label(where));
+QString site_caption(const env::Site& site) {
+    if (site.code) return QString::fromStdString(*site.code + " " + site.name);
+    return QString::fromStdString(env::site_label(site));
 }
 
 }  // namespace
 
-QStringList envelope_cells(const text::Json& row) {
-    env::EnvelopeRow r;
-    r.pa_start = row.at("pa_start").get<double>();
-    r.pa_end = row.at("pa_end").get<double>();
+QStringList envelope_cells(const env::EnvelopeRow& row) {
     char width[64];
-    std::snprintf(width, sizeof width, "%.0f\xc2\xb0", row.at("pa_width").get<double>());
-    return {QString::fromStdString(row.at("designation").get<std::string>()),
-            QString::number(row.at("variants").get<long long>()),
-            printf_text("%9.1f - %9.1f", row.at("rate_min").get<double>(), row.at("rate_max").get<double>()),
-            QString::fromStdString(env::pa_text(r)), QString::fromUtf8(width)};
+    std::snprintf(width, sizeof width, "%.0f\xc2\xb0", static_cast<double>(row.pa_width));
+    return {QString::fromStdString(row.designation), QString::number(row.variants),
+            printf_text("%9.1f - %9.1f", row.rate_min, row.rate_max), QString::fromStdString(env::pa_text(row)),
+            QString::fromUtf8(width)};
 }
 
 namespace {
@@ -151,14 +135,12 @@ std::string stored_site(const Settings& settings) {
 }
 }  // namespace
 
-QStringList envelope_site_cells(const text::Json& row) {
+QStringList envelope_site_cells(const env::SiteRow& row) {
     env::EnvelopeRow arc;
-    arc.pa_start = row.at("pa_start").get<double>();
-    arc.pa_end = row.at("pa_end").get<double>();
-    return {printf_text("%9.1f - %9.1f", env::floor_tenth(row.at("rate_min").get<double>()),
-                        env::ceil_tenth(row.at("rate_max").get<double>())),
-            printf_text("%9.1f - %9.1f", env::floor_tenth(row.at("rate_p05").get<double>()),
-                        env::ceil_tenth(row.at("rate_p95").get<double>())),
+    arc.pa_start = row.pa_start;
+    arc.pa_end = row.pa_end;
+    return {printf_text("%9.1f - %9.1f", env::floor_tenth(row.rate_min), env::ceil_tenth(row.rate_max)),
+            printf_text("%9.1f - %9.1f", env::floor_tenth(row.rate_p05), env::ceil_tenth(row.rate_p95)),
             QString::fromStdString(env::pa_text(arc))};
 }
 
@@ -193,7 +175,7 @@ void MotionPictureView::paintEvent(QPaintEvent*) {
     };
     // North up and east left, as on a sky image.
     label("N", centre + QPointF(0, -radius - 10));
-    label(english_ ? "E" : "O", centre + QPointF(-radius - 10, 0));
+    label(ui_text(Tx::east_letter, english_), centre + QPointF(-radius - 10, 0));
     label("S", centre + QPointF(0, radius + 10));
     label("W", centre + QPointF(radius + 10, 0));
     if (!picture_) return;
@@ -250,14 +232,14 @@ void MotionPictureView::paintEvent(QPaintEvent*) {
 EnvelopeDialog::EnvelopeDialog(Application& window) : QWidget(&window), window_(window) {
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(window.english() ? "Motion and PA envelope" : QString::fromUtf8("Bewegungs- und PA-Hülle"));
+    setWindowTitle(window.text(Tx::motion_and_pa_envelope));
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(12, 12, 12, 12);
     grid->setHorizontalSpacing(0);
     grid->setVerticalSpacing(0);
     grid->setSizeConstraint(QLayout::SetFixedSize);  // not resizable
 
-    grid->addWidget(new QLabel(window._lang("UTC-Zeitpunkt (yyyy-mm-dd hh:mm:ss):", "UTC time (yyyy-mm-dd hh:mm:ss):"),
+    grid->addWidget(new QLabel(window.text(Tx::utc_time_yyyy_mm_dd),
                                this),
                     0, 0, 1, 2, Qt::AlignLeft);
     const QFontMetrics metrics(font());
@@ -265,46 +247,32 @@ EnvelopeDialog::EnvelopeDialog(Application& window) : QWidget(&window), window_(
     time_entry->setMinimumWidth(metrics.averageCharWidth() * 30 + 12);
     grid->addWidget(time_entry, 1, 0, 1, 2);
     grid->setRowMinimumHeight(2, 8);
-    grid->addWidget(new QLabel(window._lang("Differenzschritt (Sekunden):", "Difference step (seconds):"), this), 3,
+    grid->addWidget(new QLabel(window.text(Tx::difference_step_seconds), this), 3,
                     0, 1, 2, Qt::AlignLeft | Qt::AlignBottom);
     cadence_entry = new QLineEdit("60", this);
     cadence_entry->setFixedWidth(metrics.averageCharWidth() * 12 + 12);
     grid->addWidget(cadence_entry, 4, 0, 1, 2, Qt::AlignLeft);
 
     grid->setRowMinimumHeight(5, 8);
-    grid->addWidget(new QLabel(window._lang("Standort (MPC-Code oder LON,LAT,ALT; leer: geozentrisch):",
-                                            "Site (MPC code or LON,LAT,ALT; empty: geocentric):"),
+    grid->addWidget(new QLabel(window.text(Tx::site_mpc_code_or_lon),
                                this),
                     6, 0, 1, 2, Qt::AlignLeft | Qt::AlignBottom);
     site_entry = new QLineEdit(QString::fromStdString(stored_site(window.settings)), this);
     site_entry->setMinimumWidth(metrics.averageCharWidth() * 30 + 12);
-    new HoverHelp(site_entry, window._lang(
-        "MPC-Beobachtungsort-Code wie 568, G96 oder I41, oder östliche Länge, geodätische Breite (Grad, WGS84) und "
-        "Höhe (Meter), z. B. -70.7366,-30.2407,2715. Mit Standort entstehen zusätzlich die topozentrische Hülle "
-        "(ERFA) und ein Bild der Bewegung je Objekt.",
-        "MPC observatory code such as 568, G96 or I41, or east longitude, geodetic latitude (degrees, WGS84) and "
-        "height (metres), e.g. -70.7366,-30.2407,2715. With a site, the topocentric envelope (ERFA) and a picture "
-        "of each object's motion are added."));
+    new HoverHelp(site_entry, window.text(Tx::mpc_observatory_code_such_as));
     grid->addWidget(site_entry, 7, 0, 1, 2);
 
-    auto* note = new QLabel(window._lang("Berechnet aus allen Varianten ein engeres Suchfenster für Bewegung und PA. "
-                                         "Diese Werte können in Tycho beim Synthetic Tracking zur Eingrenzung der "
-                                         "Suche verwendet werden. Zusätzlich entstehen HTML und JSON.",
-                                         "Calculates a narrower motion and PA search window from all variants. "
-                                         "These values can narrow the search in Tycho Synthetic Tracking. HTML and "
-                                         "JSON are also created."),
+    auto* note = new QLabel(window.text(Tx::calculates_narrower_motion_and_pa),
                             this);
     note->setWordWrap(true);
     note->setFixedWidth(430);
     note->setContentsMargins(0, 10, 0, 8);
     grid->addWidget(note, 8, 0, 1, 2, Qt::AlignLeft);
 
-    start_button = make_button(this, window._lang("Starten", "Start"),
-                               window._lang("Startet die Hüllenberechnung und zeigt das Ergebnis in einem neuen Tab.",
-                                            "Starts the envelope calculation and shows its result in a new tab."));
-    cancel_button = make_button(this, window._t("cancel", "Abbrechen"),
-                                window._lang("Schließt den Dialog, ohne eine Berechnung zu starten.",
-                                             "Closes the dialog without starting a calculation."));
+    start_button = make_button(this, window.text(Tx::start),
+                               window.text(Tx::starts_envelope_calculation_and_shows));
+    cancel_button = make_button(this, window.text(Tx::cancel),
+                                window.text(Tx::closes_dialog_without_starting_calculation));
     grid->addWidget(start_button, 9, 0, Qt::AlignRight);
     auto* cancel_cell = new QWidget(this);
     auto* cancel_row = new QHBoxLayout(cancel_cell);
@@ -320,16 +288,12 @@ void EnvelopeDialog::generate() {
     bool ok = false;
     const double cadence = cadence_entry->text().trimmed().toDouble(&ok);
     if (!ok || !(cadence > 0)) {
-        window_.dialogs().error(this, window_._lang("Der Differenzschritt muss positiv sein.",
-                                                    "The cadence must be positive."));
+        window_.dialogs().error(this, window_.text(Tx::cadence_must_be_positive));
         return;
     }
     // Two runs would write the same report files; the second waits for the user.
-    if (window_.envelope_running) {
-        window_.dialogs().error(this, window_._lang("Es läuft bereits eine Hüllenberechnung. Bitte warten, bis sie "
-                                                    "beendet ist, und dann erneut starten.",
-                                                    "An envelope calculation is already running. Please wait until "
-                                                    "it has finished, then start again."));
+    if (window_.envelope_running()) {
+        window_.dialogs().error(this, window_.text(Tx::envelope_calculation_is_already_running));
         return;
     }
     // The site is checked here, so a typing slip keeps the dialog open.
@@ -345,11 +309,11 @@ void EnvelopeDialog::generate() {
     }
     if (site_text != stored_site(window_.settings)) {
         window_.settings["envelope_site"] = site_text;
-        if (!window_._save_settings_or_report(this)) return;
+        if (!window_.save_settings_or_report(this)) return;
     }
     const QString when = time_entry->text().trimmed();
     close();
-    window_._start_envelope(when.toStdString(), cadence, site);
+    window_.start_envelope(when.toStdString(), cadence, site);
 }
 
 // ---- column fitting ----
@@ -366,7 +330,7 @@ void EnvelopeFit::refit_envelope() { pending_.start(); }  // a restart drops the
 void EnvelopeFit::apply_envelope_fit() {
     pending_.stop();
     ++fits_;
-    _fit_columns_to_table(tree_, ENVELOPE_FIT_MINIMUM);
+    fit_columns_to_table(tree_, ENVELOPE_FIT_MINIMUM);
 }
 
 bool EnvelopeFit::eventFilter(QObject* watched, QEvent* event) {
@@ -381,52 +345,48 @@ void Application::envelope_dialog() {
     dialog->show();
 }
 
-void Application::_start_envelope(const std::string& when_text, double cadence,
+void Application::start_envelope(const std::string& when_text, double cadence,
                                   const std::optional<env::Site>& site) {
-    _set_status(_lang("Berechne Bewegungs- und PA-Hülle …", "Calculating motion and PA envelope…"));
-    _progress_started = std::chrono::steady_clock::now();
-    _set_progress(2, _lang("Hüllenberechnung vorbereiten", "Preparing envelope calculation"));
+    set_status(text(Tx::calculating_motion_and_pa_envelope));
+    progress_->start();
+    set_progress(2, text(Tx::preparing_envelope_calculation));
     const std::filesystem::path program = desktop_services().program_dir();
     EnvelopeInput input{when_text,         cadence,   env::default_url(), env::default_out(program),
                         env::default_json(program), english(), site};
-    envelope_running = true;
+    envelope_running_ = true;
     // Detached like the check: closing the window does not wait for the run.
     std::thread([input = std::move(input), post = post_, window = this] { envelope_worker(input, post, window); })
         .detach();
 }
 
-void Application::_show_envelope_table(const std::filesystem::path& json_path, std::size_t objects,
-                                       std::size_t samples, double elapsed,
-                                       std::shared_ptr<const std::vector<env::MotionPicture>> pictures) {
-    _set_progress(100, _lang("Hüllenberechnung abgeschlossen", "Envelope calculation complete"));
-    _set_status(_lang("Hülle erstellt: %1 Objekte, %2 Varianten in %3 s; HTML und JSON wurden gespeichert.",
-                      "Envelope created: %1 objects, %2 variants in %3 s; HTML and JSON were saved.")
-                    .arg(QString::number(objects), QString::number(samples), QString::number(elapsed, 'f', 1)));
+void Application::envelope_finished(const env::ReportResult& result, double elapsed) {
+    envelope_running_ = false;
+    show_envelope_result(result, elapsed);
+}
 
-    // Every cell is made before the notebook changes, so a bad document leaves the old tab.
+void Application::envelope_failed(const QString& message) {
+    envelope_running_ = false;
+    dialogs().error(this, message);
+}
+
+void Application::show_envelope_result(const env::ReportResult& result, double elapsed) {
+    set_progress(100, text(Tx::envelope_calculation_complete));
+    set_status(text(Tx::envelope_created_1_objects_2)
+                    .arg(QString::number(result.objects), QString::number(result.variants),
+                         QString::number(elapsed, 'f', 1)));
+
     std::vector<QStringList> rows;
+    rows.reserve(result.rows.size());
+    for (const env::EnvelopeRow& row : result.rows) rows.push_back(envelope_cells(row));
     QString site_line;
-    try {
-        const std::string bytes = platform::read_file_bytes(json_path);
-        text::require_utf8(bytes, "Der JSON-Bericht");
-        const text::Json doc = text::Json::parse(bytes);
-        for (const text::Json& row : doc.at("rows")) rows.push_back(envelope_cells(row));
-        if (doc.contains("topocentric")) {
-            // The site's rows stand in the same order as the geocentric ones.
-            const text::Json& seen = doc.at("topocentric");
-            const text::Json& site_rows = seen.at("rows");
-            if (site_rows.size() != rows.size()) throw Error("topocentric rows");
-            for (std::size_t i = 0; i < rows.size(); ++i) rows[i] << envelope_site_cells(site_rows.at(i));
-            site_line = _lang("Standort: %1 (ERFA, Lichtlaufzeit; Spalten „Standort …“)",
-                              "Site: %1 (ERFA, light time; columns “Site …”)")
-                            .arg(site_caption(seen.at("site")));
+    if (result.site) {
+        // The site's rows stand in the same order as the geocentric ones.
+        for (std::size_t i = 0; i < rows.size() && i < result.site_rows.size(); ++i) {
+            rows[i] << envelope_site_cells(result.site_rows[i]);
         }
-    } catch (const std::exception& e) {
-        dialogs().error(this, _lang("Der gerade geschriebene JSON-Bericht konnte nicht gelesen werden: %1",
-                                    "The JSON report just written could not be read: %1")
-                                  .arg(error_text(e)));
-        return;
+        site_line = text(Tx::site_1_erfa_light_time).arg(site_caption(*result.site));
     }
+    const auto& pictures = result.pictures;
 
     if (envelope_tab) {
         notebook->removeTab(notebook->indexOf(envelope_tab));
@@ -437,10 +397,7 @@ void Application::_show_envelope_table(const std::filesystem::path& json_path, s
     auto* layout = new QVBoxLayout(tab);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(0);
-    layout->addWidget(new QLabel(_lang("Für Tycho Synthetic Tracking als verengtes Suchfenster für Bewegung und "
-                                       "Positionswinkel verwendbar.",
-                                       "Can be used as a narrowed motion and position-angle search window in Tycho "
-                                       "Synthetic Tracking."),
+    layout->addWidget(new QLabel(text(Tx::can_be_used_as_narrowed),
                                  tab),
                       0, Qt::AlignLeft);
     if (!site_line.isEmpty()) {
@@ -492,14 +449,14 @@ void Application::_show_envelope_table(const std::filesystem::path& json_path, s
     fit->setObjectName("envelope_fit");
 
     layout->addSpacing(3);
-    QPushButton* open = make_button(tab, _lang("Webseite öffnen", "Open web page"),
-                                    _lang("Öffnet den ausführlichen HTML-Bericht.", "Opens the detailed HTML report."));
+    QPushButton* open = make_button(tab, text(Tx::open_web_page),
+                                    text(Tx::opens_detailed_html_report));
     connect(open, &QPushButton::clicked, this, [] {
         desktop_services().open_url(file_url(env::default_out(desktop_services().program_dir())));
     });
     layout->addWidget(open, 0, Qt::AlignLeft);
 
-    notebook->addTab(tab, _lang("Bewegungs- und PA-Hülle", "Motion and PA envelope"));
+    notebook->addTab(tab, text(Tx::motion_and_pa_envelope));
     notebook->setCurrentWidget(tab);
     if (QLayout* outer = centralWidget()->layout()) outer->activate();
     layout->activate();

@@ -23,14 +23,12 @@ class Application;
 inline constexpr int ENVELOPE_FIT_DELAY_MS = 100;
 inline constexpr int ENVELOPE_FIT_MINIMUM = 220;
 
-// The five cells of one row of the report document: designation, variants,
-// motion range, PA arc and PA width. Throws when a field is missing or of
-// the wrong type.
-QStringList envelope_cells(const text::Json& row);
-// The three cells the site adds from a row of the document's "topocentric"
-// member: motion range, 5-95 % range and PA arc, unrounded values shown as
-// the HTML page rounds them.
-QStringList envelope_site_cells(const text::Json& row);
+// The five cells of one report row: designation, variants, motion range, PA
+// arc and PA width.
+QStringList envelope_cells(const orbit_envelope::EnvelopeRow& row);
+// The three cells the site adds: motion range, 5-95 % range and PA arc, the
+// unrounded values shown as the HTML page rounds them.
+QStringList envelope_site_cells(const orbit_envelope::SiteRow& row);
 
 // One object's motion as in the HTML page's picture: each variant a point
 // at its position angle and rate, north up and east left, geocentric in blue

@@ -56,7 +56,7 @@ QUrl product_page_url() {
 HelpWindow::HelpWindow(Application& window) : QWidget(&window) {
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(window._lang("Bedienungshilfe", "User guide"));
+    setWindowTitle(window.text(Tx::manual));
     resize(760, 600);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 8);
@@ -70,8 +70,8 @@ HelpWindow::HelpWindow(Application& window) : QWidget(&window) {
     text->setReadOnly(true);  // selectable, not editable
     column->addWidget(text, 1);
     column->addSpacing(8);
-    close_button = make_button(this, window._lang("Schließen", "Close"),
-                               window._lang("Schließt die Bedienungshilfe.", "Closes the user guide."));
+    close_button = make_button(this, window.text(Tx::close),
+                               window.text(Tx::closes_user_guide));
     connect(close_button, &QPushButton::clicked, this, &QWidget::close);
     column->addWidget(close_button, 0, Qt::AlignHCenter);
 }
@@ -81,8 +81,7 @@ HelpWindow::HelpWindow(Application& window) : QWidget(&window) {
 void Application::show_help() { (new HelpWindow(*this))->show(); }
 
 void Application::about() {
-    dialogs().information(this, _lang("Larkspan %1\nAktuelle NEOCP/PCCP-Bahnen in Tycho CUSTOM.ORB übernehmen.",
-                                      "Larkspan %1\nIntegrates current NEOCP/PCCP orbits into Tycho CUSTOM.ORB.")
+    dialogs().information(this, text(Tx::about_text)
                                     .arg(QString::fromUtf8(APP_VERSION)));
 }
 
@@ -102,12 +101,12 @@ void Application::check_updates() {
             failure = e.what();
         }
         post->post([window, bytes = std::move(bytes), failure = std::move(failure), local] {
-            window->_show_update_answer(bytes, failure, local);
+            window->show_update_answer(bytes, failure, local);
         });
     }).detach();
 }
 
-void Application::_show_update_answer(const std::string& bytes, const std::string& failure, bool local) {
+void Application::show_update_answer(const std::string& bytes, const std::string& failure, bool local) {
     const DesktopServices& services = desktop_services();
     const fs::path website = website_folder();
     try {
@@ -126,53 +125,32 @@ void Application::_show_update_answer(const std::string& bytes, const std::strin
         const std::optional<QUrl> target = update_link(link, local, website);
 
         const QString message =
-            _lang("Installiert: %1\nVerfügbar: %2", "Installed: %1\nAvailable: %2")
+            text(Tx::installed_1_available_2)
                 .arg(QString::fromUtf8(APP_VERSION),
-                     latest.empty() ? _lang("unbekannt", "unknown") : QString::fromStdString(text::shown(latest)));
+                     latest.empty() ? text(Tx::unknown) : QString::fromStdString(text::shown(latest)));
         if (latest.empty()) {
             // Nothing to compare: say so rather than stay silent.
-            dialogs().information(this, message + _lang("\n\nDie Updateinformation nennt keine Version.",
-                                                        "\n\nThe update information names no version."));
+            dialogs().information(this, message + text(Tx::update_information_names_no_version));
         } else if (latest != APP_VERSION) {
-            if (dialogs().question(this, message + _lang("\n\nProduktseite öffnen?", "\n\nOpen the product page?"))) {
+            if (dialogs().question(this, message + text(Tx::open_product_page))) {
                 if (target) {
                     services.open_url(*target);
                 } else {
-                    dialogs().warning(this, _lang("Der Link der Updateinformation wird nicht geöffnet: %1\n\n"
-                                                  "Geöffnet werden nur http- und https-Links und Dateien im Ordner "
-                                                  "„website“ des Programms.",
-                                                  "The link of the update information is not opened: %1\n\n"
-                                                  "Only http and https links and files in the program's "
-                                                  "\"website\" folder are opened.")
+                    dialogs().warning(this, text(Tx::link_of_update_information_is)
                                               .arg(QString::fromStdString(text::shown(link))));
                 }
             }
         } else {
-            dialogs().information(this, message + _lang("\n\nDie App ist aktuell.", "\n\nThe app is up to date."));
+            dialogs().information(this, message + text(Tx::app_is_up_to_date));
         }
     } catch (const std::exception& e) {
-        if (dialogs().question(this, _lang("Die Updateinformation konnte nicht gelesen werden: %1\n\nProduktseite öffnen?",
-                                           "The update information could not be read: %1\n\nOpen the product page?")
+        if (dialogs().question(this, text(Tx::update_information_could_not_be)
                                          .arg(error_text(e)))) {
             services.open_url(product_page_url());
         }
     }
 }
 
-void Application::_save_settings_file(const Settings& values) { save_settings(values, setup_.settings_path); }
-
-void Application::_connect_dialog_commands() {
-    const MenuActions& m = menu_actions;
-    const std::pair<QAction*, void (Application::*)()> commands[] = {
-        {m.envelope, &Application::envelope_dialog}, {m.task, &Application::schedule},
-        {m.task_remove, &Application::unschedule},   {m.manual, &Application::show_help},
-        {m.updates, &Application::check_updates},    {m.website, &Application::open_website},
-        {m.about, &Application::about},
-    };
-    for (const auto& [action, command] : commands) {
-        action->setEnabled(true);
-        connect(action, &QAction::triggered, this, command);
-    }
-}
+void Application::save_settings_file(const Settings& values) { save_settings(values, setup_.settings_path); }
 
 }  // namespace larkspan::gui

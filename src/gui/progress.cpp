@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "gui/texts.hpp"
+
 namespace larkspan::gui {
 namespace {
 
@@ -34,17 +36,16 @@ ProgressDisplay progress_display(double percent, const std::string& activity, do
         eta = "0 s";
         finish = local_clock(now);
     } else {
-        eta = english ? "being determined" : "wird ermittelt";
+        eta = ui_text(Tx::being_determined, english).toStdString();
         finish = eta;
     }
     const auto shown = round_even(p);
     return {static_cast<int>(shown), activity + " – " + std::to_string(shown) + " % – ETA " + eta +
-                                         (english ? " – Finish " : " – Ende ") + finish};
+                                         ui_text(Tx::finish_separator, english).toStdString() + finish};
 }
 
 std::string ready_line(bool english) {
-    return english ? "Ready – 0 % – ETA being determined – Finish being determined"
-                   : "Bereit – 0 % – ETA wird ermittelt – Ende wird ermittelt";
+    return ui_text(Tx::ready_line, english).toStdString();
 }
 
 }  // namespace larkspan::gui

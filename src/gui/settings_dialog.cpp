@@ -35,7 +35,7 @@ void set_char_width(QWidget* widget, int chars) {
 SettingsDialog::SettingsDialog(Application& window) : QDialog(&window), window_(window) {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
-    setWindowTitle(window._t("settings", "Einstellungen"));
+    setWindowTitle(window.text(Tx::settings));
     const Settings& s = window.settings;
 
     auto* outer = new QVBoxLayout(this);
@@ -51,12 +51,11 @@ SettingsDialog::SettingsDialog(Application& window) : QDialog(&window), window_(
     grid->setColumnStretch(0, 1);
 
     grid->addWidget(new QLabel("CUSTOM.ORB:", frame), 0, 0, Qt::AlignLeft);
-    path_edit = new QLineEdit(QString::fromStdString(setting_string(s, "custom_orb")), frame);
+    path_edit = new QLineEdit(QString::fromStdString(setting_text(s, "custom_orb", OnOtherType::empty)), frame);
     set_char_width(path_edit, 58);
     grid->addWidget(path_edit, 1, 0);
-    pick_button = hover_button(frame, window._t("select", "Auswählen…"),
-                               window._lang("Wählt die Orbitdatei aus, die in Tycho unter Known Objects eingetragen ist.",
-                                            "Selects the orbit file configured under Known Objects in Tycho."));
+    pick_button = hover_button(frame, window.text(Tx::select),
+                               window.text(Tx::selects_orbit_file_configured_under));
     auto* pick_cell = new QHBoxLayout();
     pick_cell->setContentsMargins(6, 0, 0, 0);
     pick_cell->addWidget(pick_button);
@@ -64,43 +63,34 @@ SettingsDialog::SettingsDialog(Application& window) : QDialog(&window), window_(
     connect(pick_button, &QPushButton::clicked, this, &SettingsDialog::pick_file);
 
     auto* source_label = new QLabel(
-        window._lang("Quelle für aktuelle NEOCP/PCPP-Bahnen:", "Source for current NEOCP/PCPP orbits:"), frame);
+        window.text(Tx::source_hint), frame);
     source_label->setContentsMargins(0, 10, 0, 0);
     grid->addWidget(source_label, 2, 0, Qt::AlignLeft);
-    const std::string url = s.contains("source_url") ? setting_string(s, "source_url") : default_source_url();
+    const std::string url = s.contains("source_url") ? setting_text(s, "source_url", OnOtherType::empty) : default_source_url();
     url_edit = new QLineEdit(QString::fromStdString(url), frame);
     set_char_width(url_edit, 68);
     grid->addWidget(url_edit, 3, 0, 1, 2);
 
-    immediate_box = new QCheckBox(window._lang("Nach erfolgreicher Prüfung sofort alle neuen und aktualisierten Bahnen "
-                                               "übernehmen",
-                                               "Immediately apply all new and updated orbits after a successful check"),
+    immediate_box = new QCheckBox(window.text(Tx::immediately_apply_all_new_and),
                                   frame);
     immediate_box->setChecked(setting_flag(s, "immediate_update", false));
     new HoverHelp(immediate_box,
-                  window._lang("Übernimmt nach bestandener Aktualitätsprüfung alle neuen und geänderten Bahnen ohne "
-                               "weitere Auswahl.",
-                               "Applies all new and changed orbits after freshness validation without another "
-                               "selection step."));
+                  window.text(Tx::applies_all_new_and_changed));
     auto* immediate_cell = new QVBoxLayout();
     immediate_cell->setContentsMargins(0, 10, 0, 4);
     immediate_cell->addWidget(immediate_box, 0, Qt::AlignLeft);
     grid->addLayout(immediate_cell, 4, 0, 1, 2);
 
-    retain_box = new QCheckBox(window._lang("Veraltete Bahnen bis zum manuellen Löschen behalten",
-                                            "Retain obsolete orbits until they are manually deleted"),
+    retain_box = new QCheckBox(window.text(Tx::retain_obsolete_orbits_until_they),
                                frame);
     retain_box->setChecked(setting_flag(s, "retain_obsolete", true));
-    new HoverHelp(retain_box, window._lang("Behält Bahnen nicht mehr geführter Objekte in CUSTOM.ORB. Dadurch können "
-                                           "auch später noch ältere Aufnahmen bearbeitet werden.",
-                                           "Keeps orbits of objects no longer listed in CUSTOM.ORB, allowing older "
-                                           "images to be processed later."));
+    new HoverHelp(retain_box, window.text(Tx::keeps_orbits_of_objects_no));
     auto* retain_cell = new QVBoxLayout();
     retain_cell->setContentsMargins(0, 0, 0, 10);
     retain_cell->addWidget(retain_box, 0, Qt::AlignLeft);
     grid->addLayout(retain_cell, 5, 0, 1, 2);
 
-    grid->addWidget(new QLabel(window._t("language", "Sprache:"), frame), 6, 0, Qt::AlignLeft);
+    grid->addWidget(new QLabel(window.text(Tx::language), frame), 6, 0, Qt::AlignLeft);
     language_box = new QComboBox(frame);
     language_box->addItems({"Deutsch", "English"});
     language_box->setEditable(false);
@@ -108,12 +98,10 @@ SettingsDialog::SettingsDialog(Application& window) : QDialog(&window), window_(
     set_char_width(language_box, 14);
     grid->addWidget(language_box, 6, 1, Qt::AlignLeft);
 
-    save_button = hover_button(frame, window._t("save", "Speichern"),
-                               window._lang("Speichert die Pfade und Update-Einstellungen und prüft die Bahnen erneut.",
-                                            "Saves paths and update settings, then checks the orbits again."));
-    cancel_button = hover_button(frame, window._t("cancel", "Abbrechen"),
-                                 window._lang("Schließt den Dialog, ohne Änderungen zu speichern.",
-                                              "Closes the dialog without saving changes."));
+    save_button = hover_button(frame, window.text(Tx::save),
+                               window.text(Tx::saves_paths_and_update_settings));
+    cancel_button = hover_button(frame, window.text(Tx::cancel),
+                                 window.text(Tx::closes_dialog_without_saving_changes));
     grid->addWidget(save_button, 7, 0, Qt::AlignRight);
     auto* cancel_cell = new QVBoxLayout();
     cancel_cell->setContentsMargins(0, 8, 0, 8);
@@ -141,7 +129,7 @@ void SettingsDialog::save() {
     s["retain_obsolete"] = retain_box->isChecked();
     s["language"] = language_box->currentText() == "English" ? "en" : "de";
     s.erase("orbfeed_root");
-    if (!window_._save_settings_or_report(this)) return;
+    if (!window_.save_settings_or_report(this)) return;
     close();
     // Every window the old texts built goes: this dialog, the other dialogs,
     // menus and widgets. Deleted later, as this dialog is still in its handler.

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "gui/hover.hpp"
+#include "gui/texts.hpp"
 #include "text/utf8.hpp"
 
 namespace larkspan::gui {
@@ -104,7 +105,7 @@ void setup_table(QTreeWidget* tree, const std::vector<TableColumn>& columns) {
     QObject::connect(header, &QHeaderView::sectionClicked, tree, [tree](int logical) {
         const std::string id = column_id(tree, logical);
         const bool reverse = tree->property(SORT_NEXT).toMap().value(QString::fromStdString(id)).toBool();
-        _sort_tree(tree, id, reverse);
+        sort_tree(tree, id, reverse);
     });
 }
 
@@ -132,7 +133,7 @@ std::vector<int> visible_columns(const QTreeWidget* tree) {
     return shown;
 }
 
-void _sort_tree(QTreeWidget* tree, const std::string& column, bool reverse) {
+void sort_tree(QTreeWidget* tree, const std::string& column, bool reverse) {
     int logical = -1;
     for (int c = 0; c < tree->columnCount(); ++c) {
         if (column_id(tree, c) == column) logical = c;
@@ -169,7 +170,7 @@ void _sort_tree(QTreeWidget* tree, const std::string& column, bool reverse) {
     tree->setProperty(SORT_NEXT, next);
 }
 
-void _fit_columns_to_table(QTreeWidget* tree, int minimum_width) {
+void fit_columns_to_table(QTreeWidget* tree, int minimum_width) {
     const std::vector<int> shown = visible_columns(tree);
     if (shown.empty()) return;
     // The default interface font, not the table's own, as the widths were tuned for it.
@@ -210,7 +211,7 @@ void _fit_columns_to_table(QTreeWidget* tree, int minimum_width) {
 
 bool has_saved_widths(const QTreeWidget* tree) { return tree->property(SAVED_WIDTHS).isValid(); }
 
-void _toggle_optimal_widths(QTreeWidget* tree, QPushButton* button, bool english) {
+void toggle_optimal_widths(QTreeWidget* tree, QPushButton* button, bool english) {
     QHeaderView* header = tree->header();
     if (has_saved_widths(tree)) {
         const QVariantMap saved = tree->property(SAVED_WIDTHS).toMap();
@@ -219,7 +220,7 @@ void _toggle_optimal_widths(QTreeWidget* tree, QPushButton* button, bool english
             if (it != saved.end()) header->resizeSection(c, it->toInt());
         }
         tree->setProperty(SAVED_WIDTHS, QVariant());
-        button->setText(english ? "Optimal width" : "Optimale Breite");
+        button->setText(ui_text(Tx::optimal_width, english));
         return;
     }
     QVariantMap saved;
@@ -227,7 +228,7 @@ void _toggle_optimal_widths(QTreeWidget* tree, QPushButton* button, bool english
         saved[QString::fromStdString(column_id(tree, c))] = header->sectionSize(c);
     }
     tree->setProperty(SAVED_WIDTHS, saved);
-    _fit_columns_to_table(tree);
+    fit_columns_to_table(tree);
     button->setText("Reset");
 }
 

@@ -65,15 +65,15 @@ SortKey sort_key(const QString& cell);
 
 // Re-orders the rows by `column` in place; the heading's next click sorts
 // the other way.
-void _sort_tree(QTreeWidget* tree, const std::string& column, bool reverse);
+void sort_tree(QTreeWidget* tree, const std::string& column, bool reverse);
 
 inline constexpr int DEFAULT_FIT_MINIMUM = 500;
 // Shares the table's width among the shown columns in proportion to their
 // content, measured in the default interface font.
-void _fit_columns_to_table(QTreeWidget* tree, int minimum_width = DEFAULT_FIT_MINIMUM);
+void fit_columns_to_table(QTreeWidget* tree, int minimum_width = DEFAULT_FIT_MINIMUM);
 
 // Switches between fitted widths and the widths before the fit, relabelling `button`.
-void _toggle_optimal_widths(QTreeWidget* tree, QPushButton* button, bool english);
+void toggle_optimal_widths(QTreeWidget* tree, QPushButton* button, bool english);
 bool has_saved_widths(const QTreeWidget* tree);
 
 }  // namespace larkspan::gui

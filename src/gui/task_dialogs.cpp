@@ -29,14 +29,13 @@ namespace larkspan::gui {
 namespace {
 
 struct Recurrence {
-    const char* de;
-    const char* en;
-    const char* code;
+    Tx text;
+    const char* code;  // schtasks' word
 };
 constexpr Recurrence RECURRENCES[] = {
-    {"Täglich", "Daily", "DAILY"},
-    {"Stündlich", "Hourly", "HOURLY"},
-    {"Minütlich", "Every minute", "MINUTE"},
+    {Tx::daily, "DAILY"},
+    {Tx::hourly, "HOURLY"},
+    {Tx::every_minute, "MINUTE"},
 };
 
 // A stored factor that is no whole number (a hand-edited file) starts at 1.
@@ -61,7 +60,7 @@ QPlainTextEdit* details_view(QWidget* parent, const std::string& language) {
 }
 
 std::string details_language(const Settings& settings) {
-    const std::string language = setting_string(settings, "language");
+    const std::string language = setting_text(settings, "language", OnOtherType::empty);
     return language.empty() ? "de" : language;
 }
 
@@ -124,8 +123,7 @@ QAbstractSpinBox::StepEnabled FactorSpinBox::stepEnabled() const {
 // ---- TaskDialog ----
 
 TaskDialog::TaskDialog(Application& window) : QWidget(&window), window_(window) {
-    make_tool_window(this, window.english() ? "View and edit scheduled task" : "Auftrag ansehen und ändern");
-    const bool en = window.english();
+    make_tool_window(this, window.text(Tx::task_dialog_title));
     const Settings& settings = window.settings;
 
     auto* outer = new QVBoxLayout(this);
@@ -153,23 +151,22 @@ TaskDialog::TaskDialog(Application& window) : QWidget(&window), window_(window) 
     grid->setRowStretch(0, 1);
     grid->setColumnStretch(3, 1);
 
-    auto label = [&](const char* de, const char* english_text, int column) {
-        auto* l = new QLabel(QString::fromUtf8(en ? english_text : de), frame);
+    auto label = [&](Tx text, int column) {
+        auto* l = new QLabel(window.text(text), frame);
         l->setContentsMargins(column == 0 ? 0 : 8, 0, 0, 0);
         grid->addWidget(l, 1, column, Qt::AlignLeft);
     };
-    label("Wiederholung:", "Recurrence:", 0);
-    label("Startzeit (HH:MM):", "Start time (HH:MM):", 1);
-    label("Intervallfaktor:", "Interval factor:", 2);
+    label(Tx::recurrence, 0);
+    label(Tx::start_time, 1);
+    label(Tx::interval_factor, 2);
 
     const QFontMetrics ui(font());
     recurrence = new QComboBox(frame);
     recurrence->setEditable(false);
-    for (const Recurrence& r : RECURRENCES) recurrence->addItem(QString::fromUtf8(en ? r.en : r.de), r.code);
+    for (const Recurrence& r : RECURRENCES) recurrence->addItem(window.text(r.text), r.code);
     recurrence->setMinimumWidth(ui.averageCharWidth() * 14 + 30);
-    new HoverHelp(recurrence, en ? "Selects daily, hourly, or minute-based execution."
-                                 : QString::fromUtf8("Wählt tägliche, stündliche oder minütliche Ausführung."));
-    const int stored = recurrence->findData(QString::fromStdString(setting_string(settings, "task_schedule")));
+    new HoverHelp(recurrence, window.text(Tx::recurrence_hint));
+    const int stored = recurrence->findData(QString::fromStdString(setting_text(settings, "task_schedule", OnOtherType::empty)));
     recurrence->setCurrentIndex(stored < 0 ? 0 : stored);
     grid->addWidget(recurrence, 2, 0, Qt::AlignLeft);
 
@@ -188,12 +185,8 @@ TaskDialog::TaskDialog(Application& window) : QWidget(&window), window_(window) 
     factor->setFixedWidth(ui.averageCharWidth() * 8 + 30);
     padded(factor, 2);
 
-    save_button = make_button(frame, en ? "Save / change" : QString::fromUtf8("Speichern / ändern"),
-                              en ? "Creates or replaces the task shown above."
-                                 : QString::fromUtf8("Erstellt den gezeigten Auftrag neu oder ersetzt den "
-                                                     "vorhandenen Auftrag."));
-    close_button = make_button(frame, en ? "Close" : QString::fromUtf8("Schließen"),
-                               en ? "Closes without changes." : QString::fromUtf8("Schließt die Vorschau ohne Änderung."));
+    save_button = make_button(frame, window.text(Tx::save_change), window.text(Tx::save_change_hint));
+    close_button = make_button(frame, window.text(Tx::close), window.text(Tx::close_preview_hint));
     grid->addWidget(cell(save_button, {0, 12, 0, 0}), 3, 2, Qt::AlignRight);
     grid->addWidget(cell(close_button, {0, 12, 0, 0}), 3, 3, Qt::AlignRight);
     connect(save_button, &QPushButton::clicked, this, &TaskDialog::save_task);
@@ -205,20 +198,18 @@ void TaskDialog::save_task() {
         const std::string code = recurrence->currentData().toString().toStdString();
         const std::string at_time = start_time->text().trimmed().toStdString();
         const long long modifier = read_factor(factor->text());
-        create_task(setting_string(window_.settings, "custom_orb"), at_time, code, modifier);
+        create_task(setting_text(window_.settings, "custom_orb", OnOtherType::empty), at_time, code, modifier);
         // The window keeps its values until the file has them too.
         Settings changed = window_.settings;
         changed["task_time"] = at_time;
         changed["task_schedule"] = code;
         changed["task_modifier"] = modifier;
-        window_._save_settings_file(changed);
+        window_.save_settings_file(changed);
         window_.settings = std::move(changed);
         close();
-        window_._set_status(window_._lang("Update-Auftrag in der Aufgabenverwaltung erstellt oder geändert.",
-                                          "Scheduled update task created or changed."));
+        window_.set_status(window_.text(Tx::scheduled_update_task_created_or));
     } catch (const std::exception& e) {
-        window_.dialogs().error(this, window_._lang("Auftrag konnte nicht erstellt werden: %1",
-                                                    "The task could not be created: %1")
+        window_.dialogs().error(this, window_.text(Tx::task_could_not_be_created)
                                           .arg(error_text(e)));
     }
 }
@@ -226,16 +217,12 @@ void TaskDialog::save_task() {
 // ---- RemoveTaskDialog ----
 
 RemoveTaskDialog::RemoveTaskDialog(Application& window) : QWidget(&window), window_(window) {
-    const bool en = window.english();
-    make_tool_window(this, en ? "Remove scheduled task" : "Auftrag entfernen");
+    make_tool_window(this, window.text(Tx::remove_task_title));
     resize(760, 560);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 0);
     column->setSpacing(0);
-    column->addWidget(new QLabel(en ? "This task is currently configured:"
-                                    : QString::fromUtf8("Dieser Auftrag ist derzeit eingerichtet:"),
-                                 this),
-                      0, Qt::AlignLeft);
+    column->addWidget(new QLabel(window.text(Tx::task_configured), this), 0, Qt::AlignLeft);
     column->addSpacing(4);
     details = details_view(this, details_language(window.settings));
     column->addWidget(details, 1);
@@ -243,10 +230,8 @@ RemoveTaskDialog::RemoveTaskDialog(Application& window) : QWidget(&window), wind
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    cancel_button = make_button(this, en ? "Cancel" : "Abbrechen",
-                                en ? "Closes without changes." : QString::fromUtf8("Schließt ohne Änderung."));
-    remove_button = make_button(this, en ? "Remove task" : "Auftrag entfernen",
-                                en ? "Removes the task shown above." : "Entfernt den oben angezeigten Auftrag.");
+    cancel_button = make_button(this, window.text(Tx::cancel), window.text(Tx::close_unchanged_hint));
+    remove_button = make_button(this, window.text(Tx::remove_task), window.text(Tx::remove_task_hint));
     buttons->addWidget(cancel_button);
     buttons->addWidget(remove_button);
     column->addLayout(buttons);
@@ -259,13 +244,12 @@ void RemoveTaskDialog::confirm_remove() {
     try {
         remove_task();
     } catch (const std::exception& e) {
-        window_.dialogs().error(this, window_._lang("Auftrag konnte nicht entfernt werden: %1",
-                                                    "The task could not be removed: %1")
+        window_.dialogs().error(this, window_.text(Tx::task_could_not_be_removed)
                                           .arg(error_text(e)));
         return;
     }
     close();
-    window_._set_status(window_._lang("Update-Auftrag entfernt.", "Scheduled update task removed."));
+    window_.set_status(window_.text(Tx::scheduled_update_task_removed));
 }
 
 // ---- the window's commands ----
@@ -282,7 +266,7 @@ void Application::unschedule() {
     } catch (const std::exception&) {
     }
     if (!exists) {
-        dialogs().information(this, _lang("Kein Update-Auftrag vorhanden.", "No scheduled update task exists."));
+        dialogs().information(this, text(Tx::no_scheduled_update_task_exists));
         return;
     }
     auto* dialog = new RemoveTaskDialog(*this);

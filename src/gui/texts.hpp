@@ -1,28 +1,175 @@
 #pragma once
 // The window's two languages: English exactly when the setting "language" is
-// "en", German otherwise. German texts live at their uses; TEXT_EN holds the
-// English ones by key.
+// "en", German otherwise. Every text of the window stands once in one table,
+// in both languages, under its name in Tx.
 #include <string>
 #include <string_view>
 
+#include <QString>
+
+#include "source/progress.hpp"
 #include "text/json_text.hpp"
 
 namespace larkspan::gui {
 
 bool english_interface(const text::Json& settings);
 
-// The English text of `key`, or nullptr when the table has none.
-const char* text_en(std::string_view key);
+enum class Tx {
+    file,
+    choose,
+    exit,
+    actions,
+    load,
+    apply_menu,
+    remove_menu,
+    envelope,
+    settings,
+    settings_open,
+    task,
+    task_remove,
+    help,
+    manual,
+    updates,
+    website,
+    about,
+    starting,
+    path_none,
+    selects_tycho_orbit_file,
+    search,
+    finds_tycho_and_reads_its,
+    validates_orbfeed_freshness_before_loading,
+    apply_button,
+    writes_only_selected_new_or,
+    remove_button,
+    removes_selected_obsolete_orbits_after,
+    tab_updates,
+    tab_wait,
+    tab_stored,
+    tab_stored_hint,
+    tab_stale,
+    select_all,
+    selects_all_entries_in_visible,
+    hovering_shows_all_orbital_elements,
+    optimal_width,
+    not_found_use_find_custom,
+    file_configured_in_tycho_under,
+    orbit_file_has_changed_since,
+    custom_orb_could_not_be,
+    settings_could_not_be_saved,
+    check_orbits_first,
+    no_new_or_updatable_orbits,
+    apply_1_selected_orbits_to,
+    this_will_also_remove_1,
+    select_and_check_custom_orb,
+    no_obsolete_orbits_are_selected,
+    remove_1_selected_orbits_from,
+    checking_current_orbits,
+    preparing_check,
+    no_new_or_newer_orbits,
+    no_obsolete_orbits_are_available,
+    check_complete,
+    tycho_file_is_still_empty,
+    format_warning,
+    check_summary,
+    utc_time_yyyy_mm_dd,
+    difference_step_seconds,
+    site_mpc_code_or_lon,
+    mpc_observatory_code_such_as,
+    calculates_narrower_motion_and_pa,
+    start,
+    starts_envelope_calculation_and_shows,
+    cancel,
+    closes_dialog_without_starting_calculation,
+    cadence_must_be_positive,
+    envelope_calculation_is_already_running,
+    calculating_motion_and_pa_envelope,
+    preparing_envelope_calculation,
+    envelope_calculation_complete,
+    envelope_created_1_objects_2,
+    site_1_erfa_light_time,
+    can_be_used_as_narrowed,
+    open_web_page,
+    opens_detailed_html_report,
+    motion_and_pa_envelope,
+    close,
+    closes_user_guide,
+    about_text,
+    installed_1_available_2,
+    unknown,
+    update_information_names_no_version,
+    open_product_page,
+    link_of_update_information_is,
+    app_is_up_to_date,
+    update_information_could_not_be,
+    tycho_orbit_file_is_already,
+    orbit_file_filter,
+    select_tycho_custom_orb,
+    this_orbit_file_already_exists,
+    tycho_already_uses_this_orbit,
+    tycho_was_found_at_1,
+    tycho_was_not_found_in,
+    custom_orb_was_not_found,
+    select,
+    selects_orbit_file_configured_under,
+    source_hint,
+    immediately_apply_all_new_and,
+    applies_all_new_and_changed,
+    retain_obsolete_orbits_until_they,
+    keeps_orbits_of_objects_no,
+    language,
+    save,
+    saves_paths_and_update_settings,
+    closes_dialog_without_saving_changes,
+    scheduled_update_task_created_or,
+    task_could_not_be_created,
+    task_could_not_be_removed,
+    scheduled_update_task_removed,
+    no_scheduled_update_task_exists,
+    check_failed,
+    check_finished,
+    tag_new,
+    tag_updated,
+    envelope_failed,
+    east_letter,
+    being_determined,
+    finish_separator,
+    ready_line,
+    optimal_width_hint,
+    task_dialog_title,
+    recurrence,
+    start_time,
+    interval_factor,
+    daily,
+    hourly,
+    every_minute,
+    recurrence_hint,
+    save_change,
+    save_change_hint,
+    close_preview_hint,
+    remove_task_title,
+    task_configured,
+    close_unchanged_hint,
+    remove_task,
+    remove_task_hint,
+    activity_load_orbit_file,
+    activity_accept_fresh_file,
+    activity_check_service_status,
+    activity_check_orbit_format,
+    activity_compare_local_file,
+    activity_load_variant_orbits,
+    activity_compute_motion,
+    activity_write_report,
+    activity_prepare_result,
+};
 
-// The English form of a worker's German activity text; other texts pass unchanged.
-std::string translate_activity(const std::string& german);
+// The text in the interface language.
+QString ui_text(Tx id, bool english);
+
+// The words for a step the engine reports.
+QString activity_text(Activity activity, bool english);
 
 // Qt's own texts (dialog buttons, context menus, the file dialog) in the
 // interface language: German from the shipped qtbase_de.qm, English built in.
 void use_qt_translation(bool english);
-
-// A text setting as the window reads it: a hand-edited value of another
-// type reads as empty instead of stopping the window.
-std::string setting_string(const text::Json& settings, const char* key);
 
 }  // namespace larkspan::gui

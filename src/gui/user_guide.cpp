@@ -6,7 +6,7 @@ namespace {
 constexpr const char* GUIDE_DE =
     "LARKSPAN – BEDIENUNGSHILFE\n"
     "\n"
-    "Larkspan bringt die Bahnen der Objekte von NEOCP und PCPP in Tycho – auf Wunsch von Hand ausgewählt oder "
+    "Larkspan bringt die Bahnen der Objekte von NEOCP und PCCP in Tycho – auf Wunsch von Hand ausgewählt oder "
     "vollautomatisch. Tycho verwendet sie danach wie gewöhnliche Bahnelemente von Kleinplaneten.\n"
     "\n"
     "1. Tycho-Datei\n"
@@ -22,7 +22,7 @@ constexpr const char* GUIDE_DE =
     "\n"
     "3. Registerkarten\n"
     "„Neue und aktualisierbare Bahnen“ zeigt neue oder geänderte Bahnelemente. „In CUSTOM.ORB“ zeigt die aktiven "
-    "Objekte, die bereits gespeichert sind. „Nicht mehr bei NEOCP/PCPP“ zeigt alte Einträge, die entfernt werden "
+    "Objekte, die bereits gespeichert sind. „Nicht mehr bei NEOCP/PCCP“ zeigt alte Einträge, die entfernt werden "
     "können.\n"
     "\n"
     "4. Übernehmen und entfernen\n"
@@ -53,7 +53,7 @@ constexpr const char* GUIDE_DE =
 constexpr const char* GUIDE_EN =
     "LARKSPAN – USER GUIDE\n"
     "\n"
-    "Larkspan brings the orbits of the NEOCP and PCPP objects into Tycho, chosen by hand or fully automatically. "
+    "Larkspan brings the orbits of the NEOCP and PCCP objects into Tycho, chosen by hand or fully automatically. "
     "Tycho then uses them like ordinary minor-planet orbital elements.\n"
     "\n"
     "1. Tycho file\n"

@@ -23,7 +23,7 @@ constexpr const char* PAGE_HEAD =
     "<head>\n"
     "  <meta charset=\"utf-8\">\n"
     "  <meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-    "  <title>NEOCP/PCPP: Bewegungs- und PA-Hülle</title>\n"
+    "  <title>NEOCP/PCCP: Bewegungs- und PA-Hülle</title>\n"
     "  <style>\n"
     "    body { margin: 0; background: #edf2f7; color: #1f2937; font: 14px 'Segoe UI', Arial, sans-serif; }\n"
     "    header { background: #102a43; color: white; padding: 22px calc((100% - 1180px)/2); }\n"
@@ -39,7 +39,7 @@ constexpr const char* PAGE_HEAD =
     "  </style>\n"
     "</head>\n"
     "<body>\n"
-    "  <header><h1>NEOCP/PCPP: Bewegungs- und PA-Hülle</h1><p>Alle publizierten Variantenbahnen je Objekt, für Tycho-Tracker-Vorplanung.</p></header>\n"
+    "  <header><h1>NEOCP/PCCP: Bewegungs- und PA-Hülle</h1><p>Alle publizierten Variantenbahnen je Objekt, für Tycho-Tracker-Vorplanung.</p></header>\n"
     "  <main>\n";
 
 constexpr const char* PAGE_TAIL =
@@ -89,10 +89,6 @@ std::string fixed(double value, int decimals) {
     char buf[400];
     const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
     return std::string(buf, res.ptr);
-}
-
-void report(const ProgressCallback& progress, int percent, const char* activity) {
-    if (progress) progress(percent, activity);
 }
 
 }  // namespace
@@ -408,7 +404,7 @@ ReportResult generate_report(const std::string& when_text, double cadence_second
     // years fails as early as a malformed one.
     const std::string stamp = jd_to_text(when_jd);
 
-    report(progress, 12, "Variantenbahnen laden");
+    report_progress(progress, Activity::load_variant_orbits, 12);
     std::string text = fetch_text(source_url, options.fetch);
 
     // Each sample goes from its line straight into the motion table and is
@@ -420,14 +416,14 @@ ReportResult generate_report(const std::string& when_text, double cadence_second
     const std::size_t line_count = for_each_sample(text, [&](SampleOrbit&& sample) {
         if (!calculating) {
             // A file without usable orbits fails before this report.
-            report(progress, 42, "Positionen und Bewegungen berechnen");
+            report_progress(progress, Activity::compute_motion, 42);
             calculating = true;
         }
         motions.add(sample);
     });
     if (motions.size() == 0) throw Error(NO_SAMPLES_MESSAGE);
     std::string().swap(text);
-    const auto rows = motions.rows();
+    auto rows = motions.rows();
     const std::size_t sample_count = motions.size();
     std::optional<SiteReport> site;
     if (options.site) site = SiteReport{*options.site, motions.site_rows(), {}};
@@ -439,7 +435,7 @@ ReportResult generate_report(const std::string& when_text, double cadence_second
     }
     const SiteReport* seen = site ? &*site : nullptr;
 
-    report(progress, 88, "HTML und JSON schreiben");
+    report_progress(progress, Activity::write_report, 88);
     // atomic_write creates the page's folders; readers never see a torn file.
     platform::atomic_write(out_path,
                  report_html(rows, when_jd, cadence_seconds, source_url, sample_count, line_count, seen));
@@ -452,8 +448,14 @@ ReportResult generate_report(const std::string& when_text, double cadence_second
     }
     platform::atomic_write(json, report_json(rows, when_jd, cadence_seconds, source_url, sample_count, clock(), seen));
 
-    report(progress, 98, "Ergebnis vorbereiten");
-    return {rows.size(), sample_count, stamp, std::move(pictures)};
+    report_progress(progress, Activity::prepare_result, 98);
+    // Braced initialisers run in order: the size is read before the rows move.
+    ReportResult result{rows.size(), sample_count, stamp, std::move(pictures), std::move(rows), std::nullopt, {}};
+    if (site) {
+        result.site = site->site;
+        result.site_rows = std::move(site->rows);
+    }
+    return result;
 }
 
 }  // namespace larkspan::orbit_envelope

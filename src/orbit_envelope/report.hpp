@@ -26,6 +26,11 @@ struct ReportResult {
     std::string stamp;  // the target instant as jd_to_text prints it
     // Each object's motion for a picture, in row order; only when asked for.
     std::shared_ptr<const std::vector<MotionPicture>> pictures;
+    // What both files were written from: the rows, and with a site the site
+    // and its rows in the same order.
+    std::vector<EnvelopeRow> rows;
+    std::optional<Site> site;
+    std::vector<SiteRow> site_rows;
 };
 
 struct ReportOptions {

@@ -52,10 +52,6 @@ OrbitFile parse_body(std::string body) {
     return parse_orbit_text(text::decode_lossy(std::move(body)));
 }
 
-void report(const ProgressCallback& progress, int percent, const char* text) {
-    if (progress) progress(percent, text);
-}
-
 }  // namespace
 
 std::string user_agent() { return "Larkspan/1.0"; }
@@ -107,7 +103,7 @@ Freshness orbfeed_is_current(const text::Json& status, std::optional<platform::I
 
 CurrentOrbits download_current(const std::string& source_url, const ProgressCallback& progress,
                                const DownloadOptions& options, std::optional<platform::Instant> now) {
-    report(progress, 15, "orbfeed-Datei laden");
+    report_progress(progress, Activity::load_orbit_file, 15);
     auto response = download_response(source_url, options, options.file_limits);
     if (const auto last_modified = response.header("Last-Modified")) {
         const auto stamp = platform::parse_http_date(*last_modified);
@@ -117,18 +113,18 @@ CurrentOrbits download_current(const std::string& source_url, const ProgressCall
         const platform::Instant modified{std::chrono::seconds(*stamp)};
         const double age = std::max(0.0, seconds_between(now.value_or(platform::utc_now()), modified));
         if (age <= FRESH_FILE_SECONDS) {
-            report(progress, 65, "Aktuelle Orbitdatei prüfen");
+            report_progress(progress, Activity::accept_fresh_file, 65);
             return {parse_body(std::move(response.body)),
                     "orbfeed-Datei ist " + std::to_string(whole_minutes(age)) + " Minuten alt und damit aktuell"};
         }
     }
-    report(progress, 45, "orbfeed-Status prüfen");
+    report_progress(progress, Activity::check_service_status, 45);
     const auto verdict = orbfeed_is_current(orbfeed_status(source_url, options), now);
     if (!verdict.accepted) {
         throw Error("Die Online-Orbitdatei wird noch nicht verwendet: " + verdict.text +
                     ". Es erfolgt ausdrücklich kein Zugriff auf ein lokales orbfeed.");
     }
-    report(progress, 65, "Orbitformat prüfen");
+    report_progress(progress, Activity::check_orbit_format, 65);
     return {parse_body(std::move(response.body)), "orbfeed aktuell; " + verdict.text};
 }
 

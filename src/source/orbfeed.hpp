@@ -9,12 +9,11 @@
 #include "catalogue/orbit_file.hpp"
 #include "platform/clock.hpp"
 #include "platform/http.hpp"
+#include "source/progress.hpp"
 #include "text/json_text.hpp"
 
 namespace larkspan {
 
-// Called on the downloading thread with (percent, German activity text).
-using ProgressCallback = std::function<void(int, const std::string&)>;
 
 inline constexpr const char* STATUS_SCHEMA = "orbfeed.activity-status.v1";
 inline constexpr int DOWNLOAD_TIMEOUT_SECONDS = 45;

@@ -120,7 +120,7 @@ TEST(CommandLine, SyntaxErrorsEndWithUsageAndStatus2) {
 TEST(CommandLine, HelpShowsEverything) {
     const auto p = parse({"--he"});
     ASSERT_EQ(p.outcome.exit_status, 0);
-    for (const char* part : {"Aktuelle NEOCP/PCPP-Bahnen in Tycho CUSTOM.ORB integrieren.", "--custom-orb CUSTOM_ORB",
+    for (const char* part : {"Aktuelle NEOCP/PCCP-Bahnen in Tycho CUSTOM.ORB integrieren.", "--custom-orb CUSTOM_ORB",
                              "ALL_DATEI_OBJEKT", "--schedule HH:MM", "{DAILY,HOURLY,MINUTE}", "SCHEDULE_MODIFIER",
                              "ENVELOPE_CADENCE", "60.0", "Maschinenlesbare JSON-Ausgabe",
                              "'all', UTF-8-Datei mit Kennungen oder eine einzelne Objektbezeichnung; benötigt --custom-orb"})

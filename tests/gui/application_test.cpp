@@ -20,6 +20,7 @@
 #include <tuple>
 
 #include "app_fixture.hpp"
+#include "gui/progress_area.hpp"
 #include "gui/tables.hpp"
 #include "gui_test_util.hpp"
 #include "text/error.hpp"
@@ -82,7 +83,7 @@ TEST(FirstAppearance, GermanAndEnglish) {
             EXPECT_EQ(w->progress_text(), "Bereit – 0 % – ETA wird ermittelt – Ende wird ermittelt");
             EXPECT_EQ(menu_titles(*w), (QStringList{"Datei", "Aktionen", "Einstellungen", "Hilfe"}));
             EXPECT_EQ(tab_titles(*w), (QStringList{"Neue und aktualisierbare Bahnen", "In CUSTOM.ORB",
-                                                   "Nicht mehr bei NEOCP/PCPP"}));
+                                                   "Nicht mehr bei NEOCP/PCCP"}));
             EXPECT_EQ(button_texts(*w),
                       (QStringList{"CUSTOM.ORB auswählen…", "CUSTOM.ORB suchen", "Bahnen prüfen / laden",
                                    "Auswahl übernehmen", "Veraltete entfernen", "Alle auswählen", "Optimale Breite"}));
@@ -107,7 +108,7 @@ TEST(ButtonGrid, ColumnsFollowTheWidth) {
         int columns;
     } cases[] = {{699, 2}, {700, 3}, {999, 3}, {1000, 5}, {1, 2}};
     for (const auto& c : cases) {
-        w->_layout_control_buttons(c.width);
+        w->layout_control_buttons(c.width);
         for (int i = 0; i < 5; ++i) {
             int row = 0, column = 0, rows = 0, columns = 0;
             grid->getItemPosition(grid->indexOf(w->control_buttons[static_cast<std::size_t>(i)]), &row, &column,
@@ -126,7 +127,7 @@ TEST(ButtonGrid, ColumnsFollowTheWidth) {
     grid->getItemPosition(grid->indexOf(w->control_buttons[4]), &row, &column, &rows, &columns);
     EXPECT_EQ(std::make_pair(row, column), std::make_pair(0, 4));
     EXPECT_EQ(w->path_label->maximumWidth(), 930);
-    EXPECT_EQ(w->progress_label->maximumWidth(), 930);
+    EXPECT_EQ(w->progress().line()->maximumWidth(), 930);
     EXPECT_EQ(w->status_label->maximumWidth(), 810);
     w->resize(840, 590);
     test::spin(20);
@@ -281,30 +282,6 @@ TEST(Startup, ExpectedTychoPathWithoutStoredPaths) {
     EXPECT_EQ(expected_tycho_path({}, "C:\\Users\\me\\AppData\\Local"),
               "C:\\Users\\me\\AppData\\Local\\Tycho\\MPCORB.CUSTOM");
     EXPECT_EQ(expected_tycho_path({}, std::nullopt), "%LOCALAPPDATA%\\Tycho\\MPCORB.CUSTOM");
-}
-
-}  // namespace
-}  // namespace larkspan::gui
-
-namespace larkspan::gui {
-namespace {
-
-TEST(Rebuild, TextsFollowTheLanguageAndTheStateStays) {
-    test::WindowFixture f;
-    f.store_settings({{"language", "de"}});
-    const auto w = f.open();
-    w->new_keys = {"K24A01B"};
-    w->settings["language"] = "en";
-    w->rebuild();
-    EXPECT_EQ(menu_titles(*w), (QStringList{"File", "Actions", "Settings", "Help"}));
-    EXPECT_EQ(w->control_buttons[2]->text(), "Check / load orbits");
-    EXPECT_EQ(w->status(), "Startup check is running…");
-    EXPECT_EQ(w->new_keys, std::vector<std::string>{"K24A01B"});
-    // The new buttons stand in the grid for the window's real width at once.
-    auto* grid = static_cast<QGridLayout*>(w->controls->layout());
-    int row = 0, column = 0, rows = 0, columns = 0;
-    grid->getItemPosition(grid->indexOf(w->control_buttons[3]), &row, &column, &rows, &columns);
-    EXPECT_EQ(std::make_pair(row, column), std::make_pair(1, 0));  // 840 px: three columns
 }
 
 }  // namespace

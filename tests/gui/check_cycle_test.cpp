@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QGridLayout>
 #include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QListWidget>
 #include <QTreeWidget>
 #include <atomic>
@@ -80,16 +83,16 @@ TEST_F(CheckCycle, SuccessFillsAllThreeTabsAndTheStatus) {
     EXPECT_EQ(w->stored_list->topLevelItem(2)->text(0), "K24B02C");
     EXPECT_EQ(w->stored_list->topLevelItem(0)->textAlignment(1) & Qt::AlignRight, Qt::AlignRight);
 
-    const FormatCheck format = compare_orbit_format(w->current.value(), w->existing.value());
+    const FormatCheck format = compare_orbit_format(w->update_->current(), w->update_->local());
     ASSERT_TRUE(format.agrees);
     EXPECT_EQ(w->status(), QString::fromStdString(
-                               "orbfeed-Datei ist 0 Minuten alt und damit aktuell. 3 aktuelle NEOCP/PCPP-Bahnen. "
+                               "orbfeed-Datei ist 0 Minuten alt und damit aktuell. 3 aktuelle NEOCP/PCCP-Bahnen. "
                                "CUSTOM.ORB: 3 Bahnen; 1 neu, 1 aktualisierbar, 1 veraltet. Format OK: " +
                                format.message));
     EXPECT_EQ(w->status_label->text(), w->status());
     EXPECT_EQ(w->path_label->text(), QString::fromStdString("CUSTOM.ORB: " + orb.string()));
     EXPECT_TRUE(w->progress_text().startsWith("Prüfung abgeschlossen – 100 % – ETA 0 s – Ende "));
-    EXPECT_EQ(w->new_keys, std::vector<std::string>{"P21Lmno"});
+    EXPECT_EQ(w->update_->comparison().new_keys, std::vector<std::string>{"P21Lmno"});
     EXPECT_TRUE(dialogs.shown.empty());
 
     // Fitted to the table, also while its tab is not shown: the columns share its width.
@@ -106,7 +109,7 @@ TEST_F(CheckCycle, NothingToDoInEnglish) {
     check(*w);
     EXPECT_EQ(lines(w->update_list), (QStringList{"No new or newer orbits are available."}));
     EXPECT_EQ(lines(w->stale_list), (QStringList{"No obsolete orbits are available."}));
-    EXPECT_TRUE(w->status().contains(". 1 current NEOCP/PCPP orbits. CUSTOM.ORB: 1 orbits; 0 new, 0 updatable, "
+    EXPECT_TRUE(w->status().contains(". 1 current NEOCP/PCCP orbits. CUSTOM.ORB: 1 orbits; 0 new, 0 updatable, "
                                      "0 obsolete. Format OK: "))
         << w->status().toStdString();
     EXPECT_TRUE(w->progress_text().startsWith("Check complete – 100 % – ETA 0 s – Finish "));
@@ -157,7 +160,7 @@ TEST_F(CheckCycle, FailuresShowOnlyInProgressAndStatusAndKeepTheLastResult) {
                            "fehlgeschlagen. Es erfolgt ausdrücklich kein Zugriff auf ein lokales orbfeed.");
     EXPECT_TRUE(w->progress_text().startsWith("Check finished – 100 % – ETA 0 s – Finish "));
     EXPECT_EQ(lines(w->update_list), (QStringList{"NEW       K24A01B"}));
-    EXPECT_TRUE(w->current.has_value());
+    EXPECT_TRUE(w->update_.has_value());
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -166,7 +169,7 @@ TEST_F(CheckCycle, LocalFileWithoutRecordsIsAnEmptyCatalogue) {
     larkspan::test::write_file(orb, HEADER);
     const auto w = window("en", orb.string());
     check(*w);
-    EXPECT_TRUE(w->current.has_value()) << w->status().toStdString();
+    EXPECT_TRUE(w->update_.has_value()) << w->status().toStdString();
     EXPECT_EQ(lines(w->update_list), (QStringList{"NEW       K24A01B"}));
     EXPECT_TRUE(dialogs.shown.empty());
 }
@@ -202,7 +205,7 @@ TEST_F(CheckCycle, WorkerProgressArrivesTranslated) {
     w->refresh();
     ASSERT_TRUE(test::spin_until([&] { return w->progress_value() == 15; }));
     EXPECT_TRUE(w->progress_text().startsWith("Loading orbfeed file – 15 % – ETA ")) << w->progress_text().toStdString();
-    EXPECT_EQ(w->status(), "Checking current NEOCP/PCPP orbits…");
+    EXPECT_EQ(w->status(), "Checking current NEOCP/PCCP orbits…");
     held.release.set_value();
     ASSERT_TRUE(test::spin_until([&] { return w->progress_value() == 100; }));
 }
@@ -217,6 +220,29 @@ TEST_F(CheckCycle, PostsAfterTheWindowIsGoneAreDropped) {
     held.release.set_value();
     test::spin(300);  // the worker finishes and posts into the void
     SUCCEED();
+}
+
+// A language change builds every text anew; the last check stays.
+struct Rebuild : CheckCycle {};
+
+TEST_F(Rebuild, TextsFollowTheLanguageAndTheStateStays) {
+    publish({record("K24A01B")});
+    const auto w = window("de", "");
+    check(*w);
+    w->settings["language"] = "en";
+    w->rebuild();
+    QStringList menus;
+    for (QAction* a : w->menuBar()->actions()) menus << a->text();
+    EXPECT_EQ(menus, (QStringList{"File", "Actions", "Settings", "Help"}));
+    EXPECT_EQ(w->control_buttons[2]->text(), "Check / load orbits");
+    EXPECT_EQ(w->status(), "Startup check is running…");
+    ASSERT_TRUE(w->update_.has_value());
+    EXPECT_EQ(w->update_->comparison().new_keys, std::vector<std::string>{"K24A01B"});
+    // The new buttons stand in the grid for the window's real width at once.
+    auto* grid = static_cast<QGridLayout*>(w->controls->layout());
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(grid->indexOf(w->control_buttons[3]), &row, &column, &rows, &columns);
+    EXPECT_EQ(std::make_pair(row, column), std::make_pair(1, 0));  // 840 px: three columns
 }
 
 }  // namespace

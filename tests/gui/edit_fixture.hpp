@@ -128,7 +128,7 @@ struct EditFixture : WindowFixture {
     }
     // True while the status is the one a check starts with.
     static bool check_started(const Application& w) {
-        return w.status() == "Prüfe aktuelle NEOCP/PCPP-Bahnen …" || w.status() == "Checking current NEOCP/PCPP orbits…";
+        return w.status() == "Prüfe aktuelle NEOCP/PCCP-Bahnen …" || w.status() == "Checking current NEOCP/PCCP orbits…";
     }
 };
 

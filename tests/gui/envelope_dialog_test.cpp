@@ -44,18 +44,35 @@ QStringList headings(const QTreeWidget* tree) {
     return out;
 }
 
-text::Json row(const char* key, double rate_min, double rate_max, double pa_start, double pa_end, int width) {
-    return {{"designation", key}, {"variants", 3},       {"rate_min", rate_min}, {"rate_max", rate_max},
-            {"rate_med", 1.0},    {"pa_start", pa_start}, {"pa_end", pa_end},     {"pa_wraps", pa_start > pa_end},
-            {"pa_width", width},  {"pa_med", 0.0}};
+namespace env = orbit_envelope;
+
+env::EnvelopeRow row(const char* key, double rate_min, double rate_max, double pa_start, double pa_end, int width) {
+    return {key, 3, rate_min, rate_max, 1.0, pa_start, pa_end, pa_start > pa_end, width, 0.0};
 }
 
-// A report document with these rows.
-std::string document(const std::vector<text::Json>& rows) {
-    text::Json doc = text::Json::object();
-    doc["rows"] = text::Json::array();
-    for (const auto& r : rows) doc["rows"].push_back(r);
-    return text::json_text(doc);
+// A finished run with these rows and nine variants.
+env::ReportResult result(std::vector<env::EnvelopeRow> rows) {
+    env::ReportResult r;
+    r.objects = rows.size();
+    r.variants = 9;
+    r.rows = std::move(rows);
+    return r;
+}
+
+// The rows as the JSON report holds them, to hold the tab against the file.
+env::EnvelopeRow document_row(const text::Json& j) {
+    return {j.at("designation").get<std::string>(), j.at("variants").get<std::int64_t>(),
+            j.at("rate_min").get<double>(),          j.at("rate_max").get<double>(),
+            j.at("rate_med").get<double>(),          j.at("pa_start").get<double>(),
+            j.at("pa_end").get<double>(),            j.at("pa_wraps").get<bool>(),
+            j.at("pa_width").get<std::int64_t>(),    j.at("pa_med").get<double>()};
+}
+env::SiteRow document_site_row(const text::Json& j) {
+    return {j.at("designation").get<std::string>(), j.at("variants").get<std::int64_t>(),
+            j.at("rate_min").get<double>(),          j.at("rate_max").get<double>(),
+            j.at("rate_median").get<double>(),       j.at("rate_p05").get<double>(),
+            j.at("rate_p95").get<double>(),          j.at("pa_start").get<double>(),
+            j.at("pa_end").get<double>(),            j.at("pa_width").get<double>()};
 }
 
 struct Envelope : ::testing::Test, test::WindowFixture {
@@ -93,7 +110,7 @@ struct Envelope : ::testing::Test, test::WindowFixture {
         d->generate();
         ASSERT_TRUE(test::spin_until(
             [&] { return (w.envelope_tab && w.envelope_tab != old) || dialogs.shown.size() > boxes; }, 20000));
-        EXPECT_FALSE(w.envelope_running);
+        EXPECT_FALSE(w.envelope_running());
     }
     void run_with_site(Application& w, const QString& site) {
         EnvelopeDialog* d = dialog(w);
@@ -113,9 +130,6 @@ TEST(EnvelopeCells, FixedWidthNumbersAndWholeDegrees) {
               (QStringList{"K24A01B", "3", "      1.2 -       3.5", "350° -  11°", "21°"}));
     EXPECT_EQ(envelope_cells(row("A9", 0, 123.45, 5, 7.5, 3)),
               (QStringList{"A9", "3", "      0.0 -     123.5", "  5° -   8°", "3°"}));
-    text::Json broken = row("A9", 1, 2, 3, 4, 5);
-    broken.erase("rate_max");
-    EXPECT_ANY_THROW(envelope_cells(broken));
 }
 
 TEST_F(Envelope, CadenceMustBeAPositiveNumber) {
@@ -133,7 +147,7 @@ TEST_F(Envelope, CadenceMustBeAPositiveNumber) {
         ASSERT_FALSE(d.isNull());
         EXPECT_EQ(d->cadence_entry->text(), bad);
         EXPECT_EQ(w->status(), status);
-        EXPECT_FALSE(w->envelope_running);
+        EXPECT_FALSE(w->envelope_running());
         d->close();
     }
 }
@@ -187,7 +201,8 @@ TEST_F(Envelope, RunBuildsOneTabFromTheWrittenDocument) {
     // Cells as the document holds them, in its order.
     const text::Json parsed = text::Json::parse(doc);
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(row_cells(tree->topLevelItem(i)), envelope_cells(parsed["rows"][static_cast<std::size_t>(i)]));
+        EXPECT_EQ(row_cells(tree->topLevelItem(i)),
+                  envelope_cells(document_row(parsed["rows"][static_cast<std::size_t>(i)])));
     }
     EXPECT_EQ(tree->topLevelItem(0)->text(0), "A9");
     EXPECT_EQ(tree->topLevelItem(1)->text(1), "2");
@@ -230,7 +245,7 @@ TEST_F(Envelope, FromTheObserversSite) {
         EXPECT_EQ(dialogs.shown[0].first, "error");
         flush_deletes();
         ASSERT_FALSE(d.isNull());
-        EXPECT_FALSE(w->envelope_running);
+        EXPECT_FALSE(w->envelope_running());
     }
     EXPECT_EQ(larkspan::test::read_file(settings_file()).find("envelope_site"), std::string::npos);
     dialogs.shown.clear();
@@ -246,7 +261,8 @@ TEST_F(Envelope, FromTheObserversSite) {
     for (int i = 0; i < 2; ++i) {
         const auto k = static_cast<std::size_t>(i);
         EXPECT_EQ(row_cells(tree->topLevelItem(i)),
-                  envelope_cells(doc["rows"][k]) + envelope_site_cells(doc["topocentric"]["rows"][k]));
+                  envelope_cells(document_row(doc["rows"][k])) +
+                      envelope_site_cells(document_site_row(doc["topocentric"]["rows"][k])));
     }
     auto* site = w->envelope_tab->findChild<QLabel*>("envelope_site");
     ASSERT_NE(site, nullptr);
@@ -276,9 +292,7 @@ TEST_F(Envelope, FailedRunLeavesProgressStatusAndTab) {
     start_service();
     const auto w = window("en");
     // An earlier result stays.
-    const auto json = dir / "earlier.json";
-    larkspan::test::write_file(json, document({row("K24A01B", 1.2, 3.5, 350.2, 10.4, 21)}));
-    w->_show_envelope_table(json, 1, 3, 0.25);
+    w->show_envelope_result(result({row("K24A01B", 1.2, 3.5, 350.2, 10.4, 21)}), 0.25);
     const QPointer<QWidget> earlier = w->envelope_tab;
     ASSERT_FALSE(earlier.isNull());
 
@@ -301,29 +315,6 @@ TEST_F(Envelope, FailedRunLeavesProgressStatusAndTab) {
     EXPECT_TRUE(dialogs.shown[0].second.startsWith("The envelope could not be created: "));
 }
 
-TEST_F(Envelope, UnreadableDocumentBuildsNoTab) {
-    const auto w = window("de");
-    const auto json = dir / "report.json";
-    larkspan::test::write_file(json, document({row("A9", 1, 2, 3, 4, 5)}));
-    w->_show_envelope_table(json, 1, 3, 1.0);
-    const QPointer<QWidget> kept = w->envelope_tab;
-
-    for (const std::string& content : {std::string(), std::string("{\"rows\": [{\"designation\": \"A9\"}]}"),
-                                       std::string("{\"rows\": \"\xff\"}")}) {
-        SCOPED_TRACE(content);
-        dialogs.shown.clear();
-        std::filesystem::remove(json);
-        if (!content.empty()) larkspan::test::write_file(json, content);
-        w->_show_envelope_table(json, 1, 3, 1.0);
-        ASSERT_EQ(dialogs.shown.size(), 1u);
-        EXPECT_EQ(dialogs.shown[0].first, "error");
-        EXPECT_TRUE(dialogs.shown[0].second.startsWith(
-            "Der gerade geschriebene JSON-Bericht konnte nicht gelesen werden: "));
-        EXPECT_EQ(w->envelope_tab, kept);
-        EXPECT_EQ(w->notebook->count(), 4);
-    }
-}
-
 TEST_F(Envelope, SecondStartIsRefusedWhileARunIsGoing) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
@@ -336,7 +327,7 @@ TEST_F(Envelope, SecondStartIsRefusedWhileARunIsGoing) {
     EnvelopeDialog* first = dialog(*w);
     first->time_entry->setText("2025-12-13 06:00:00");
     first->generate();
-    ASSERT_TRUE(w->envelope_running);
+    ASSERT_TRUE(w->envelope_running());
 
     QPointer<EnvelopeDialog> second = dialog(*w);
     second->generate();
@@ -348,7 +339,7 @@ TEST_F(Envelope, SecondStartIsRefusedWhileARunIsGoing) {
 
     release.set_value();
     ASSERT_TRUE(test::spin_until([&] { return !w->envelope_tab.isNull(); }, 20000));
-    EXPECT_FALSE(w->envelope_running);
+    EXPECT_FALSE(w->envelope_running());
     // Once the first run has ended, the waiting dialog starts its own.
     second->time_entry->setText("2025-12-13 07:00:00");
     const QPointer<QWidget> tab = w->envelope_tab;
@@ -361,16 +352,14 @@ TEST_F(Envelope, SecondStartIsRefusedWhileARunIsGoing) {
 TEST_F(Envelope, TableSortsAndRefitsOnceAfterABurstOfResizes) {
     const auto w = window("en");
     w->show();
-    const auto json = dir / "report.json";
-    larkspan::test::write_file(json, document({row("B", 10.0, 12.0, 0, 1, 1), row("A", 2.0, 30.0, 0, 1, 1),
-                                                        row("C", 2.0, 4.5, 0, 1, 1)}));
-    w->_show_envelope_table(json, 3, 9, 1.0);
+    w->show_envelope_result(
+        result({row("B", 10.0, 12.0, 0, 1, 1), row("A", 2.0, 30.0, 0, 1, 1), row("C", 2.0, 4.5, 0, 1, 1)}), 1.0);
     QTreeWidget* tree = table(*w);
     EXPECT_EQ(headings(tree), (QStringList{"Object", "Variants", "Motion min–max (\"/min)", "PA envelope", "PA width"}));
     EXPECT_EQ(tree->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
     // Right-aligned fixed-width numbers sort as text by the lower, then the upper value.
-    _sort_tree(tree, "motion", false);
+    sort_tree(tree, "motion", false);
     QStringList order;
     for (int i = 0; i < 3; ++i) order << tree->topLevelItem(i)->text(0);
     EXPECT_EQ(order, (QStringList{"C", "A", "B"}));

@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include "app_fixture.hpp"
+#include "gui/progress_area.hpp"
 #include "gui/run_window.hpp"
 
 namespace larkspan::gui {
@@ -36,10 +37,11 @@ struct OutsideText : ::testing::Test, test::WindowFixture {};
 TEST_F(OutsideText, StatusPathAndProgressLinesArePlainText) {
     store_settings({{"language", "de"}, {"custom_orb", "/data/<a href=\"file:///x\">CUSTOM.ORB</a>"}});
     const auto w = open();
-    for (QLabel* label : {w->status_label, w->path_label, w->progress_label}) {
+    const QLabel* lines[] = {w->status_label, w->path_label, w->progress().line()};
+    for (const QLabel* label : lines) {
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
     }
-    w->_set_status("503 <a href=\"file:///C:/Windows/System32/calc.exe\">Neue Version</a>");
+    w->set_status("503 <a href=\"file:///C:/Windows/System32/calc.exe\">Neue Version</a>");
     EXPECT_EQ(w->status(), "503 <a href=\"file:///C:/Windows/System32/calc.exe\">Neue Version</a>");
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "gui/progress.hpp"
 #include "gui/texts.hpp"
 #include "platform/clock.hpp"
@@ -65,11 +67,18 @@ TEST(Texts, LanguageRuleAndActivityTable) {
                                     text::Json::object()}) {
         EXPECT_FALSE(english_interface(other)) << other.dump();
     }
-    EXPECT_EQ(translate_activity("Tycho-Datei vergleichen"), "Comparing Tycho file");
-    EXPECT_EQ(translate_activity("Orbitformat prüfen"), "Checking orbit format");
-    EXPECT_EQ(translate_activity("Etwas anderes"), "Etwas anderes");
-    EXPECT_STREQ(text_en("tab_stale"), "No longer on NEOCP/PCCP");
-    EXPECT_EQ(text_en("nope"), nullptr);
+    const std::tuple<Activity, const char*, const char*> activities[] = {
+        {Activity::load_orbit_file, "orbfeed-Datei laden", "Loading orbfeed file"},
+        {Activity::compare_local_file, "Tycho-Datei vergleichen", "Comparing Tycho file"},
+        {Activity::check_orbit_format, "Orbitformat prüfen", "Checking orbit format"},
+        {Activity::prepare_result, "Ergebnis vorbereiten", "Preparing results"},
+    };
+    for (const auto& [activity, de, en] : activities) {
+        EXPECT_EQ(activity_text(activity, false), QString::fromUtf8(de));
+        EXPECT_EQ(activity_text(activity, true), QString::fromUtf8(en));
+    }
+    EXPECT_EQ(ui_text(Tx::tab_stale, true), "No longer on NEOCP/PCCP");
+    EXPECT_EQ(ui_text(Tx::tab_stale, false), "Nicht mehr bei NEOCP/PCCP");
 }
 
 }  // namespace

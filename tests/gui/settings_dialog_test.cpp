@@ -52,7 +52,7 @@ TEST_F(SettingsDialogTest, ShowsTheSettingsAsTheyAreWhenOpened) {
         ASSERT_NE(d, nullptr);
         EXPECT_FALSE(d->isModal());
         EXPECT_EQ(d->windowTitle(), c.title);
-        EXPECT_EQ(d->path_edit->text().toStdString(), setting_string(w->settings, "custom_orb"));
+        EXPECT_EQ(d->path_edit->text().toStdString(), setting_text(w->settings, "custom_orb", OnOtherType::empty));
         EXPECT_EQ(d->url_edit->text().toStdString(), source_url());
         EXPECT_EQ(d->immediate_box->isChecked(), c.immediate);
         EXPECT_EQ(d->retain_box->isChecked(), c.retain);
@@ -98,7 +98,7 @@ TEST_F(SettingsDialogTest, SaveStoresTrimmedFieldsRebuildsInEnglishAndChecks) {
     EXPECT_EQ(menu_titles(*w), (QStringList{"File", "Actions", "Settings", "Help"}));
     EXPECT_EQ(w->control_buttons[3]->text(), "Apply selection");
     EXPECT_EQ(w->notebook->tabText(0), "New and updatable orbits");
-    EXPECT_EQ(w->status(), "Checking current NEOCP/PCPP orbits…");
+    EXPECT_EQ(w->status(), "Checking current NEOCP/PCCP orbits…");
     EXPECT_TRUE(w->menu_actions.settings->isEnabled());
     test::flush_deletions();
     EXPECT_TRUE(old_list.isNull());
@@ -110,7 +110,7 @@ TEST_F(SettingsDialogTest, SaveStoresTrimmedFieldsRebuildsInEnglishAndChecks) {
     // Later messages are English too, and the rebuilt commands work.
     ASSERT_TRUE(test::spin_until([&] { return w->progress_value() == 100; }));
     test::spin(300);  // immediate update writes the new orbit and checks again
-    EXPECT_TRUE(test::spin_until([&] { return w->progress_value() == 100 && w->new_keys.empty(); }));
+    EXPECT_TRUE(test::spin_until([&] { return w->progress_value() == 100 && w->update_ && w->update_->comparison().new_keys.empty(); }));
     EXPECT_TRUE(std::filesystem::exists(orb));
     w->stale_list->selectAll();
     w->remove_selected();
@@ -119,7 +119,7 @@ TEST_F(SettingsDialogTest, SaveStoresTrimmedFieldsRebuildsInEnglishAndChecks) {
     // Saving again with nothing changed still saves, rebuilds and checks.
     QPointer<QWidget> list = w->update_list;
     open_dialog(*w)->save_button->click();
-    EXPECT_EQ(w->status(), "Checking current NEOCP/PCPP orbits…");
+    EXPECT_EQ(w->status(), "Checking current NEOCP/PCCP orbits…");
     test::flush_deletions();
     EXPECT_TRUE(list.isNull());
     ASSERT_TRUE(test::spin_until([&] { return w->progress_value() == 100; }));

@@ -66,9 +66,9 @@ TEST(SortTree, StableBothWaysAndKeepsSelection) {
     t.add({"c", "1"});
     t.add({"d", "X"});
     t.tree.topLevelItem(2)->setSelected(true);
-    _sort_tree(&t.tree, "value", false);
+    sort_tree(&t.tree, "value", false);
     EXPECT_EQ(t.column(0), (QStringList{"a", "c", "b", "d"}));
-    _sort_tree(&t.tree, "value", true);
+    sort_tree(&t.tree, "value", true);
     EXPECT_EQ(t.column(0), (QStringList{"b", "d", "a", "c"}));
     ASSERT_EQ(t.tree.selectedItems().size(), 1);
     EXPECT_EQ(t.tree.selectedItems().front()->text(0), "c");
@@ -80,21 +80,21 @@ TEST(FitColumns, SharesTheWidthByContent) {
     Table t;
     t.add({"a", "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww"});
     t.tree.resize(300, 200);  // narrower than the minimum
-    _fit_columns_to_table(&t.tree, 500);
+    fit_columns_to_table(&t.tree, 500);
     const double name = std::clamp(std::max(measured("Name"), measured("a")) + 14, 38, 150);
     const double value = 150;  // the long cell hits the upper bound
     const int first = static_cast<int>(std::nearbyint(name * 500 / (name + value)));
     EXPECT_EQ(t.widths(), (std::vector<int>{first, 500 - first}));
 
     t.tree.resize(904, 200);  // wider: the table's own width minus 4
-    _fit_columns_to_table(&t.tree);
+    fit_columns_to_table(&t.tree);
     EXPECT_EQ(t.widths()[0] + t.widths()[1], 900);
 }
 
 TEST(FitColumns, EmptyTableHiddenColumnsAndFloor) {
     Table empty;
     empty.tree.resize(100, 100);
-    _fit_columns_to_table(&empty.tree, 500);
+    fit_columns_to_table(&empty.tree, 500);
     const double name = std::max(38, measured("Name") + 14);
     const double value = std::max(38, measured("Value") + 14);
     EXPECT_EQ(empty.widths()[0], static_cast<int>(std::nearbyint(name * 500 / (name + value))));
@@ -103,7 +103,7 @@ TEST(FitColumns, EmptyTableHiddenColumnsAndFloor) {
     none.tree.header()->hideSection(0);
     none.tree.header()->hideSection(1);
     const auto before = none.widths();
-    _fit_columns_to_table(&none.tree, 500);
+    fit_columns_to_table(&none.tree, 500);
     EXPECT_EQ(none.widths(), before);
 
     // Many columns in little room: none goes below 24 px.
@@ -111,7 +111,7 @@ TEST(FitColumns, EmptyTableHiddenColumnsAndFloor) {
     for (int i = 0; i < 30; ++i) many.push_back({"c", "H", 50, false});
     Table crowded(many);
     crowded.tree.resize(10, 10);
-    _fit_columns_to_table(&crowded.tree, 100);
+    fit_columns_to_table(&crowded.tree, 100);
     for (int w : crowded.widths()) EXPECT_GE(w, 24);
 }
 
@@ -121,18 +121,18 @@ TEST(ToggleOptimalWidths, TwoClicksRestoreEveryWidth) {
     t.tree.header()->resizeSection(0, 33);
     t.tree.header()->resizeSection(1, 171);
     QPushButton button("Optimale Breite");
-    _toggle_optimal_widths(&t.tree, &button, false);
+    toggle_optimal_widths(&t.tree, &button, false);
     EXPECT_EQ(button.text(), "Reset");
     EXPECT_TRUE(has_saved_widths(&t.tree));
     EXPECT_NE(t.widths(), (std::vector<int>{33, 171}));
     // A fit from elsewhere leaves the saved widths alone.
-    _fit_columns_to_table(&t.tree);
-    _toggle_optimal_widths(&t.tree, &button, false);
+    fit_columns_to_table(&t.tree);
+    toggle_optimal_widths(&t.tree, &button, false);
     EXPECT_EQ(t.widths(), (std::vector<int>{33, 171}));
     EXPECT_EQ(button.text(), "Optimale Breite");
     EXPECT_FALSE(has_saved_widths(&t.tree));
-    _toggle_optimal_widths(&t.tree, &button, true);
-    _toggle_optimal_widths(&t.tree, &button, true);
+    toggle_optimal_widths(&t.tree, &button, true);
+    toggle_optimal_widths(&t.tree, &button, true);
     EXPECT_EQ(button.text(), "Optimal width");
 }
 

@@ -58,7 +58,7 @@ std::string message_of(auto&& f) {
     return "(no error)";
 }
 
-using Calls = std::vector<std::pair<int, std::string>>;
+using Calls = std::vector<std::pair<int, Activity>>;
 
 // The rows of the page and of the document. The angles agree to the last bit
 // with an independent implementation of the same formulas.
@@ -111,7 +111,7 @@ std::string expected_page(const std::string& source_html) {
                "<head>\n"
                "  <meta charset=\"utf-8\">\n"
                "  <meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-               "  <title>NEOCP/PCPP: Bewegungs- und PA-Hülle</title>\n"
+               "  <title>NEOCP/PCCP: Bewegungs- und PA-Hülle</title>\n"
                "  <style>\n"
                "    body { margin: 0; background: #edf2f7; color: #1f2937; font: 14px 'Segoe UI', Arial, sans-serif; }\n"
                "    header { background: #102a43; color: white; padding: 22px calc((100% - 1180px)/2); }\n"
@@ -127,7 +127,7 @@ std::string expected_page(const std::string& source_html) {
                "  </style>\n"
                "</head>\n"
                "<body>\n"
-               "  <header><h1>NEOCP/PCPP: Bewegungs- und PA-Hülle</h1><p>Alle publizierten Variantenbahnen je Objekt, für Tycho-Tracker-Vorplanung.</p></header>\n"
+               "  <header><h1>NEOCP/PCCP: Bewegungs- und PA-Hülle</h1><p>Alle publizierten Variantenbahnen je Objekt, für Tycho-Tracker-Vorplanung.</p></header>\n"
                "  <main>\n"
                "    <section class=\"card\"><strong>Zeitpunkt:</strong> 2025-12-13 06:00:00 UTC &nbsp; <strong>Differenzschritt:</strong> 60 s &nbsp; <strong>Varianten:</strong> 6 von 9 &nbsp; <strong>Objekte:</strong> 3<br>\n"
                "      Quelle: <a href=\"") +
@@ -171,14 +171,14 @@ TEST(Report, PageAndDocumentByteForByte) {
     const std::string source = service.url("orbits.all?a=1&b=2");
     const auto result = generate_report(
         "2025-12-13T06:00:00Z", 60.0, source, dir / "web/bewegung_pa_huelle.html", std::nullopt,
-        [&](int percent, const std::string& activity) { calls.emplace_back(percent, activity); }, pinned());
+        [&](const Progress& step) { calls.emplace_back(step.percent, step.activity); }, pinned());
     EXPECT_EQ(result.objects, 3u);
     EXPECT_EQ(result.variants, 6u);
     EXPECT_EQ(result.stamp, "2025-12-13 06:00:00 UTC");
-    EXPECT_EQ(calls, (Calls{{12, "Variantenbahnen laden"},
-                            {42, "Positionen und Bewegungen berechnen"},
-                            {88, "HTML und JSON schreiben"},
-                            {98, "Ergebnis vorbereiten"}}));
+    EXPECT_EQ(calls, (Calls{{12, Activity::load_variant_orbits},
+                            {42, Activity::compute_motion},
+                            {88, Activity::write_report},
+                            {98, Activity::prepare_result}}));
     const std::string page = test::read_file(dir / "web/bewegung_pa_huelle.html");
     EXPECT_EQ(page, expected_page(service.url("orbits.all?a=1&amp;b=2")));
     EXPECT_EQ(test::read_file(dir / "web/bewegung_pa_huelle.json"), expected_document(source));
@@ -249,7 +249,7 @@ TEST(Report, FailuresWriteNoFileAndReportOnlyTheStepsReached) {
         std::vector<int> steps;
         const std::string message = message_of([&] {
             generate_report(c.when, c.cadence, c.url, page, std::nullopt,
-                            [&](int percent, const std::string&) { steps.push_back(percent); }, pinned());
+                            [&](const Progress& step) { steps.push_back(step.percent); }, pinned());
         });
         EXPECT_TRUE(message.starts_with(c.message)) << c.name << ": " << message;
         EXPECT_EQ(steps, c.steps) << c.name;

@@ -138,8 +138,8 @@ protected:
     // "now" for every case; the Last-Modified header is set relative to it.
     const platform::Instant now = at("2025-03-01T18:10:00Z");
     const long long now_s = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
-    std::vector<std::pair<int, std::string>> progress;
-    ProgressCallback record_progress = [this](int p, const std::string& t) { progress.emplace_back(p, t); };
+    std::vector<std::pair<int, Activity>> progress;
+    ProgressCallback record_progress = [this](const Progress& p) { progress.emplace_back(p.percent, p.activity); };
     DownloadOptions fast{2, ""};
 };
 
@@ -163,11 +163,12 @@ TEST_F(DownloadCurrent, LastModifiedRule) {
         EXPECT_EQ(result.detail, c.detail);
         EXPECT_EQ(result.orbits.keys(), (std::vector<std::string>{"A1aaaaa", "C4ccccc"}));
         if (c.by_header) {
-            EXPECT_EQ(progress, (std::vector<std::pair<int, std::string>>{{15, "orbfeed-Datei laden"},
-                                                                           {65, "Aktuelle Orbitdatei prüfen"}}));
+            EXPECT_EQ(progress, (std::vector<std::pair<int, Activity>>{{15, Activity::load_orbit_file},
+                                                                        {65, Activity::accept_fresh_file}}));
         } else {
-            EXPECT_EQ(progress, (std::vector<std::pair<int, std::string>>{
-                                    {15, "orbfeed-Datei laden"}, {45, "orbfeed-Status prüfen"}, {65, "Orbitformat prüfen"}}));
+            EXPECT_EQ(progress, (std::vector<std::pair<int, Activity>>{{15, Activity::load_orbit_file},
+                                                                        {45, Activity::check_service_status},
+                                                                        {65, Activity::check_orbit_format}}));
         }
     }
 }
