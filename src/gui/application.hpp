@@ -71,8 +71,6 @@ public:
 
     // ---- state owned by the window ----
     Settings settings;
-    // The last check and the edits made from it; empty before the first.
-    std::optional<UpdateRun> update_;
 
     // ---- widgets (rebuilt with the language) ----
     QLabel* status_label = nullptr;
@@ -103,6 +101,8 @@ public:
         QAction* about = nullptr;
     } menu_actions;
 
+    // The last check, with the edits made from it; none before the first.
+    const UpdateRun* last_check() const { return update_ ? &*update_ : nullptr; }
     QString status() const;
     const ProgressArea& progress() const { return *progress_; }
     QString progress_text() const;
@@ -121,8 +121,6 @@ public:
     void set_status(const QString& message);
     void set_progress(double percent, const QString& activity);
     void show_check_result(UpdateRun run);
-    void missing_tycho_path_notice();
-    void toggle_optimal_widths(QTreeWidget* tree, QPushButton* button);
     void layout_control_buttons(int width);
 
     // Builds every widget and menu anew in the current language.
@@ -137,7 +135,8 @@ public:
     void envelope_failed(const QString& message);
 
     // ---- scheduled task, envelope and help: task_dialogs.cpp, envelope_dialog.cpp, help_dialogs.cpp ----
-    QPointer<QWidget> envelope_tab;  // the result tab; absent until the first result
+    // The result tab; absent until the first result.
+    QWidget* envelope_tab() const { return envelope_tab_; }
     // One run at a time writes the report files.
     bool envelope_running() const { return envelope_running_; }
     void schedule();
@@ -178,6 +177,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void missing_tycho_path_notice();
+    void toggle_optimal_widths(QTreeWidget* tree, QPushButton* button);
     QPushButton* button(QWidget* parent, const QString& text, const QString& help_text);
     void classic_style();
     void menus();
@@ -193,6 +194,9 @@ private:
     std::shared_ptr<GuiPost> post_;
     QPixmap logo_;
     ProgressArea* progress_ = nullptr;
+    QPointer<QWidget> envelope_tab_;
+    // The last check and the edits made from it; empty before the first.
+    std::optional<UpdateRun> update_;
     // Counts the checks started; results of an overtaken one are dropped.
     unsigned check_generation_ = 0;
     bool envelope_running_ = false;

@@ -70,7 +70,8 @@ void Application::refresh() {
     set_status(text(Tx::checking_current_orbits));
     progress_->start();
     set_progress(2, text(Tx::preparing_check));
-    CheckInput input{setting_text(settings, "source_url", OnOtherType::empty), setting_text(settings, "custom_orb", OnOtherType::empty), english(),
+    CheckInput input{setting_text(settings, "source_url", OnOtherType::empty),
+                     setting_text(settings, "custom_orb", OnOtherType::empty), english(),
                      setup_.download, ++check_generation_};
     // Detached: closing the window ends the program without waiting for a download.
     std::thread([input = std::move(input), post = post_, window = this] { refresh_worker(input, post, window); })

@@ -388,12 +388,12 @@ void Application::show_envelope_result(const env::ReportResult& result, double e
     }
     const auto& pictures = result.pictures;
 
-    if (envelope_tab) {
-        notebook->removeTab(notebook->indexOf(envelope_tab));
-        envelope_tab->deleteLater();
+    if (envelope_tab_) {
+        notebook->removeTab(notebook->indexOf(envelope_tab_));
+        envelope_tab_->deleteLater();
     }
     auto* tab = new QWidget(notebook);
-    envelope_tab = tab;
+    envelope_tab_ = tab;
     auto* layout = new QVBoxLayout(tab);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(0);

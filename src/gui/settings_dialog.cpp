@@ -66,7 +66,8 @@ SettingsDialog::SettingsDialog(Application& window) : QDialog(&window), window_(
         window.text(Tx::source_hint), frame);
     source_label->setContentsMargins(0, 10, 0, 0);
     grid->addWidget(source_label, 2, 0, Qt::AlignLeft);
-    const std::string url = s.contains("source_url") ? setting_text(s, "source_url", OnOtherType::empty) : default_source_url();
+    const std::string url =
+        s.contains("source_url") ? setting_text(s, "source_url", OnOtherType::empty) : default_source_url();
     url_edit = new QLineEdit(QString::fromStdString(url), frame);
     set_char_width(url_edit, 68);
     grid->addWidget(url_edit, 3, 0, 1, 2);

@@ -166,7 +166,8 @@ TaskDialog::TaskDialog(Application& window) : QWidget(&window), window_(window) 
     for (const Recurrence& r : RECURRENCES) recurrence->addItem(window.text(r.text), r.code);
     recurrence->setMinimumWidth(ui.averageCharWidth() * 14 + 30);
     new HoverHelp(recurrence, window.text(Tx::recurrence_hint));
-    const int stored = recurrence->findData(QString::fromStdString(setting_text(settings, "task_schedule", OnOtherType::empty)));
+    const int stored =
+        recurrence->findData(QString::fromStdString(setting_text(settings, "task_schedule", OnOtherType::empty)));
     recurrence->setCurrentIndex(stored < 0 ? 0 : stored);
     grid->addWidget(recurrence, 2, 0, Qt::AlignLeft);
 

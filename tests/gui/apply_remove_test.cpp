@@ -134,7 +134,7 @@ TEST_F(ApplyRemove, ApplyWritesTheSelectionAndRemovesStaleOnlyWithoutRetention) 
         larkspan::test::write_file(orb, original);
         boxes.shown.clear();
         const auto w = checked(c.language, {{"retain_obsolete", c.retain}});
-        ASSERT_EQ(w->update_->comparison().changed.size(), 5u);
+        ASSERT_EQ(w->last_check()->comparison().changed.size(), 5u);
         const bool en = std::string(c.language) == "en";
         test::select_lines(w->update_list, {update_line("K24A03", false, en), update_line("K24A01", false, en)});
         // A line that is not a listed key does not count.
@@ -159,8 +159,8 @@ TEST_F(ApplyRemove, ApplyWritesTheSelectionAndRemovesStaleOnlyWithoutRetention) 
         // The check that follows shows the new state of the file.
         ASSERT_TRUE(test::spin_until([&] { return w->progress_value() == 100; }));
         test::spin(20);
-        EXPECT_EQ(w->update_->comparison().changed, (std::vector<std::string>{"K24A00", "K24A02", "K24A04"}));
-        EXPECT_EQ(w->update_->comparison().stale.size(), c.retain ? 3u : 0u);
+        EXPECT_EQ(w->last_check()->comparison().changed, (std::vector<std::string>{"K24A00", "K24A02", "K24A04"}));
+        EXPECT_EQ(w->last_check()->comparison().stale.size(), c.retain ? 3u : 0u);
     }
 }
 
@@ -175,7 +175,7 @@ TEST_F(ApplyRemove, RemovingTakesOnlySelectedStaleKeysAndLeavesTheSettings) {
     ASSERT_TRUE(check_started(*w));
     ASSERT_TRUE(test::spin_until([&] { return w->progress_value() == 100; }));
     test::spin(20);
-    EXPECT_EQ(w->update_->comparison().stale, std::vector<std::string>{"C00001"});
+    EXPECT_EQ(w->last_check()->comparison().stale, std::vector<std::string>{"C00001"});
 
     // English, and a selection that mixes a key with the placeholder line.
     w->settings["language"] = "en";
@@ -260,7 +260,7 @@ TEST_F(ApplyRemove, ResultsOfAnotherFileAreNeverWrittenToTheNewOne) {
         // Once the new file is checked, the edit works on it.
         ASSERT_TRUE(test::spin_until([&] { return w->progress_value() == 100; }));
         test::spin(20);
-        EXPECT_EQ(w->update_->local().size(), 1u);
+        EXPECT_EQ(w->last_check()->local().size(), 1u);
         boxes.shown.clear();
         w->update_list->selectAll();
         w->apply_selected();
@@ -335,7 +335,7 @@ TEST_F(ApplyRemove, ImmediateUpdateAppliesWithoutQuestionsAndChecksOnceMore) {
         EXPECT_TRUE(boxes.shown.empty());
         EXPECT_EQ(keys_in(orb), c.keys_after);
         if (c.file_configured) {
-            const Comparison& cmp = w->update_->comparison();
+            const Comparison& cmp = w->last_check()->comparison();
             EXPECT_TRUE(cmp.new_keys.empty() && cmp.changed.empty() && cmp.stale.empty());
             EXPECT_NE(stored()["last_orbit_refresh_utc"], "");
         }

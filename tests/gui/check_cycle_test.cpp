@@ -83,7 +83,7 @@ TEST_F(CheckCycle, SuccessFillsAllThreeTabsAndTheStatus) {
     EXPECT_EQ(w->stored_list->topLevelItem(2)->text(0), "K24B02C");
     EXPECT_EQ(w->stored_list->topLevelItem(0)->textAlignment(1) & Qt::AlignRight, Qt::AlignRight);
 
-    const FormatCheck format = compare_orbit_format(w->update_->current(), w->update_->local());
+    const FormatCheck format = compare_orbit_format(w->last_check()->current(), w->last_check()->local());
     ASSERT_TRUE(format.agrees);
     EXPECT_EQ(w->status(), QString::fromStdString(
                                "orbfeed-Datei ist 0 Minuten alt und damit aktuell. 3 aktuelle NEOCP/PCCP-Bahnen. "
@@ -92,7 +92,7 @@ TEST_F(CheckCycle, SuccessFillsAllThreeTabsAndTheStatus) {
     EXPECT_EQ(w->status_label->text(), w->status());
     EXPECT_EQ(w->path_label->text(), QString::fromStdString("CUSTOM.ORB: " + orb.string()));
     EXPECT_TRUE(w->progress_text().startsWith("Prüfung abgeschlossen – 100 % – ETA 0 s – Ende "));
-    EXPECT_EQ(w->update_->comparison().new_keys, std::vector<std::string>{"P21Lmno"});
+    EXPECT_EQ(w->last_check()->comparison().new_keys, std::vector<std::string>{"P21Lmno"});
     EXPECT_TRUE(dialogs.shown.empty());
 
     // Fitted to the table, also while its tab is not shown: the columns share its width.
@@ -160,7 +160,7 @@ TEST_F(CheckCycle, FailuresShowOnlyInProgressAndStatusAndKeepTheLastResult) {
                            "fehlgeschlagen. Es erfolgt ausdrücklich kein Zugriff auf ein lokales orbfeed.");
     EXPECT_TRUE(w->progress_text().startsWith("Check finished – 100 % – ETA 0 s – Finish "));
     EXPECT_EQ(lines(w->update_list), (QStringList{"NEW       K24A01B"}));
-    EXPECT_TRUE(w->update_.has_value());
+    EXPECT_TRUE(w->last_check() != nullptr);
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -169,7 +169,7 @@ TEST_F(CheckCycle, LocalFileWithoutRecordsIsAnEmptyCatalogue) {
     larkspan::test::write_file(orb, HEADER);
     const auto w = window("en", orb.string());
     check(*w);
-    EXPECT_TRUE(w->update_.has_value()) << w->status().toStdString();
+    EXPECT_TRUE(w->last_check() != nullptr) << w->status().toStdString();
     EXPECT_EQ(lines(w->update_list), (QStringList{"NEW       K24A01B"}));
     EXPECT_TRUE(dialogs.shown.empty());
 }
@@ -236,8 +236,8 @@ TEST_F(Rebuild, TextsFollowTheLanguageAndTheStateStays) {
     EXPECT_EQ(menus, (QStringList{"File", "Actions", "Settings", "Help"}));
     EXPECT_EQ(w->control_buttons[2]->text(), "Check / load orbits");
     EXPECT_EQ(w->status(), "Startup check is running…");
-    ASSERT_TRUE(w->update_.has_value());
-    EXPECT_EQ(w->update_->comparison().new_keys, std::vector<std::string>{"K24A01B"});
+    ASSERT_TRUE(w->last_check() != nullptr);
+    EXPECT_EQ(w->last_check()->comparison().new_keys, std::vector<std::string>{"K24A01B"});
     // The new buttons stand in the grid for the window's real width at once.
     auto* grid = static_cast<QGridLayout*>(w->controls->layout());
     int row = 0, column = 0, rows = 0, columns = 0;

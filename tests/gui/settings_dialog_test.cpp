@@ -110,7 +110,9 @@ TEST_F(SettingsDialogTest, SaveStoresTrimmedFieldsRebuildsInEnglishAndChecks) {
     // Later messages are English too, and the rebuilt commands work.
     ASSERT_TRUE(test::spin_until([&] { return w->progress_value() == 100; }));
     test::spin(300);  // immediate update writes the new orbit and checks again
-    EXPECT_TRUE(test::spin_until([&] { return w->progress_value() == 100 && w->update_ && w->update_->comparison().new_keys.empty(); }));
+    EXPECT_TRUE(test::spin_until([&] {
+        return w->progress_value() == 100 && w->last_check() && w->last_check()->comparison().new_keys.empty();
+    }));
     EXPECT_TRUE(std::filesystem::exists(orb));
     w->stale_list->selectAll();
     w->remove_selected();
