@@ -165,18 +165,18 @@ public:
     // Saves the settings; false after an error box (over `parent`, else the
     // window) naming the reason.
     bool save_settings_or_report(QWidget* parent = nullptr);
-    // False when the stored results came from another file than custom_orb
-    // names now, or the file changed since the check read it; then a check of
-    // the file starts (after a warning with `tell`).
-    bool results_match_orb_file(bool tell);
-    // The error box of an edit whose write failed; false.
-    bool report_write_failure(const std::exception& e);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // False when the stored results came from another file than custom_orb
+    // names now, or the file changed since the check read it; then a check of
+    // the file starts (after a warning with `tell`).
+    bool results_match_orb_file(bool tell);
+    // The error box of an edit whose write failed; false.
+    bool report_write_failure(const std::exception& e);
     void missing_tycho_path_notice();
     void toggle_optimal_widths(QTreeWidget* tree, QPushButton* button);
     QPushButton* button(QWidget* parent, const QString& text, const QString& help_text);
