@@ -59,17 +59,23 @@ TEST(ConsoleCompanion, CmdPrefersItWhenLarkspanIsTyped) {
     EXPECT_NE(run.err.find("--bogus-option"), std::string::npos) << run.err;
 }
 
-std::vector<HWND> windows_titled(const wchar_t* title) {
+// Visible top-level windows with this title; of one process when `process` is set.
+std::vector<HWND> windows_titled(const wchar_t* title, DWORD process = 0) {
     struct Search {
         const wchar_t* title;
+        DWORD process;
         std::vector<HWND> found;
-    } search{title, {}};
+    } search{title, process, {}};
     EnumWindows(
         [](HWND hwnd, LPARAM param) -> BOOL {
             auto* s = reinterpret_cast<Search*>(param);
             wchar_t text[64] = {};
             GetWindowTextW(hwnd, text, 64);
-            if (IsWindowVisible(hwnd) && wcscmp(text, s->title) == 0) s->found.push_back(hwnd);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(hwnd, &owner);
+            if (IsWindowVisible(hwnd) && wcscmp(text, s->title) == 0 && (s->process == 0 || owner == s->process)) {
+                s->found.push_back(hwnd);
+            }
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&search));
@@ -77,7 +83,6 @@ std::vector<HWND> windows_titled(const wchar_t* title) {
 }
 
 TEST(WindowProgram, ASecondStartEndsQuietlyWhileTheWindowIsOpen) {
-    ASSERT_TRUE(windows_titled(L"Larkspan").empty()) << "a Larkspan window is left from elsewhere";
     test::TempDir dir;
     const fs::path program = test::install_larkspan(dir / "app");
     test::write_file(dir / "app" / "settings.json", "{\"language\": \"de\"}\n");
@@ -91,7 +96,9 @@ TEST(WindowProgram, ASecondStartEndsQuietlyWhileTheWindowIsOpen) {
     ASSERT_TRUE(CreateProcessW(program.wstring().c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                (dir / "app").wstring().c_str(), &startup, &first));
     CloseHandle(first.hThread);
-    const bool shown = wait_for([] { return !windows_titled(L"Larkspan").empty(); }, 60s);
+    // The window tests, which run beside this one, show windows of this title too.
+    const DWORD pid = first.dwProcessId;
+    const bool shown = wait_for([pid] { return !windows_titled(L"Larkspan", pid).empty(); }, 60s);
     DWORD early = 0;
     GetExitCodeProcess(first.hProcess, &early);
     EXPECT_TRUE(shown) << "the first start ended with " << early;
@@ -100,8 +107,8 @@ TEST(WindowProgram, ASecondStartEndsQuietlyWhileTheWindowIsOpen) {
         const auto second = test::run_program(program, {});
         EXPECT_EQ(second.status, 0);
         EXPECT_EQ(second.out + second.err, "");
-        EXPECT_EQ(windows_titled(L"Larkspan").size(), 1u);
-        for (HWND w : windows_titled(L"Larkspan")) PostMessageW(w, WM_CLOSE, 0, 0);
+        EXPECT_EQ(windows_titled(L"Larkspan", pid).size(), 1u);
+        for (HWND w : windows_titled(L"Larkspan", pid)) PostMessageW(w, WM_CLOSE, 0, 0);
     }
     if (WaitForSingleObject(first.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(first.hProcess, 1);
     DWORD status = 99;
