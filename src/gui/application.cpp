@@ -25,13 +25,15 @@
 #include <tuple>
 
 #include "app/constants.hpp"
+#include "gui/control_buttons.hpp"
 #include "gui/desktop.hpp"
 #include "gui/dialogs.hpp"
 #include "gui/gui_post.hpp"
-#include "gui/hover.hpp"
+#include "gui/main_menus.hpp"
+#include "gui/orbit_tabs.hpp"
 #include "gui/progress_area.hpp"
-#include "gui/tables.hpp"
 #include "gui/texts.hpp"
+#include "gui/window_context.hpp"
 #include "platform/system.hpp"
 
 namespace larkspan::gui {
@@ -54,53 +56,23 @@ void set_wrap_length(QLabel* label, int pixels) {
     label->setMaximumWidth(pixels);
 }
 
-constexpr DescribedColumn ORBIT_COLUMNS[] = {
-    {"object", "Objekt", "Object", 105, false, "MPC-Bezeichnung des Objekts.", "MPC object designation."},
-    {"h", "H", "H", 72, true, "Absolute Helligkeit H.", "Absolute magnitude H."},
-    {"g", "G", "G", 72, true, "Photometrischer Steigungsparameter G.", "Photometric slope parameter G."},
-    {"m", "M", "M", 72, true, "Mittlere Anomalie M in Grad.", "Mean anomaly M in degrees."},
-    {"peri", "Perihel", "Perihelion", 72, true, "Argument des Perihels in Grad.",
-     "Argument of perihelion in degrees."},
-    {"node", "Knoten", "Node", 72, true, "Länge des aufsteigenden Knotens in Grad.",
-     "Longitude of the ascending node in degrees."},
-    {"incl", "Inkl.", "Incl.", 72, true, "Bahnneigung in Grad.", "Orbital inclination in degrees."},
-    {"ecc", "Exz.", "Ecc.", 72, true, "Numerische Exzentrizität der Bahn.", "Numerical orbital eccentricity."},
-    {"motion", "Tagesbew.", "Daily motion", 72, true, "Mittlere tägliche Bewegung.", "Mean daily motion."},
-    {"a", "a", "a", 72, true, "Große Halbachse in Astronomischen Einheiten.",
-     "Semi-major axis in astronomical units."},
-    {"source", "Quelle", "Source", 105, true, "Quelle beziehungsweise Elementkennung.",
-     "Source or element identifier."},
-    {"obs", "Beob.", "Obs.", 72, true, "Anzahl der Beobachtungen.", "Number of observations."},
-    {"interval", "Intervall", "Interval", 105, true, "Anzahl der Oppositionen und beobachteter Zeitabschnitt.",
-     "Number of oppositions and observed time interval."},
-    {"res", "Residuum", "Residual", 72, true, "Residuum der Bahnanpassung.", "Orbit-fit residual."},
-    {"author", "Autor", "Author", 105, false, "Autor beziehungsweise Ersteller der Bahnelemente.",
-     "Author or creator of the orbital elements."},
-};
-
 }  // namespace
-
-int control_columns(int width) {
-    if (width >= 1000) return 5;
-    if (width >= 700) return 3;
-    return 2;
-}
 
 Application::Application(ApplicationSetup setup)
     : QMainWindow(nullptr),
       setup_(std::move(setup)),
-      dialogs_(setup_.dialogs != nullptr ? setup_.dialogs : &system_dialogs()),
       tycho_(setup_.tycho ? *setup_.tycho : system_tycho_lookup()),
+      context_(std::make_unique<WindowContext>(
+          *this, setup_.dialogs != nullptr ? *setup_.dialogs : system_dialogs(),
+          setup_.settings_path.empty() ? settings_path() : setup_.settings_path)),
       post_(std::make_shared<GuiPost>(this)) {
-    if (setup_.settings_path.empty()) setup_.settings_path = settings_path();
-    settings = load_settings(setup_.settings_path);
 
     // A found orbit file is stored at once, also when it is unchanged; a
     // failing save ends the construction and the entry reports it.
-    const std::optional<std::string> found = tycho_.find_custom_orb(settings);
+    const std::optional<std::string> found = tycho_.find_custom_orb(settings());
     if (found) {
-        settings["custom_orb"] = *found;
-        save_settings(settings, setup_.settings_path);
+        settings()["custom_orb"] = *found;
+        context_->save();
     }
 
     setWindowTitle(APP_NAME);
@@ -132,11 +104,10 @@ Application::~Application() {
     post_->detach();
 }
 
-bool Application::english() const { return english_interface(settings); }
-
-QString Application::status() const { return status_text_; }
-QString Application::progress_text() const { return progress_->text(); }
-int Application::progress_value() const { return progress_->value(); }
+Settings& Application::settings() { return context_->settings(); }
+const Settings& Application::settings() const { return context_->settings(); }
+bool Application::english() const { return context_->english(); }
+Dialogs& Application::dialogs() const { return context_->dialogs(); }
 
 void Application::classic_style() {
     const QStringList styles = QStyleFactory::keys();
@@ -146,59 +117,33 @@ void Application::classic_style() {
     qApp->setStyleSheet("QPushButton { padding: 3px 8px 3px 8px; }");
 }
 
-QPushButton* Application::button(QWidget* parent, const QString& text, const QString& help_text) {
-    return make_button(parent, text, help_text);
-}
-
 void Application::rebuild() {
     // Everything built from texts goes; the state survives.
     if (QWidget* old = takeCentralWidget()) old->deleteLater();
     use_qt_translation(english());
-    control_buttons = {};
-    menus();
-    widgets();
+    build_parts();
 }
 
-void Application::menus() {
-    auto* bar = new QMenuBar(this);
-    setMenuBar(bar);  // replaces and deletes any earlier bar
-    MenuActions& m = menu_actions;
-    // Every item with its command, in menu order; nullptr is a separator.
-    using Command = void (Application::*)();
-    const auto add = [this](QMenu* menu, Tx title, Command command) {
-        QAction* action = menu->addAction(text(title));
-        connect(action, &QAction::triggered, this, command);
-        return action;
-    };
+void Application::build_parts() {
+    // Every command of a menu item or button is connected where the item is
+    // made, and each is enabled from the start.
+    const auto command = [this](void (Application::*method)()) { return [this, method] { (this->*method)(); }; };
+    menu_actions_ = install_menus(
+        *this, english(),
+        MenuCommands{.choose = command(&Application::choose_custom),
+                     .exit = [this] { close(); },
+                     .load = command(&Application::refresh),
+                     .apply = [this] { apply_selected(true); },
+                     .remove = command(&Application::remove_selected),
+                     .envelope = command(&Application::envelope_dialog),
+                     .settings = command(&Application::settings_dialog),
+                     .task = command(&Application::schedule),
+                     .task_remove = command(&Application::unschedule),
+                     .manual = command(&Application::show_help),
+                     .updates = command(&Application::check_updates),
+                     .website = command(&Application::open_website),
+                     .about = command(&Application::about)});
 
-    QMenu* file = bar->addMenu(text(Tx::file));
-    m.choose = add(file, Tx::choose, &Application::choose_custom);
-    file->addSeparator();
-    m.exit = file->addAction(text(Tx::exit));
-    connect(m.exit, &QAction::triggered, this, &QWidget::close);
-
-    QMenu* actions = bar->addMenu(text(Tx::actions));
-    m.load = add(actions, Tx::load, &Application::refresh);
-    m.apply = add(actions, Tx::apply_menu, &Application::apply_selected_confirmed);
-    m.remove = add(actions, Tx::remove_menu, &Application::remove_selected);
-    actions->addSeparator();
-    m.envelope = add(actions, Tx::envelope, &Application::envelope_dialog);
-
-    QMenu* settings_menu = bar->addMenu(text(Tx::settings));
-    m.settings = add(settings_menu, Tx::settings_open, &Application::settings_dialog);
-    settings_menu->addSeparator();
-    m.task = add(settings_menu, Tx::task, &Application::schedule);
-    m.task_remove = add(settings_menu, Tx::task_remove, &Application::unschedule);
-
-    QMenu* help = bar->addMenu(text(Tx::help));
-    m.manual = add(help, Tx::manual, &Application::show_help);
-    m.updates = add(help, Tx::updates, &Application::check_updates);
-    m.website = add(help, Tx::website, &Application::open_website);
-    help->addSeparator();
-    m.about = add(help, Tx::about, &Application::about);
-}
-
-void Application::widgets() {
     auto* outer = new QWidget(this);
     auto* column = new QVBoxLayout(outer);
     column->setContentsMargins(10, 10, 10, 10);
@@ -210,40 +155,24 @@ void Application::widgets() {
     title->setFont(ui_font(11, true));
     column->addWidget(title, 0, Qt::AlignLeft);
 
-    path_label = new QLabel(text(Tx::path_none), outer);
-    path_label->setTextFormat(Qt::PlainText);  // paths, status and progress lines carry outside text
-    set_wrap_length(path_label, 780);
+    path_label_ = new QLabel(text(Tx::path_none), outer);
+    path_label_->setTextFormat(Qt::PlainText);  // paths, status and progress lines carry outside text
+    set_wrap_length(path_label_, 780);
     column->addSpacing(6);
-    column->addWidget(path_label);
+    column->addWidget(path_label_);
     column->addSpacing(4);
 
-    controls = new QWidget(outer);
-    auto* grid = new QGridLayout(controls);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(4);
-    // Each button with its hover text and command.
-    const std::tuple<Tx, Tx, void (Application::*)()> buttons[] = {
-        {Tx::choose, Tx::selects_tycho_orbit_file, &Application::choose_custom},
-        {Tx::search, Tx::finds_tycho_and_reads_its, &Application::search_custom},
-        {Tx::load, Tx::validates_orbfeed_freshness_before_loading, &Application::refresh},
-        {Tx::apply_button, Tx::writes_only_selected_new_or, &Application::apply_selected_confirmed},
-        {Tx::remove_button, Tx::removes_selected_obsolete_orbits_after, &Application::remove_selected},
-    };
-    for (std::size_t i = 0; i < control_buttons.size(); ++i) {
-        const auto& [title, hint, command] = buttons[i];
-        control_buttons[i] = button(controls, text(title), text(hint));
-        connect(control_buttons[i], &QPushButton::clicked, this, command);
-    }
-    layout_control_buttons(width());
-    column->addWidget(controls);
+    controls_ = new ControlButtons(english(),
+                                   {command(&Application::choose_custom), command(&Application::search_custom),
+                                    command(&Application::refresh), [this] { apply_selected(true); },
+                                    command(&Application::remove_selected)},
+                                   outer);
+    controls_->lay_out(width());
+    column->addWidget(controls_);
     column->addSpacing(8);
 
-    notebook = new QTabWidget(outer);
-    column->addWidget(notebook, 1);
-    update_list = list_tab(text(Tx::tab_updates), text(Tx::tab_wait));
-    stored_list = orbit_table_tab(text(Tx::tab_stored), text(Tx::tab_stored_hint));
-    stale_list = list_tab(text(Tx::tab_stale), text(Tx::tab_wait));
+    tabs_ = new OrbitTabs(english(), outer);
+    column->addWidget(tabs_, 1);
 
     column->addSpacing(7);
     progress_ = new ProgressArea(english(), outer);
@@ -251,13 +180,14 @@ void Application::widgets() {
 
     column->addSpacing(8);
     auto* footer = new QHBoxLayout();
-    status_label = new QLabel(status_text_, outer);
-    status_label->setTextFormat(Qt::PlainText);
-    set_wrap_length(status_label, 650);
-    status_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    footer->addWidget(status_label, 1);
-    select_all_button = button(outer, text(Tx::select_all),
-                                text(Tx::selects_all_entries_in_visible));
+    status_label_ = new QLabel(status_text_, outer);
+    status_label_->setTextFormat(Qt::PlainText);
+    set_wrap_length(status_label_, 650);
+    status_label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    footer->addWidget(status_label_, 1);
+    QPushButton* select_all_button =
+        make_button(outer, text(Tx::select_all), text(Tx::selects_all_entries_in_visible));
+    select_all_button->setObjectName("select_all");
     connect(select_all_button, &QPushButton::clicked, this, &Application::select_all);
     footer->addWidget(select_all_button, 0, Qt::AlignRight);
     column->addLayout(footer);
@@ -265,66 +195,12 @@ void Application::widgets() {
     setCentralWidget(outer);
 }
 
-QListWidget* Application::list_tab(const QString& title, const QString& hint) {
-    auto* tab = new QWidget(notebook);
-    auto* layout = new QVBoxLayout(tab);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->setSpacing(0);
-    layout->addWidget(new QLabel(hint, tab), 0, Qt::AlignLeft);
-    layout->addSpacing(5);
-    auto* list = new QListWidget(tab);
-    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list->setFont(fixed_font(10));
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    layout->addWidget(list, 1);
-    notebook->addTab(tab, title);
-    return list;
-}
-
-QTreeWidget* Application::orbit_table_tab(const QString& title, const QString& hint) {
-    auto* tab = new QWidget(notebook);
-    auto* layout = new QVBoxLayout(tab);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->setSpacing(0);
-    layout->addWidget(new QLabel(hint, tab), 0, Qt::AlignLeft);
-    layout->addSpacing(5);
-    auto* tree = new QTreeWidget(tab);
-    tree->setFont(fixed_font(9));
-    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    new HoverHelp(tree, text(Tx::hovering_shows_all_orbital_elements));
-    setup_described_table(tree, ORBIT_COLUMNS, english());
-    layout->addWidget(tree, 1);
-    layout->addSpacing(5);
-    width_button = button(tab, text(Tx::optimal_width), text(Tx::optimal_width_hint));
-    QPushButton* button = width_button;
-    connect(button, &QPushButton::clicked, this, [this, tree, button] { toggle_optimal_widths(tree, button); });
-    layout->addWidget(button, 0, Qt::AlignRight);
-    notebook->addTab(tab, title);
-    return tree;
-}
-
-void Application::toggle_optimal_widths(QTreeWidget* tree, QPushButton* button) {
-    gui::toggle_optimal_widths(tree, button, english());
-}
-
-void Application::layout_control_buttons(int width) {
-    auto* grid = static_cast<QGridLayout*>(controls->layout());
-    for (QPushButton* button : control_buttons) grid->removeWidget(button);
-    const int columns = control_columns(width);
-    for (int c = 0; c < 5; ++c) grid->setColumnStretch(c, c < columns ? 1 : 0);
-    for (int i = 0; i < 5; ++i) {
-        grid->addWidget(control_buttons[static_cast<std::size_t>(i)], i / columns, i % columns);
-    }
-}
-
 void Application::responsive_layout(int width) {
-    if (controls == nullptr || control_buttons[0] == nullptr) return;
-    layout_control_buttons(width);
-    set_wrap_length(path_label, std::max(280, width - 70));
+    if (controls_ == nullptr) return;
+    controls_->lay_out(width);
+    set_wrap_length(path_label_, std::max(280, width - 70));
     progress_->set_wrap_width(std::max(280, width - 70));
-    set_wrap_length(status_label, std::max(220, width - 190));
+    set_wrap_length(status_label_, std::max(220, width - 190));
 }
 
 void Application::resizeEvent(QResizeEvent* event) {
@@ -363,26 +239,19 @@ bool Application::eventFilter(QObject* watched, QEvent* event) {
 
 void Application::set_status(const QString& message) {
     status_text_ = message;
-    status_label->setText(message);
-    const std::string path = setting_text(settings, "custom_orb", OnOtherType::empty);
-    path_label->setText("CUSTOM.ORB: " +
+    status_label_->setText(message);
+    const std::string path = context_->orbit_path();
+    path_label_->setText("CUSTOM.ORB: " +
                         (path.empty() ? text(Tx::not_found_use_find_custom)
                                       : QString::fromStdString(path)));
 }
 
-void Application::select_all() {
-    switch (notebook->currentIndex()) {
-        case 0: update_list->selectAll(); break;
-        case 1: stored_list->selectAll(); break;
-        case 2: stale_list->selectAll(); break;
-        default: break;  // the envelope tab has nothing to select
-    }
-}
+void Application::select_all() { tabs_->select_all_shown(); }
 
 void Application::missing_tycho_path_notice() {
     const QString expected = QString::fromStdString(
         expected_tycho_path(tycho_.config_custom_orb_paths(), platform::get_env("LOCALAPPDATA")));
-    dialogs_->warning(
+    dialogs().warning(
         this, text(Tx::file_configured_in_tycho_under)
                   .arg(expected));
 }

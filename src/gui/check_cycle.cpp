@@ -1,22 +1,16 @@
 // The check: download through the freshness gate, read the local file and
 // compare, on a worker thread; progress and the outcome reach the window
 // through queued calls.
-#include <QApplication>
 #include <QLayout>
-#include <QLabel>
-#include <QListWidget>
-#include <QProgressBar>
-#include <QTreeWidget>
 #include <thread>
 
-#include "catalogue/display_fields.hpp"
 #include "gui/application.hpp"
 #include "gui/dialogs.hpp"
 #include "gui/gui_post.hpp"
+#include "gui/orbit_tabs.hpp"
 #include "gui/progress_area.hpp"
-#include "gui/tables.hpp"
 #include "gui/texts.hpp"
-#include "platform/system.hpp"
+#include "gui/window_context.hpp"
 
 namespace larkspan::gui {
 namespace {
@@ -61,17 +55,11 @@ void refresh_worker(const CheckInput& input, const std::shared_ptr<GuiPost>& pos
 
 }  // namespace
 
-QString update_line(const std::string& key, bool is_new, bool english) {
-    const QString tag = ui_text(is_new ? Tx::tag_new : Tx::tag_updated, english);
-    return tag.leftJustified(9, ' ') + " " + QString::fromStdString(key);
-}
-
 void Application::refresh() {
     set_status(text(Tx::checking_current_orbits));
     progress_->start();
     set_progress(2, text(Tx::preparing_check));
-    CheckInput input{setting_text(settings, "source_url", OnOtherType::empty),
-                     setting_text(settings, "custom_orb", OnOtherType::empty), english(),
+    CheckInput input{setting_text(settings(), "source_url", OnOtherType::empty), context_->orbit_path(), english(),
                      setup_.download, ++check_generation_};
     // Detached: closing the window ends the program without waiting for a download.
     std::thread([input = std::move(input), post = post_, window = this] { refresh_worker(input, post, window); })
@@ -96,58 +84,16 @@ void Application::check_failed(unsigned generation, const QString& finished, con
 
 void Application::set_progress(double percent, const QString& activity) { progress_->show_step(percent, activity); }
 
-namespace {
-// A list line that carries its key, so the selection is read as keys.
-void add_key_line(QListWidget* list, const QString& text, const std::string& key) {
-    auto* item = new QListWidgetItem(text, list);
-    item->setData(Qt::UserRole, QString::fromStdString(key));
-}
-}  // namespace
-
-void Application::fill_update_lists() {
-    const bool en = english();
-    update_list->clear();
-    stale_list->clear();
-    const Comparison none;
-    const Comparison& cmp = update_ ? update_->comparison() : none;
-    for (const auto& key : cmp.new_keys) add_key_line(update_list, update_line(key, true, en), key);
-    for (const auto& key : cmp.changed) add_key_line(update_list, update_line(key, false, en), key);
-    if (cmp.new_keys.empty() && cmp.changed.empty()) {
-        update_list->addItem(text(Tx::no_new_or_newer_orbits));
-    }
-    for (const auto& key : cmp.stale) add_key_line(stale_list, QString::fromStdString(key), key);
-    if (cmp.stale.empty()) stale_list->addItem(text(Tx::no_obsolete_orbits_are_available));
-}
-
 void Application::show_check_result(UpdateRun run) {
     update_ = std::move(run);
     const OrbitFile& existing = update_->local();
     const OrbitFile& current = update_->current();
     const Comparison& cmp = update_->comparison();
     set_progress(100, text(Tx::check_complete));
-    fill_update_lists();
-
-    // Records are held in ascending key order already.
-    stored_list->clear();
-    QList<QTreeWidgetItem*> rows;
-    rows.reserve(static_cast<qsizetype>(existing.size()));
-    for (const OrbitRecord& record : existing.records) {
-        const OrbitTableValues values = orbit_table_values(record.raw);
-        QStringList cells;
-        cells.reserve(static_cast<qsizetype>(values.size()));
-        for (const std::string& v : values) cells << QString::fromStdString(v);
-        rows << make_row(stored_list, cells);
-    }
-    stored_list->addTopLevelItems(rows);
+    tabs_->show_comparison(cmp);
     // The table's width must be current before the columns are shared out.
     if (QLayout* layout = centralWidget()->layout()) layout->activate();
-    // A tab that is not shown is not laid out; give it the size it will have.
-    QWidget* page = stored_list->parentWidget();
-    if (notebook->currentWidget() != page && notebook->currentWidget() != nullptr) {
-        page->resize(notebook->currentWidget()->size());
-    }
-    if (page->layout() != nullptr) page->layout()->activate();
-    fit_columns_to_table(stored_list, DEFAULT_FIT_MINIMUM);
+    tabs_->show_stored(existing);
 
     bool format_ok = true;
     QString format_text = text(Tx::tycho_file_is_still_empty);
@@ -166,9 +112,9 @@ void Application::show_check_result(UpdateRun run) {
     set_status(summary + " " + prefix + ": " + format_text);
 
     // Immediate update: everything listed goes in without a question.
-    if (setting_flag(settings, "immediate_update", false) && (!cmp.new_keys.empty() || !cmp.changed.empty()) &&
-        !setting_text(settings, "custom_orb", OnOtherType::empty).empty()) {
-        update_list->selectAll();
+    if (setting_flag(settings(), "immediate_update", false) && (!cmp.new_keys.empty() || !cmp.changed.empty()) &&
+        !context_->orbit_path().empty()) {
+        tabs_->select_all_updates();
         apply_selected(false);
     }
 }

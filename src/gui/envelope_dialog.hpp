@@ -1,61 +1,34 @@
 #pragma once
-// The envelope: a small dialog for the instant and the cadence, a background
-// run of the report, and the result as an extra tab of the main window.
-#include <QObject>
-#include <QString>
-#include <QStringList>
-#include <QTimer>
+// The envelope dialog: the instant, the cadence and the site of a run. The
+// run itself is the window's; its result is an extra tab (envelope_tab.hpp).
 #include <QWidget>
-#include <memory>
-#include <vector>
+#include <functional>
+#include <optional>
+#include <string>
 
-#include "orbit_envelope/envelope.hpp"
-#include "text/json_text.hpp"
+#include "orbit_envelope/site.hpp"
 
 class QLineEdit;
 class QPushButton;
-class QTreeWidget;
 
 namespace larkspan::gui {
 
-class Application;
+class WindowContext;
 
-inline constexpr int ENVELOPE_FIT_DELAY_MS = 100;
-inline constexpr int ENVELOPE_FIT_MINIMUM = 220;
-
-// The five cells of one report row: designation, variants, motion range, PA
-// arc and PA width.
-QStringList envelope_cells(const orbit_envelope::EnvelopeRow& row);
-// The three cells the site adds: motion range, 5-95 % range and PA arc, the
-// unrounded values shown as the HTML page rounds them.
-QStringList envelope_site_cells(const orbit_envelope::SiteRow& row);
-
-// One object's motion as in the HTML page's picture: each variant a point
-// at its position angle and rate, north up and east left, geocentric in blue
-// and from the site in orange, with their bands and arcs.
-class MotionPictureView : public QWidget {
-    Q_OBJECT
-public:
-    explicit MotionPictureView(bool english, QWidget* parent = nullptr);
-    // Nothing is drawn but the rings while no picture is set.
-    void set_picture(const orbit_envelope::MotionPicture* picture);
-    const orbit_envelope::MotionPicture* picture() const { return picture_; }
-    QSize sizeHint() const override { return {260, 260}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    bool english_;
-    const orbit_envelope::MotionPicture* picture_ = nullptr;
+// The window's side of a run: whether one is going, and starting one.
+struct EnvelopeRunner {
+    std::function<bool()> running;
+    std::function<void(const std::string& when_text, double cadence,
+                       const std::optional<orbit_envelope::Site>& site)> start;
 };
 
 class EnvelopeDialog : public QWidget {
     Q_OBJECT
 public:
-    explicit EnvelopeDialog(Application& window);
-    // Start: checks the cadence and hands the run to the window. The dialog
-    // stays open when the cadence is refused or a run is still going.
+    EnvelopeDialog(WindowContext& context, EnvelopeRunner runner);
+    // Start: checks the cadence and the site and hands the run to the
+    // window. The dialog stays open when either is refused or a run is
+    // still going.
     void generate();
 
     QLineEdit* time_entry = nullptr;
@@ -65,26 +38,8 @@ public:
     QPushButton* cancel_button = nullptr;
 
 private:
-    Application& window_;
-};
-
-// Fits the envelope table's columns once a burst of size changes is over.
-class EnvelopeFit : public QObject {
-    Q_OBJECT
-public:
-    EnvelopeFit(QWidget* frame, QTreeWidget* tree);
-    // Cancels a pending fit and schedules a new one.
-    void refit_envelope();
-    void apply_envelope_fit();
-    int fits() const { return fits_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    QTreeWidget* tree_;
-    QTimer pending_;
-    int fits_ = 0;
+    WindowContext& context_;
+    EnvelopeRunner runner_;
 };
 
 }  // namespace larkspan::gui

@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "app/constants.hpp"
-#include "gui/application.hpp"
 #include "gui/desktop.hpp"
 #include "gui/dialogs.hpp"
+#include "gui/texts.hpp"
 #include "gui/gui_post.hpp"
 #include "gui/update_link.hpp"
 #include "gui/user_guide.hpp"
@@ -53,10 +53,10 @@ QUrl product_page_url() {
     return QUrl(QString::fromStdString(desktop_services().website_url));
 }
 
-HelpWindow::HelpWindow(Application& window) : QWidget(&window) {
+HelpWindow::HelpWindow(QWidget& window, bool english) : QWidget(&window) {
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(window.text(Tx::manual));
+    setWindowTitle(ui_text(Tx::manual, english));
     resize(760, 600);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 8);
@@ -66,51 +66,38 @@ HelpWindow::HelpWindow(Application& window) : QWidget(&window) {
     text->setWordWrapMode(QTextOption::WordWrap);
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    text->setPlainText(QString::fromUtf8(user_guide(window.english())));
+    text->setPlainText(QString::fromUtf8(user_guide(english)));
     text->setReadOnly(true);  // selectable, not editable
     column->addWidget(text, 1);
     column->addSpacing(8);
-    close_button = make_button(this, window.text(Tx::close),
-                               window.text(Tx::closes_user_guide));
+    close_button = make_button(this, ui_text(Tx::close, english), ui_text(Tx::closes_user_guide, english));
     connect(close_button, &QPushButton::clicked, this, &QWidget::close);
     column->addWidget(close_button, 0, Qt::AlignHCenter);
 }
 
-// ---- the window's commands ----
-
-void Application::show_help() { (new HelpWindow(*this))->show(); }
-
-void Application::about() {
-    dialogs().information(this, text(Tx::about_text)
-                                    .arg(QString::fromUtf8(APP_VERSION)));
+UpdateManifest read_update_manifest(const DownloadOptions& options) {
+    UpdateManifest manifest;
+    const fs::path local_manifest = website_folder() / "versions.json";
+    manifest.local = is_file(local_manifest);
+    try {
+        manifest.bytes = manifest.local
+                             ? platform::read_file_bytes(local_manifest)
+                             : download_response(desktop_services().website_url + "versions.json", options,
+                                                 options.document_limits)
+                                   .body;
+    } catch (const std::exception& e) {
+        manifest.failure = e.what();
+    }
+    return manifest;
 }
 
-void Application::open_website() { desktop_services().open_url(product_page_url()); }
-
-void Application::check_updates() {
-    // Read on a worker, so a slow or silent site never freezes the window.
-    std::thread([post = post_, window = this, website = website_folder(),
-                 url = desktop_services().website_url + "versions.json", options = setup_.download] {
-        std::string bytes, failure;
-        const fs::path local_manifest = website / "versions.json";
-        const bool local = is_file(local_manifest);
-        try {
-            bytes = local ? platform::read_file_bytes(local_manifest)
-                          : download_response(url, options, options.document_limits).body;
-        } catch (const std::exception& e) {
-            failure = e.what();
-        }
-        post->post([window, bytes = std::move(bytes), failure = std::move(failure), local] {
-            window->show_update_answer(bytes, failure, local);
-        });
-    }).detach();
-}
-
-void Application::show_update_answer(const std::string& bytes, const std::string& failure, bool local) {
+void answer_update_check(QWidget& parent, Dialogs& dialogs, bool english, const UpdateManifest& manifest) {
+    const auto text = [english](Tx id) { return ui_text(id, english); };
+    const std::string& bytes = manifest.bytes;
     const DesktopServices& services = desktop_services();
     const fs::path website = website_folder();
     try {
-        if (!failure.empty()) throw Error(failure);
+        if (!manifest.failure.empty()) throw Error(manifest.failure);
         const std::string_view body = text::skip_bom(bytes);
         text::require_utf8(body, "Die Updateinformation");
         text::Json doc;
@@ -122,7 +109,7 @@ void Application::show_update_answer(const std::string& bytes, const std::string
         if (!doc.is_object()) throw Error("Die Updateinformation ist kein JSON-Objekt.");
         const std::string latest = field_text(doc, "version", "");
         const std::string link = field_text(doc, "url", services.website_url);
-        const std::optional<QUrl> target = update_link(link, local, website);
+        const std::optional<QUrl> target = update_link(link, manifest.local, website);
 
         const QString message =
             text(Tx::installed_1_available_2)
@@ -130,27 +117,25 @@ void Application::show_update_answer(const std::string& bytes, const std::string
                      latest.empty() ? text(Tx::unknown) : QString::fromStdString(text::shown(latest)));
         if (latest.empty()) {
             // Nothing to compare: say so rather than stay silent.
-            dialogs().information(this, message + text(Tx::update_information_names_no_version));
+            dialogs.information(&parent, message + text(Tx::update_information_names_no_version));
         } else if (latest != APP_VERSION) {
-            if (dialogs().question(this, message + text(Tx::open_product_page))) {
+            if (dialogs.question(&parent, message + text(Tx::open_product_page))) {
                 if (target) {
                     services.open_url(*target);
                 } else {
-                    dialogs().warning(this, text(Tx::link_of_update_information_is)
+                    dialogs.warning(&parent, text(Tx::link_of_update_information_is)
                                               .arg(QString::fromStdString(text::shown(link))));
                 }
             }
         } else {
-            dialogs().information(this, message + text(Tx::app_is_up_to_date));
+            dialogs.information(&parent, message + text(Tx::app_is_up_to_date));
         }
     } catch (const std::exception& e) {
-        if (dialogs().question(this, text(Tx::update_information_could_not_be)
+        if (dialogs.question(&parent, text(Tx::update_information_could_not_be)
                                          .arg(error_text(e)))) {
             services.open_url(product_page_url());
         }
     }
 }
-
-void Application::save_settings_file(const Settings& values) { save_settings(values, setup_.settings_path); }
 
 }  // namespace larkspan::gui

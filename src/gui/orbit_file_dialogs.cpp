@@ -7,16 +7,17 @@
 #include "gui/application.hpp"
 #include "gui/dialogs.hpp"
 #include "gui/texts.hpp"
+#include "gui/window_context.hpp"
 #include "platform/system.hpp"
 #include "tycho/tycho.hpp"
 
 namespace larkspan::gui {
 
 void Application::choose_custom() {
-    const std::string current_path = setting_text(settings, "custom_orb", OnOtherType::empty);
+    const std::string current_path = context_->orbit_path();
     std::error_code ec;
     if (!current_path.empty() && std::filesystem::is_regular_file(platform::path_from_utf8(current_path), ec)) {
-        if (!dialogs_->question(this, text(Tx::tycho_orbit_file_is_already)
+        if (!dialogs().question(this, text(Tx::tycho_orbit_file_is_already)
                                           .arg(QString::fromStdString(current_path)))) {
             return;
         }
@@ -35,31 +36,31 @@ void Application::choose_custom() {
     const QString start = QString::fromStdString(platform::path_to_utf8(folder / name));
     const QString filter = text(Tx::orbit_file_filter);
     const QString chosen =
-        dialogs_->choose_file(this, text(Tx::select_tycho_custom_orb), start, filter);
+        dialogs().choose_file(this, text(Tx::select_tycho_custom_orb), start, filter);
     if (chosen.isEmpty()) return;
     if (std::filesystem::exists(platform::path_from_utf8(chosen.toStdString()), ec)) {
-        if (!dialogs_->question(this, text(Tx::this_orbit_file_already_exists))) {
+        if (!dialogs().question(this, text(Tx::this_orbit_file_already_exists))) {
             return;
         }
     }
-    settings["custom_orb"] = chosen.toStdString();
-    if (!save_settings_or_report()) return;
+    settings()["custom_orb"] = chosen.toStdString();
+    if (!context_->save_or_report()) return;
     refresh();
 }
 
 void Application::search_custom() {
     // May start Tycho and wait for its dialog; the window waits meanwhile.
     std::optional<std::string> located;
-    if (setup_.search_custom_orb) located = setup_.search_custom_orb(settings);
-    else if (setup_.tycho) located = tycho_.find_custom_orb(settings);
-    else located = tycho::find_custom_orb(settings, true);
+    if (setup_.search_custom_orb) located = setup_.search_custom_orb(settings());
+    else if (setup_.tycho) located = tycho_.find_custom_orb(settings());
+    else located = tycho::find_custom_orb(settings(), true);
     if (located) {
-        if (!dialogs_->question(this, text(Tx::tycho_already_uses_this_orbit)
+        if (!dialogs().question(this, text(Tx::tycho_already_uses_this_orbit)
                                           .arg(QString::fromStdString(*located)))) {
             return;
         }
-        settings["custom_orb"] = *located;
-        if (!save_settings_or_report()) return;
+        settings()["custom_orb"] = *located;
+        if (!context_->save_or_report()) return;
         refresh();
         return;
     }
@@ -70,7 +71,7 @@ void Application::search_custom() {
     const QString examined = QString::fromStdString(
         expected_tycho_path(tycho_.config_custom_orb_paths(), platform::get_env("LOCALAPPDATA")));
     // One pass, so a "%" in a path is never taken for a place holder.
-    dialogs_->information(
+    dialogs().information(
         this, text(Tx::custom_orb_was_not_found)
                   .arg(where, examined));
 }

@@ -10,10 +10,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "gui/application.hpp"
 #include "gui/dialogs.hpp"
 #include "gui/hover.hpp"
 #include "gui/texts.hpp"
+#include "gui/window_context.hpp"
 #include "source/service_url.hpp"
 
 namespace larkspan::gui {
@@ -32,11 +32,12 @@ void set_char_width(QWidget* widget, int chars) {
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(Application& window) : QDialog(&window), window_(window) {
+SettingsDialog::SettingsDialog(WindowContext& context, std::function<void()> saved)
+    : QDialog(&context.window()), context_(context), saved_(std::move(saved)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
-    setWindowTitle(window.text(Tx::settings));
-    const Settings& s = window.settings;
+    setWindowTitle(context.text(Tx::settings));
+    const Settings& s = context.settings();
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -54,8 +55,8 @@ SettingsDialog::SettingsDialog(Application& window) : QDialog(&window), window_(
     path_edit = new QLineEdit(QString::fromStdString(setting_text(s, "custom_orb", OnOtherType::empty)), frame);
     set_char_width(path_edit, 58);
     grid->addWidget(path_edit, 1, 0);
-    pick_button = hover_button(frame, window.text(Tx::select),
-                               window.text(Tx::selects_orbit_file_configured_under));
+    pick_button = hover_button(frame, context.text(Tx::select),
+                               context.text(Tx::selects_orbit_file_configured_under));
     auto* pick_cell = new QHBoxLayout();
     pick_cell->setContentsMargins(6, 0, 0, 0);
     pick_cell->addWidget(pick_button);
@@ -63,7 +64,7 @@ SettingsDialog::SettingsDialog(Application& window) : QDialog(&window), window_(
     connect(pick_button, &QPushButton::clicked, this, &SettingsDialog::pick_file);
 
     auto* source_label = new QLabel(
-        window.text(Tx::source_hint), frame);
+        context.text(Tx::source_hint), frame);
     source_label->setContentsMargins(0, 10, 0, 0);
     grid->addWidget(source_label, 2, 0, Qt::AlignLeft);
     const std::string url =
@@ -72,37 +73,37 @@ SettingsDialog::SettingsDialog(Application& window) : QDialog(&window), window_(
     set_char_width(url_edit, 68);
     grid->addWidget(url_edit, 3, 0, 1, 2);
 
-    immediate_box = new QCheckBox(window.text(Tx::immediately_apply_all_new_and),
+    immediate_box = new QCheckBox(context.text(Tx::immediately_apply_all_new_and),
                                   frame);
     immediate_box->setChecked(setting_flag(s, "immediate_update", false));
     new HoverHelp(immediate_box,
-                  window.text(Tx::applies_all_new_and_changed));
+                  context.text(Tx::applies_all_new_and_changed));
     auto* immediate_cell = new QVBoxLayout();
     immediate_cell->setContentsMargins(0, 10, 0, 4);
     immediate_cell->addWidget(immediate_box, 0, Qt::AlignLeft);
     grid->addLayout(immediate_cell, 4, 0, 1, 2);
 
-    retain_box = new QCheckBox(window.text(Tx::retain_obsolete_orbits_until_they),
+    retain_box = new QCheckBox(context.text(Tx::retain_obsolete_orbits_until_they),
                                frame);
     retain_box->setChecked(setting_flag(s, "retain_obsolete", true));
-    new HoverHelp(retain_box, window.text(Tx::keeps_orbits_of_objects_no));
+    new HoverHelp(retain_box, context.text(Tx::keeps_orbits_of_objects_no));
     auto* retain_cell = new QVBoxLayout();
     retain_cell->setContentsMargins(0, 0, 0, 10);
     retain_cell->addWidget(retain_box, 0, Qt::AlignLeft);
     grid->addLayout(retain_cell, 5, 0, 1, 2);
 
-    grid->addWidget(new QLabel(window.text(Tx::language), frame), 6, 0, Qt::AlignLeft);
+    grid->addWidget(new QLabel(context.text(Tx::language), frame), 6, 0, Qt::AlignLeft);
     language_box = new QComboBox(frame);
     language_box->addItems({"Deutsch", "English"});
     language_box->setEditable(false);
-    language_box->setCurrentIndex(window.english() ? 1 : 0);
+    language_box->setCurrentIndex(context.english() ? 1 : 0);
     set_char_width(language_box, 14);
     grid->addWidget(language_box, 6, 1, Qt::AlignLeft);
 
-    save_button = hover_button(frame, window.text(Tx::save),
-                               window.text(Tx::saves_paths_and_update_settings));
-    cancel_button = hover_button(frame, window.text(Tx::cancel),
-                                 window.text(Tx::closes_dialog_without_saving_changes));
+    save_button = hover_button(frame, context.text(Tx::save),
+                               context.text(Tx::saves_paths_and_update_settings));
+    cancel_button = hover_button(frame, context.text(Tx::cancel),
+                                 context.text(Tx::closes_dialog_without_saving_changes));
     grid->addWidget(save_button, 7, 0, Qt::AlignRight);
     auto* cancel_cell = new QVBoxLayout();
     cancel_cell->setContentsMargins(0, 8, 0, 8);
@@ -118,36 +119,29 @@ SettingsDialog::SettingsDialog(Application& window) : QDialog(&window), window_(
 }
 
 void SettingsDialog::pick_file() {
-    const QString chosen = window_.dialogs().open_file(this, QString(), QString());
+    const QString chosen = context_.dialogs().open_file(this, QString(), QString());
     if (!chosen.isEmpty()) path_edit->setText(chosen);
 }
 
 void SettingsDialog::save() {
-    Settings& s = window_.settings;
+    Settings& s = context_.settings();
     s["custom_orb"] = path_edit->text().trimmed().toStdString();
     s["source_url"] = url_edit->text().trimmed().toStdString();
     s["immediate_update"] = immediate_box->isChecked();
     s["retain_obsolete"] = retain_box->isChecked();
     s["language"] = language_box->currentText() == "English" ? "en" : "de";
     s.erase("orbfeed_root");
-    if (!window_.save_settings_or_report(this)) return;
+    if (!context_.save_or_report(this)) return;
     close();
     // Every window the old texts built goes: this dialog, the other dialogs,
     // menus and widgets. Deleted later, as this dialog is still in its handler.
-    for (QWidget* child : window_.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    for (QWidget* child : context_.window().findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (child->isWindow()) {
             child->hide();
             child->deleteLater();
         }
     }
-    window_.rebuild();
-    window_.refresh();
-}
-
-void Application::settings_dialog() {
-    auto* dialog = new SettingsDialog(*this);
-    dialog->show();
-    dialog->raise();
+    saved_();
 }
 
 }  // namespace larkspan::gui

@@ -2,6 +2,7 @@
 // The settings dialog: orbit file, source URL, immediate update, retention
 // and language. Saving rebuilds the whole window in the chosen language.
 #include <QDialog>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -10,13 +11,14 @@ class QPushButton;
 
 namespace larkspan::gui {
 
-class Application;
+class WindowContext;
 
 class SettingsDialog : public QDialog {
     Q_OBJECT
 public:
     // Shows the settings as they are now; not modal, one more per call.
-    explicit SettingsDialog(Application& window);
+    // `saved` runs once the settings are stored: the window rebuilds and checks.
+    SettingsDialog(WindowContext& context, std::function<void()> saved);
 
     // Save: stores the fields, rebuilds the window and checks again. Stays
     // open, with nothing rebuilt, when the settings file cannot be written.
@@ -34,7 +36,8 @@ public:
     QPushButton* cancel_button = nullptr;
 
 private:
-    Application& window_;
+    WindowContext& context_;
+    std::function<void()> saved_;
 };
 
 }  // namespace larkspan::gui

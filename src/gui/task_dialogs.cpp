@@ -16,11 +16,11 @@
 #include <limits>
 
 #include "app/settings.hpp"
-#include "gui/application.hpp"
 #include "gui/desktop.hpp"
 #include "gui/dialogs.hpp"
 #include "gui/hover.hpp"
 #include "gui/texts.hpp"
+#include "gui/window_context.hpp"
 #include "tasks/scheduled_task.hpp"
 #include "tasks/task_details.hpp"
 #include "text/error.hpp"
@@ -122,9 +122,10 @@ QAbstractSpinBox::StepEnabled FactorSpinBox::stepEnabled() const {
 
 // ---- TaskDialog ----
 
-TaskDialog::TaskDialog(Application& window) : QWidget(&window), window_(window) {
-    make_tool_window(this, window.text(Tx::task_dialog_title));
-    const Settings& settings = window.settings;
+TaskDialog::TaskDialog(WindowContext& context, std::function<void(const QString&)> report_status)
+    : QWidget(&context.window()), context_(context), report_status_(std::move(report_status)) {
+    make_tool_window(this, context.text(Tx::task_dialog_title));
+    const Settings& settings = context.settings();
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -152,7 +153,7 @@ TaskDialog::TaskDialog(Application& window) : QWidget(&window), window_(window) 
     grid->setColumnStretch(3, 1);
 
     auto label = [&](Tx text, int column) {
-        auto* l = new QLabel(window.text(text), frame);
+        auto* l = new QLabel(context.text(text), frame);
         l->setContentsMargins(column == 0 ? 0 : 8, 0, 0, 0);
         grid->addWidget(l, 1, column, Qt::AlignLeft);
     };
@@ -163,9 +164,9 @@ TaskDialog::TaskDialog(Application& window) : QWidget(&window), window_(window) 
     const QFontMetrics ui(font());
     recurrence = new QComboBox(frame);
     recurrence->setEditable(false);
-    for (const Recurrence& r : RECURRENCES) recurrence->addItem(window.text(r.text), r.code);
+    for (const Recurrence& r : RECURRENCES) recurrence->addItem(context.text(r.text), r.code);
     recurrence->setMinimumWidth(ui.averageCharWidth() * 14 + 30);
-    new HoverHelp(recurrence, window.text(Tx::recurrence_hint));
+    new HoverHelp(recurrence, context.text(Tx::recurrence_hint));
     const int stored =
         recurrence->findData(QString::fromStdString(setting_text(settings, "task_schedule", OnOtherType::empty)));
     recurrence->setCurrentIndex(stored < 0 ? 0 : stored);
@@ -186,8 +187,8 @@ TaskDialog::TaskDialog(Application& window) : QWidget(&window), window_(window) 
     factor->setFixedWidth(ui.averageCharWidth() * 8 + 30);
     padded(factor, 2);
 
-    save_button = make_button(frame, window.text(Tx::save_change), window.text(Tx::save_change_hint));
-    close_button = make_button(frame, window.text(Tx::close), window.text(Tx::close_preview_hint));
+    save_button = make_button(frame, context.text(Tx::save_change), context.text(Tx::save_change_hint));
+    close_button = make_button(frame, context.text(Tx::close), context.text(Tx::close_preview_hint));
     grid->addWidget(cell(save_button, {0, 12, 0, 0}), 3, 2, Qt::AlignRight);
     grid->addWidget(cell(close_button, {0, 12, 0, 0}), 3, 3, Qt::AlignRight);
     connect(save_button, &QPushButton::clicked, this, &TaskDialog::save_task);
@@ -199,40 +200,40 @@ void TaskDialog::save_task() {
         const std::string code = recurrence->currentData().toString().toStdString();
         const std::string at_time = start_time->text().trimmed().toStdString();
         const long long modifier = read_factor(factor->text());
-        create_task(setting_text(window_.settings, "custom_orb", OnOtherType::empty), at_time, code, modifier);
+        create_task(context_.orbit_path(), at_time, code, modifier);
         // The window keeps its values until the file has them too.
-        Settings changed = window_.settings;
+        Settings changed = context_.settings();
         changed["task_time"] = at_time;
         changed["task_schedule"] = code;
         changed["task_modifier"] = modifier;
-        window_.save_settings_file(changed);
-        window_.settings = std::move(changed);
+        context_.replace(std::move(changed));
         close();
-        window_.set_status(window_.text(Tx::scheduled_update_task_created_or));
+        report_status_(context_.text(Tx::scheduled_update_task_created_or));
     } catch (const std::exception& e) {
-        window_.dialogs().error(this, window_.text(Tx::task_could_not_be_created)
+        context_.dialogs().error(this, context_.text(Tx::task_could_not_be_created)
                                           .arg(error_text(e)));
     }
 }
 
 // ---- RemoveTaskDialog ----
 
-RemoveTaskDialog::RemoveTaskDialog(Application& window) : QWidget(&window), window_(window) {
-    make_tool_window(this, window.text(Tx::remove_task_title));
+RemoveTaskDialog::RemoveTaskDialog(WindowContext& context, std::function<void(const QString&)> report_status)
+    : QWidget(&context.window()), context_(context), report_status_(std::move(report_status)) {
+    make_tool_window(this, context.text(Tx::remove_task_title));
     resize(760, 560);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 0);
     column->setSpacing(0);
-    column->addWidget(new QLabel(window.text(Tx::task_configured), this), 0, Qt::AlignLeft);
+    column->addWidget(new QLabel(context.text(Tx::task_configured), this), 0, Qt::AlignLeft);
     column->addSpacing(4);
-    details = details_view(this, details_language(window.settings));
+    details = details_view(this, details_language(context.settings()));
     column->addWidget(details, 1);
     column->addSpacing(10);
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    cancel_button = make_button(this, window.text(Tx::cancel), window.text(Tx::close_unchanged_hint));
-    remove_button = make_button(this, window.text(Tx::remove_task), window.text(Tx::remove_task_hint));
+    cancel_button = make_button(this, context.text(Tx::cancel), context.text(Tx::close_unchanged_hint));
+    remove_button = make_button(this, context.text(Tx::remove_task), context.text(Tx::remove_task_hint));
     buttons->addWidget(cancel_button);
     buttons->addWidget(remove_button);
     column->addLayout(buttons);
@@ -245,33 +246,12 @@ void RemoveTaskDialog::confirm_remove() {
     try {
         remove_task();
     } catch (const std::exception& e) {
-        window_.dialogs().error(this, window_.text(Tx::task_could_not_be_removed)
+        context_.dialogs().error(this, context_.text(Tx::task_could_not_be_removed)
                                           .arg(error_text(e)));
         return;
     }
     close();
-    window_.set_status(window_.text(Tx::scheduled_update_task_removed));
-}
-
-// ---- the window's commands ----
-
-void Application::schedule() {
-    auto* dialog = new TaskDialog(*this);
-    dialog->show();
-}
-
-void Application::unschedule() {
-    bool exists = true;  // a tool that cannot be started: the dialog shows why
-    try {
-        exists = task_exists();
-    } catch (const std::exception&) {
-    }
-    if (!exists) {
-        dialogs().information(this, text(Tx::no_scheduled_update_task_exists));
-        return;
-    }
-    auto* dialog = new RemoveTaskDialog(*this);
-    dialog->show();
+    report_status_(context_.text(Tx::scheduled_update_task_removed));
 }
 
 }  // namespace larkspan::gui

@@ -4,6 +4,7 @@
 #include <QAbstractSpinBox>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <string>
 
 class QComboBox;
@@ -13,7 +14,7 @@ class QPushButton;
 
 namespace larkspan::gui {
 
-class Application;
+class WindowContext;
 
 inline constexpr int FACTOR_MIN = 1;
 inline constexpr int FACTOR_MAX = 1440;
@@ -46,7 +47,8 @@ private:
 class TaskDialog : public QWidget {
     Q_OBJECT
 public:
-    explicit TaskDialog(Application& window);
+    // `report_status` shows a line in the window's status bar.
+    TaskDialog(WindowContext& context, std::function<void(const QString&)> report_status);
     // The save button: create or replace the task, remember the values.
     void save_task();
 
@@ -58,13 +60,14 @@ public:
     QPushButton* close_button = nullptr;
 
 private:
-    Application& window_;
+    WindowContext& context_;
+    std::function<void(const QString&)> report_status_;
 };
 
 class RemoveTaskDialog : public QWidget {
     Q_OBJECT
 public:
-    explicit RemoveTaskDialog(Application& window);
+    RemoveTaskDialog(WindowContext& context, std::function<void(const QString&)> report_status);
     // The remove button: the shown details were the confirmation.
     void confirm_remove();
 
@@ -73,7 +76,8 @@ public:
     QPushButton* cancel_button = nullptr;
 
 private:
-    Application& window_;
+    WindowContext& context_;
+    std::function<void(const QString&)> report_status_;
 };
 
 }  // namespace larkspan::gui

@@ -7,6 +7,10 @@
 
 #include "app/settings.hpp"
 #include "gui/application.hpp"
+#include "gui/control_buttons.hpp"
+#include "gui/orbit_tabs.hpp"
+#include "gui/progress_area.hpp"
+#include "gui/stored_orbits_table.hpp"
 #include "gui/dialogs.hpp"
 #include "support/temp_dir.hpp"
 

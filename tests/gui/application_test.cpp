@@ -36,14 +36,14 @@ QStringList menu_titles(const Application& w) {
 
 QStringList tab_titles(const Application& w) {
     QStringList titles;
-    for (int i = 0; i < w.notebook->count(); ++i) titles << w.notebook->tabText(i);
+    for (int i = 0; i < w.tabs().count(); ++i) titles << w.tabs().tabText(i);
     return titles;
 }
 
 QStringList button_texts(const Application& w) {
     QStringList texts;
-    for (QPushButton* b : w.control_buttons) texts << b->text();
-    return texts << w.select_all_button->text() << w.width_button->text();
+    for (QPushButton* b : w.controls().buttons()) texts << b->text();
+    return texts << w.findChild<QPushButton*>("select_all")->text() << w.tabs().stored().width_button()->text();
 }
 
 TEST(FirstAppearance, GermanAndEnglish) {
@@ -67,34 +67,34 @@ TEST(FirstAppearance, GermanAndEnglish) {
         EXPECT_EQ(w->size(), QSize(840, 590));
         EXPECT_EQ(w->minimumSize(), QSize(720, 480));
         if (c.english) {
-            EXPECT_EQ(w->status_label->text(), "Startup check is running…");
-            EXPECT_EQ(w->path_label->text(), "CUSTOM.ORB: not selected");
-            EXPECT_EQ(w->progress_text(), "Ready – 0 % – ETA being determined – Finish being determined");
+            EXPECT_EQ(w->status_line().text(), "Startup check is running…");
+            EXPECT_EQ(w->path_line().text(), "CUSTOM.ORB: not selected");
+            EXPECT_EQ(w->progress().text(), "Ready – 0 % – ETA being determined – Finish being determined");
             EXPECT_EQ(menu_titles(*w), (QStringList{"File", "Actions", "Settings", "Help"}));
             EXPECT_EQ(tab_titles(*w), (QStringList{"New and updatable orbits", "In CUSTOM.ORB", "No longer on NEOCP/PCCP"}));
             EXPECT_EQ(button_texts(*w), (QStringList{"Select CUSTOM.ORB…", "Find CUSTOM.ORB", "Check / load orbits",
                                                      "Apply selection", "Remove obsolete", "Select all",
                                                      "Optimal width"}));
-            EXPECT_EQ(w->stored_list->headerItem()->text(8), "Daily motion");
-            EXPECT_EQ(w->menu_actions.apply->text(), "Apply selection");
+            EXPECT_EQ(w->tabs().stored().table()->headerItem()->text(8), "Daily motion");
+            EXPECT_EQ(w->menu_actions().apply->text(), "Apply selection");
         } else {
-            EXPECT_EQ(w->status_label->text(), "Startprüfung läuft …");
-            EXPECT_EQ(w->path_label->text(), "CUSTOM.ORB: noch nicht ausgewählt");
-            EXPECT_EQ(w->progress_text(), "Bereit – 0 % – ETA wird ermittelt – Ende wird ermittelt");
+            EXPECT_EQ(w->status_line().text(), "Startprüfung läuft …");
+            EXPECT_EQ(w->path_line().text(), "CUSTOM.ORB: noch nicht ausgewählt");
+            EXPECT_EQ(w->progress().text(), "Bereit – 0 % – ETA wird ermittelt – Ende wird ermittelt");
             EXPECT_EQ(menu_titles(*w), (QStringList{"Datei", "Aktionen", "Einstellungen", "Hilfe"}));
             EXPECT_EQ(tab_titles(*w), (QStringList{"Neue und aktualisierbare Bahnen", "In CUSTOM.ORB",
                                                    "Nicht mehr bei NEOCP/PCCP"}));
             EXPECT_EQ(button_texts(*w),
                       (QStringList{"CUSTOM.ORB auswählen…", "CUSTOM.ORB suchen", "Bahnen prüfen / laden",
                                    "Auswahl übernehmen", "Veraltete entfernen", "Alle auswählen", "Optimale Breite"}));
-            EXPECT_EQ(w->stored_list->headerItem()->text(8), "Tagesbew.");
-            EXPECT_EQ(w->menu_actions.apply->text(), "Auswahl in CUSTOM.ORB übernehmen");
+            EXPECT_EQ(w->tabs().stored().table()->headerItem()->text(8), "Tagesbew.");
+            EXPECT_EQ(w->menu_actions().apply->text(), "Auswahl in CUSTOM.ORB übernehmen");
         }
-        EXPECT_EQ(w->progress_value(), 0);
-        EXPECT_EQ(w->update_list->count(), 0);
-        EXPECT_EQ(w->stale_list->count(), 0);
-        EXPECT_EQ(w->stored_list->topLevelItemCount(), 0);
-        EXPECT_EQ(w->stored_list->columnCount(), 15);
+        EXPECT_EQ(w->progress().value(), 0);
+        EXPECT_EQ(w->tabs().update_list()->count(), 0);
+        EXPECT_EQ(w->tabs().stale_list()->count(), 0);
+        EXPECT_EQ(w->tabs().stored().table()->topLevelItemCount(), 0);
+        EXPECT_EQ(w->tabs().stored().table()->columnCount(), 15);
         EXPECT_TRUE(f.dialogs.shown.empty());
     }
 }
@@ -102,16 +102,16 @@ TEST(FirstAppearance, GermanAndEnglish) {
 TEST(ButtonGrid, ColumnsFollowTheWidth) {
     test::WindowFixture f;
     const auto w = f.open();
-    auto* grid = static_cast<QGridLayout*>(w->controls->layout());
+    auto* grid = static_cast<QGridLayout*>(w->controls().layout());
     const struct {
         int width;
         int columns;
     } cases[] = {{699, 2}, {700, 3}, {999, 3}, {1000, 5}, {1, 2}};
     for (const auto& c : cases) {
-        w->layout_control_buttons(c.width);
+        w->controls().lay_out(c.width);
         for (int i = 0; i < 5; ++i) {
             int row = 0, column = 0, rows = 0, columns = 0;
-            grid->getItemPosition(grid->indexOf(w->control_buttons[static_cast<std::size_t>(i)]), &row, &column,
+            grid->getItemPosition(grid->indexOf(w->controls().buttons()[static_cast<std::size_t>(i)]), &row, &column,
                                   &rows, &columns);
             EXPECT_EQ(row, i / c.columns) << c.width << " button " << i;
             EXPECT_EQ(column, i % c.columns) << c.width << " button " << i;
@@ -124,15 +124,15 @@ TEST(ButtonGrid, ColumnsFollowTheWidth) {
     w->resize(1000, 600);
     test::spin(20);
     int row = 0, column = 0, rows = 0, columns = 0;
-    grid->getItemPosition(grid->indexOf(w->control_buttons[4]), &row, &column, &rows, &columns);
+    grid->getItemPosition(grid->indexOf(w->controls().buttons()[4]), &row, &column, &rows, &columns);
     EXPECT_EQ(std::make_pair(row, column), std::make_pair(0, 4));
-    EXPECT_EQ(w->path_label->maximumWidth(), 930);
+    EXPECT_EQ(w->path_line().maximumWidth(), 930);
     EXPECT_EQ(w->progress().line()->maximumWidth(), 930);
-    EXPECT_EQ(w->status_label->maximumWidth(), 810);
+    EXPECT_EQ(w->status_line().maximumWidth(), 810);
     w->resize(840, 590);
     test::spin(20);
-    EXPECT_EQ(w->path_label->maximumWidth(), 770);
-    EXPECT_EQ(w->status_label->maximumWidth(), 650);
+    EXPECT_EQ(w->path_line().maximumWidth(), 770);
+    EXPECT_EQ(w->status_line().maximumWidth(), 650);
 }
 
 void press_ctrl_a(QWidget* target) {
@@ -143,22 +143,22 @@ void press_ctrl_a(QWidget* target) {
 TEST(SelectAll, CtrlAOnEveryTabAndInDialogs) {
     test::WindowFixture f;
     const auto w = f.open();
-    w->update_list->addItems({"NEU       A", "AKTUAL.   B"});
-    w->stale_list->addItems({"C", "D", "E"});
-    for (const char* key : {"A", "B"}) w->stored_list->addTopLevelItem(make_row(w->stored_list, {key}));
+    w->tabs().update_list()->addItems({"NEU       A", "AKTUAL.   B"});
+    w->tabs().stale_list()->addItems({"C", "D", "E"});
+    for (const char* key : {"A", "B"}) w->tabs().stored().table()->addTopLevelItem(make_row(w->tabs().stored().table(), {key}));
 
-    w->notebook->setCurrentIndex(0);
-    press_ctrl_a(w->update_list);
-    EXPECT_EQ(w->update_list->selectedItems().size(), 2);
-    EXPECT_EQ(w->stale_list->selectedItems().size(), 0);
+    w->tabs().setCurrentIndex(0);
+    press_ctrl_a(w->tabs().update_list());
+    EXPECT_EQ(w->tabs().update_list()->selectedItems().size(), 2);
+    EXPECT_EQ(w->tabs().stale_list()->selectedItems().size(), 0);
 
-    w->notebook->setCurrentIndex(1);
-    press_ctrl_a(w->stored_list);
-    EXPECT_EQ(w->stored_list->selectedItems().size(), 2);
+    w->tabs().setCurrentIndex(1);
+    press_ctrl_a(w->tabs().stored().table());
+    EXPECT_EQ(w->tabs().stored().table()->selectedItems().size(), 2);
 
     // A text field, spin box or text view keeps its own Ctrl+A (in a dialog
     // or anywhere else); other widgets of a dialog still select the list.
-    w->notebook->setCurrentIndex(2);
+    w->tabs().setCurrentIndex(2);
     QDialog dialog(w.get());
     auto* field = new QLineEdit("text", &dialog);
     auto* spin = new QSpinBox(&dialog);
@@ -167,25 +167,25 @@ TEST(SelectAll, CtrlAOnEveryTabAndInDialogs) {
     press_ctrl_a(field);
     press_ctrl_a(spin);
     press_ctrl_a(view);
-    EXPECT_EQ(w->stale_list->selectedItems().size(), 0);
+    EXPECT_EQ(w->tabs().stale_list()->selectedItems().size(), 0);
     EXPECT_TRUE(field->hasSelectedText());
     EXPECT_EQ(spin->findChild<QLineEdit*>()->selectedText(), "42");
     EXPECT_TRUE(view->textCursor().hasSelection());
     press_ctrl_a(new QPushButton("OK", &dialog));
-    EXPECT_EQ(w->stale_list->selectedItems().size(), 3);
+    EXPECT_EQ(w->tabs().stale_list()->selectedItems().size(), 3);
 
     // A fourth tab (the envelope's) has nothing to select.
-    w->stale_list->clearSelection();
-    w->notebook->addTab(new QWidget, "Hülle");
-    w->notebook->setCurrentIndex(3);
-    press_ctrl_a(w->notebook);
-    EXPECT_EQ(w->stale_list->selectedItems().size(), 0);
-    EXPECT_EQ(w->update_list->selectedItems().size(), 2);
+    w->tabs().stale_list()->clearSelection();
+    w->tabs().addTab(new QWidget, "Hülle");
+    w->tabs().setCurrentIndex(3);
+    press_ctrl_a(&w->tabs());
+    EXPECT_EQ(w->tabs().stale_list()->selectedItems().size(), 0);
+    EXPECT_EQ(w->tabs().update_list()->selectedItems().size(), 2);
 
     // The footer button does the same.
-    w->notebook->setCurrentIndex(2);
-    w->select_all_button->click();
-    EXPECT_EQ(w->stale_list->selectedItems().size(), 3);
+    w->tabs().setCurrentIndex(2);
+    w->findChild<QPushButton*>("select_all")->click();
+    EXPECT_EQ(w->tabs().stale_list()->selectedItems().size(), 3);
 }
 
 TEST(QtTexts, FollowTheInterfaceLanguage) {
@@ -210,7 +210,7 @@ TEST(Startup, AFoundOrbitFileIsStoredAtOnce) {
             return found ? std::optional<std::string>("/same/CUSTOM.ORB") : std::nullopt;
         };
         const auto w = f.open();
-        EXPECT_EQ(w->settings["custom_orb"], "/same/CUSTOM.ORB");
+        EXPECT_EQ(w->settings()["custom_orb"], "/same/CUSTOM.ORB");
         // Stored also when the value is unchanged; left alone when nothing was found.
         EXPECT_EQ(larkspan::test::read_file(f.settings_file()) != compact, found);
         EXPECT_EQ(load_settings(f.settings_file())["extra"], 1);
@@ -274,7 +274,7 @@ TEST(Startup, SmokeTestOpensIdle) {
     qunsetenv("LARKSPAN_SMOKE_TEST");
     test::spin(500);
     EXPECT_EQ(w.status(), "Startprüfung läuft …");
-    EXPECT_EQ(w.progress_value(), 0);
+    EXPECT_EQ(w.progress().value(), 0);
     EXPECT_TRUE(f.dialogs.shown.empty());
 }
 

@@ -51,12 +51,12 @@ TEST_F(ApplyRemove, GuardsRefuseWithTheirTextAndChangeNothing) {
     const Setup run_check = [](Application& w) { check(w); };
     const Setup check_then_forget_file = [](Application& w) {
         check(w);
-        w.settings["custom_orb"] = "";
+        w.settings()["custom_orb"] = "";
     };
     const Setup select_placeholders = [](Application& w) {
         check(w);
-        w.update_list->selectAll();
-        w.stale_list->selectAll();
+        w.tabs().update_list()->selectAll();
+        w.tabs().stale_list()->selectAll();
     };
     const struct {
         const char* name;
@@ -101,7 +101,7 @@ TEST_F(ApplyRemove, ApplyingWithoutAFileOpensTheFileChoice) {
     publish({orb_record("K24A01B")});
     const auto w = window({{"language", "de"}, {"custom_orb", ""}});
     check(*w);
-    w->update_list->selectAll();
+    w->tabs().update_list()->selectAll();
     boxes.file = "";  // cancelled
     w->apply_selected();
     ASSERT_EQ(boxes.choices.size(), 1u);
@@ -136,11 +136,11 @@ TEST_F(ApplyRemove, ApplyWritesTheSelectionAndRemovesStaleOnlyWithoutRetention) 
         const auto w = checked(c.language, {{"retain_obsolete", c.retain}});
         ASSERT_EQ(w->last_check()->comparison().changed.size(), 5u);
         const bool en = std::string(c.language) == "en";
-        test::select_lines(w->update_list, {update_line("K24A03", false, en), update_line("K24A01", false, en)});
+        test::select_lines(w->tabs().update_list(), {update_line("K24A03", false, en), update_line("K24A01", false, en)});
         // A line that is not a listed key does not count.
-        w->update_list->addItem(update_line("K99Z99Z", true, en));
-        w->update_list->item(w->update_list->count() - 1)->setSelected(true);
-        EXPECT_EQ(w->selected_update_keys(), (std::vector<std::string>{"K24A01", "K24A03"}));
+        w->tabs().update_list()->addItem(update_line("K99Z99Z", true, en));
+        w->tabs().update_list()->item(w->tabs().update_list()->count() - 1)->setSelected(true);
+        EXPECT_EQ(w->tabs().selected_update_keys(), (std::vector<std::string>{"K24A01", "K24A03"}));
 
         const auto before = platform::utc_now();
         w->apply_selected();
@@ -157,7 +157,7 @@ TEST_F(ApplyRemove, ApplyWritesTheSelectionAndRemovesStaleOnlyWithoutRetention) 
         EXPECT_TRUE(check_started(*w));
 
         // The check that follows shows the new state of the file.
-        ASSERT_TRUE(test::spin_until([&] { return w->progress_value() == 100; }));
+        ASSERT_TRUE(test::spin_until([&] { return w->progress().value() == 100; }));
         test::spin(20);
         EXPECT_EQ(w->last_check()->comparison().changed, (std::vector<std::string>{"K24A00", "K24A02", "K24A04"}));
         EXPECT_EQ(w->last_check()->comparison().stale.size(), c.retain ? 3u : 0u);
@@ -167,23 +167,23 @@ TEST_F(ApplyRemove, ApplyWritesTheSelectionAndRemovesStaleOnlyWithoutRetention) 
 TEST_F(ApplyRemove, RemovingTakesOnlySelectedStaleKeysAndLeavesTheSettings) {
     five_changed_three_stale();
     const auto w = checked("de");
-    test::select_lines(w->stale_list, {"C00000", "C00002"});
+    test::select_lines(w->tabs().stale_list(), {"C00000", "C00002"});
     w->remove_selected();
     ASSERT_EQ(boxes.texts(), std::vector<QString>{"question: 2 ausgewählte Bahnen aus CUSTOM.ORB entfernen?"});
     EXPECT_EQ(keys_in(orb), (std::vector<std::string>{"C00001", "K24A00", "K24A01", "K24A02", "K24A03", "K24A04"}));
     EXPECT_EQ(stored()["last_orbit_refresh_utc"], "");
     ASSERT_TRUE(check_started(*w));
-    ASSERT_TRUE(test::spin_until([&] { return w->progress_value() == 100; }));
+    ASSERT_TRUE(test::spin_until([&] { return w->progress().value() == 100; }));
     test::spin(20);
     EXPECT_EQ(w->last_check()->comparison().stale, std::vector<std::string>{"C00001"});
 
     // English, and a selection that mixes a key with the placeholder line.
-    w->settings["language"] = "en";
+    w->settings()["language"] = "en";
     w->rebuild();
     check(*w);
     boxes.shown.clear();
-    w->stale_list->addItem("No obsolete orbits are available.");
-    w->stale_list->selectAll();
+    w->tabs().stale_list()->addItem("No obsolete orbits are available.");
+    w->tabs().stale_list()->selectAll();
     w->remove_selected();
     EXPECT_EQ(boxes.texts(), std::vector<QString>{"question: Remove 1 selected orbits from CUSTOM.ORB?"});
 }
@@ -193,9 +193,9 @@ TEST_F(ApplyRemove, AnsweringNoChangesNothing) {
     const std::string before = larkspan::test::read_file(orb);
     for (const bool apply : {true, false}) {
         const auto w = checked("de", {{"retain_obsolete", false}});
-        w->update_list->selectAll();
-        w->stale_list->selectAll();
-        const QStringList updates = test::list_lines(w->update_list);
+        w->tabs().update_list()->selectAll();
+        w->tabs().stale_list()->selectAll();
+        const QStringList updates = test::list_lines(w->tabs().update_list());
         const QString status = w->status();
         boxes.answer = false;
         apply ? w->apply_selected() : w->remove_selected();
@@ -203,7 +203,7 @@ TEST_F(ApplyRemove, AnsweringNoChangesNothing) {
         EXPECT_EQ(larkspan::test::read_file(orb), before);
         EXPECT_EQ(stored()["last_orbit_refresh_utc"], "");
         EXPECT_EQ(w->status(), status);
-        EXPECT_EQ(test::list_lines(w->update_list), updates);
+        EXPECT_EQ(test::list_lines(w->tabs().update_list()), updates);
     }
 }
 
@@ -215,7 +215,7 @@ TEST_F(ApplyRemove, AFailedWriteIsReportedAndNothingElseHappens) {
     for (const char* language : {"de", "en"}) {
         boxes.shown.clear();
         const auto w = checked(language);
-        w->update_list->selectAll();
+        w->tabs().update_list()->selectAll();
         const QString status = w->status();
         w->apply_selected();
         ASSERT_EQ(boxes.shown.size(), 2u);
@@ -250,24 +250,24 @@ TEST_F(ApplyRemove, ResultsOfAnotherFileAreNeverWrittenToTheNewOne) {
     for (const auto& c : cases) {
         boxes.shown.clear();
         const auto w = checked(c.language);
-        w->update_list->selectAll();
-        w->stale_list->selectAll();
-        w->settings["custom_orb"] = second.string();  // chosen, its check not yet done
+        w->tabs().update_list()->selectAll();
+        w->tabs().stale_list()->selectAll();
+        w->settings()["custom_orb"] = second.string();  // chosen, its check not yet done
         c.apply ? w->apply_selected() : w->remove_selected();
         EXPECT_EQ(boxes.texts(), std::vector<QString>{"warning: " + QString::fromUtf8(c.text)});
         EXPECT_EQ(larkspan::test::read_file(second), second_before);
         EXPECT_TRUE(check_started(*w));
         // Once the new file is checked, the edit works on it.
-        ASSERT_TRUE(test::spin_until([&] { return w->progress_value() == 100; }));
+        ASSERT_TRUE(test::spin_until([&] { return w->progress().value() == 100; }));
         test::spin(20);
         EXPECT_EQ(w->last_check()->local().size(), 1u);
         boxes.shown.clear();
-        w->update_list->selectAll();
+        w->tabs().update_list()->selectAll();
         w->apply_selected();
         EXPECT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(keys_in(second).size(), 6u);
         larkspan::test::write_file(second, second_before);
-        ASSERT_TRUE(test::spin_until([&] { return w->progress_value() == 100; }));
+        ASSERT_TRUE(test::spin_until([&] { return w->progress().value() == 100; }));
     }
 }
 
@@ -285,8 +285,8 @@ TEST_F(ApplyRemove, EditsMadeSinceTheCheckAreNeverOverwritten) {
             larkspan::test::write_file(orb, original);
             boxes.shown.clear();
             const auto w = checked("de");
-            w->update_list->selectAll();
-            w->stale_list->selectAll();
+            w->tabs().update_list()->selectAll();
+            w->tabs().stale_list()->selectAll();
             const auto modified = std::filesystem::last_write_time(orb);
             std::string edited = larkspan::test::read_file(orb);
             if (same_size_and_time) {
@@ -300,7 +300,7 @@ TEST_F(ApplyRemove, EditsMadeSinceTheCheckAreNeverOverwritten) {
             EXPECT_EQ(boxes.texts(), std::vector<QString>{"warning: " + QString::fromUtf8(text)});
             EXPECT_EQ(larkspan::test::read_file(orb), edited);
             EXPECT_TRUE(check_started(*w));
-            ASSERT_TRUE(test::spin_until([&] { return w->progress_value() == 100; }));
+            ASSERT_TRUE(test::spin_until([&] { return w->progress().value() == 100; }));
             test::spin(20);
         }
     }
@@ -329,7 +329,7 @@ TEST_F(ApplyRemove, ImmediateUpdateAppliesWithoutQuestionsAndChecksOnceMore) {
                                {"retain_obsolete", false}});
         w->refresh();
         // The chain ends with a check that finds nothing more to do.
-        ASSERT_TRUE(test::spin_until([&] { return *downloads == c.downloads && w->progress_value() == 100; }));
+        ASSERT_TRUE(test::spin_until([&] { return *downloads == c.downloads && w->progress().value() == 100; }));
         test::spin(400);
         EXPECT_EQ(*downloads, c.downloads);
         EXPECT_TRUE(boxes.shown.empty());

@@ -60,8 +60,8 @@ struct CheckCycle : ::testing::Test, test::WindowFixture {
     // Runs one check to its end.
     static void check(Application& w) {
         w.refresh();
-        EXPECT_EQ(w.progress_value(), 2);
-        ASSERT_TRUE(test::spin_until([&] { return w.progress_value() == 100; }));
+        EXPECT_EQ(w.progress().value(), 2);
+        ASSERT_TRUE(test::spin_until([&] { return w.progress().value() == 100; }));
         test::spin(20);  // the status follows the progress
     }
 };
@@ -73,15 +73,15 @@ TEST_F(CheckCycle, SuccessFillsAllThreeTabsAndTheStatus) {
     w->show();
     check(*w);
 
-    EXPECT_EQ(lines(w->update_list), (QStringList{"NEU       P21Lmno", "AKTUAL.   K24B02C"}));
-    EXPECT_EQ(lines(w->stale_list), (QStringList{"C4XRKF6"}));
-    ASSERT_EQ(w->stored_list->topLevelItemCount(), 3);
+    EXPECT_EQ(lines(w->tabs().update_list()), (QStringList{"NEU       P21Lmno", "AKTUAL.   K24B02C"}));
+    EXPECT_EQ(lines(w->tabs().stale_list()), (QStringList{"C4XRKF6"}));
+    ASSERT_EQ(w->tabs().stored().table()->topLevelItemCount(), 3);
     const auto values = orbit_table_values(record("C4XRKF6"));
     for (int c = 0; c < 15; ++c) {
-        EXPECT_EQ(w->stored_list->topLevelItem(0)->text(c).toStdString(), values[static_cast<std::size_t>(c)]);
+        EXPECT_EQ(w->tabs().stored().table()->topLevelItem(0)->text(c).toStdString(), values[static_cast<std::size_t>(c)]);
     }
-    EXPECT_EQ(w->stored_list->topLevelItem(2)->text(0), "K24B02C");
-    EXPECT_EQ(w->stored_list->topLevelItem(0)->textAlignment(1) & Qt::AlignRight, Qt::AlignRight);
+    EXPECT_EQ(w->tabs().stored().table()->topLevelItem(2)->text(0), "K24B02C");
+    EXPECT_EQ(w->tabs().stored().table()->topLevelItem(0)->textAlignment(1) & Qt::AlignRight, Qt::AlignRight);
 
     const FormatCheck format = compare_orbit_format(w->last_check()->current(), w->last_check()->local());
     ASSERT_TRUE(format.agrees);
@@ -89,17 +89,17 @@ TEST_F(CheckCycle, SuccessFillsAllThreeTabsAndTheStatus) {
                                "orbfeed-Datei ist 0 Minuten alt und damit aktuell. 3 aktuelle NEOCP/PCCP-Bahnen. "
                                "CUSTOM.ORB: 3 Bahnen; 1 neu, 1 aktualisierbar, 1 veraltet. Format OK: " +
                                format.message));
-    EXPECT_EQ(w->status_label->text(), w->status());
-    EXPECT_EQ(w->path_label->text(), QString::fromStdString("CUSTOM.ORB: " + orb.string()));
-    EXPECT_TRUE(w->progress_text().startsWith("Prüfung abgeschlossen – 100 % – ETA 0 s – Ende "));
+    EXPECT_EQ(w->status_line().text(), w->status());
+    EXPECT_EQ(w->path_line().text(), QString::fromStdString("CUSTOM.ORB: " + orb.string()));
+    EXPECT_TRUE(w->progress().text().startsWith("Prüfung abgeschlossen – 100 % – ETA 0 s – Ende "));
     EXPECT_EQ(w->last_check()->comparison().new_keys, std::vector<std::string>{"P21Lmno"});
     EXPECT_TRUE(dialogs.shown.empty());
 
     // Fitted to the table, also while its tab is not shown: the columns share its width.
-    EXPECT_GT(w->stored_list->width(), 600);
+    EXPECT_GT(w->tabs().stored().table()->width(), 600);
     int total = 0;
-    for (int c = 0; c < 15; ++c) total += w->stored_list->columnWidth(c);
-    EXPECT_EQ(total, std::max(500, w->stored_list->width() - 4));
+    for (int c = 0; c < 15; ++c) total += w->tabs().stored().table()->columnWidth(c);
+    EXPECT_EQ(total, std::max(500, w->tabs().stored().table()->width() - 4));
 }
 
 TEST_F(CheckCycle, NothingToDoInEnglish) {
@@ -107,12 +107,12 @@ TEST_F(CheckCycle, NothingToDoInEnglish) {
     larkspan::test::write_file(orb, orbit_text({record("K24A01B")}));
     const auto w = window("en", orb.string());
     check(*w);
-    EXPECT_EQ(lines(w->update_list), (QStringList{"No new or newer orbits are available."}));
-    EXPECT_EQ(lines(w->stale_list), (QStringList{"No obsolete orbits are available."}));
+    EXPECT_EQ(lines(w->tabs().update_list()), (QStringList{"No new or newer orbits are available."}));
+    EXPECT_EQ(lines(w->tabs().stale_list()), (QStringList{"No obsolete orbits are available."}));
     EXPECT_TRUE(w->status().contains(". 1 current NEOCP/PCCP orbits. CUSTOM.ORB: 1 orbits; 0 new, 0 updatable, "
                                      "0 obsolete. Format OK: "))
         << w->status().toStdString();
-    EXPECT_TRUE(w->progress_text().startsWith("Check complete – 100 % – ETA 0 s – Finish "));
+    EXPECT_TRUE(w->progress().text().startsWith("Check complete – 100 % – ETA 0 s – Finish "));
 }
 
 TEST_F(CheckCycle, MissingOrNoLocalFileComparesAgainstAnEmptyCatalogue) {
@@ -133,11 +133,11 @@ TEST_F(CheckCycle, MissingOrNoLocalFileComparesAgainstAnEmptyCatalogue) {
     for (const auto& c : cases) {
         const auto w = window(c.language, c.custom_orb);
         check(*w);
-        EXPECT_EQ(w->update_list->count(), 2);
-        EXPECT_EQ(w->stale_list->count(), 1);  // the placeholder line
-        EXPECT_EQ(w->stored_list->topLevelItemCount(), 0);
+        EXPECT_EQ(w->tabs().update_list()->count(), 2);
+        EXPECT_EQ(w->tabs().stale_list()->count(), 1);  // the placeholder line
+        EXPECT_EQ(w->tabs().stored().table()->topLevelItemCount(), 0);
         EXPECT_TRUE(w->status().endsWith(c.ending)) << w->status().toStdString();
-        EXPECT_EQ(w->path_label->text(), c.path_line);
+        EXPECT_EQ(w->path_line().text(), c.path_line);
     }
 }
 
@@ -153,13 +153,13 @@ TEST_F(CheckCycle, FailuresShowOnlyInProgressAndStatusAndKeepTheLastResult) {
     server.start();
     const auto w = window("en", "");
     check(*w);
-    ASSERT_EQ(w->update_list->count(), 1);
+    ASSERT_EQ(w->tabs().update_list()->count(), 1);
 
     check(*w);
     EXPECT_EQ(w->status(), "Check failed: Die Online-Orbitdatei wird noch nicht verwendet: der letzte MPC-Abruf ist "
                            "fehlgeschlagen. Es erfolgt ausdrücklich kein Zugriff auf ein lokales orbfeed.");
-    EXPECT_TRUE(w->progress_text().startsWith("Check finished – 100 % – ETA 0 s – Finish "));
-    EXPECT_EQ(lines(w->update_list), (QStringList{"NEW       K24A01B"}));
+    EXPECT_TRUE(w->progress().text().startsWith("Check finished – 100 % – ETA 0 s – Finish "));
+    EXPECT_EQ(lines(w->tabs().update_list()), (QStringList{"NEW       K24A01B"}));
     EXPECT_TRUE(w->last_check() != nullptr);
     EXPECT_TRUE(dialogs.shown.empty());
 }
@@ -170,7 +170,7 @@ TEST_F(CheckCycle, LocalFileWithoutRecordsIsAnEmptyCatalogue) {
     const auto w = window("en", orb.string());
     check(*w);
     EXPECT_TRUE(w->last_check() != nullptr) << w->status().toStdString();
-    EXPECT_EQ(lines(w->update_list), (QStringList{"NEW       K24A01B"}));
+    EXPECT_EQ(lines(w->tabs().update_list()), (QStringList{"NEW       K24A01B"}));
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -203,11 +203,11 @@ TEST_F(CheckCycle, WorkerProgressArrivesTranslated) {
     held.attach(server, orbit_text({record("K24A01B")}));
     const auto w = window("en", "");
     w->refresh();
-    ASSERT_TRUE(test::spin_until([&] { return w->progress_value() == 15; }));
-    EXPECT_TRUE(w->progress_text().startsWith("Loading orbfeed file – 15 % – ETA ")) << w->progress_text().toStdString();
+    ASSERT_TRUE(test::spin_until([&] { return w->progress().value() == 15; }));
+    EXPECT_TRUE(w->progress().text().startsWith("Loading orbfeed file – 15 % – ETA ")) << w->progress().text().toStdString();
     EXPECT_EQ(w->status(), "Checking current NEOCP/PCCP orbits…");
     held.release.set_value();
-    ASSERT_TRUE(test::spin_until([&] { return w->progress_value() == 100; }));
+    ASSERT_TRUE(test::spin_until([&] { return w->progress().value() == 100; }));
 }
 
 TEST_F(CheckCycle, PostsAfterTheWindowIsGoneAreDropped) {
@@ -215,7 +215,7 @@ TEST_F(CheckCycle, PostsAfterTheWindowIsGoneAreDropped) {
     held.attach(server, orbit_text({record("K24A01B")}));
     auto w = window("de", "");
     w->refresh();
-    ASSERT_TRUE(test::spin_until([&] { return w->progress_value() == 15; }));
+    ASSERT_TRUE(test::spin_until([&] { return w->progress().value() == 15; }));
     w.reset();
     held.release.set_value();
     test::spin(300);  // the worker finishes and posts into the void
@@ -229,19 +229,19 @@ TEST_F(Rebuild, TextsFollowTheLanguageAndTheStateStays) {
     publish({record("K24A01B")});
     const auto w = window("de", "");
     check(*w);
-    w->settings["language"] = "en";
+    w->settings()["language"] = "en";
     w->rebuild();
     QStringList menus;
     for (QAction* a : w->menuBar()->actions()) menus << a->text();
     EXPECT_EQ(menus, (QStringList{"File", "Actions", "Settings", "Help"}));
-    EXPECT_EQ(w->control_buttons[2]->text(), "Check / load orbits");
+    EXPECT_EQ(w->controls().buttons()[2]->text(), "Check / load orbits");
     EXPECT_EQ(w->status(), "Startup check is running…");
     ASSERT_TRUE(w->last_check() != nullptr);
     EXPECT_EQ(w->last_check()->comparison().new_keys, std::vector<std::string>{"K24A01B"});
     // The new buttons stand in the grid for the window's real width at once.
-    auto* grid = static_cast<QGridLayout*>(w->controls->layout());
+    auto* grid = static_cast<QGridLayout*>(w->controls().layout());
     int row = 0, column = 0, rows = 0, columns = 0;
-    grid->getItemPosition(grid->indexOf(w->control_buttons[3]), &row, &column, &rows, &columns);
+    grid->getItemPosition(grid->indexOf(w->controls().buttons()[3]), &row, &column, &rows, &columns);
     EXPECT_EQ(std::make_pair(row, column), std::make_pair(1, 0));  // 840 px: three columns
 }
 

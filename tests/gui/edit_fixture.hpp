@@ -123,7 +123,7 @@ struct EditFixture : WindowFixture {
     // Runs one check to its end.
     static void check(Application& w) {
         w.refresh();
-        ASSERT_TRUE(spin_until([&] { return w.progress_value() == 100; }));
+        ASSERT_TRUE(spin_until([&] { return w.progress().value() == 100; }));
         spin(20);  // the status follows the progress
     }
     // True while the status is the one a check starts with.

@@ -15,6 +15,7 @@
 #include "app_fixture.hpp"
 #include "desktop_fixture.hpp"
 #include "gui/envelope_dialog.hpp"
+#include "gui/envelope_tab.hpp"
 #include "gui/tables.hpp"
 #include "gui_test_util.hpp"
 #include "support/loopback_server.hpp"
@@ -105,24 +106,24 @@ struct Envelope : ::testing::Test, test::WindowFixture {
     void run(Application& w, const QString& when) {
         EnvelopeDialog* d = dialog(w);
         d->time_entry->setText(when);
-        const QPointer<QWidget> old = w.envelope_tab();
+        const QPointer<QWidget> old = w.tabs().envelope_tab();
         const std::size_t boxes = dialogs.shown.size();
         d->generate();
         ASSERT_TRUE(test::spin_until(
-            [&] { return (w.envelope_tab() && w.envelope_tab() != old) || dialogs.shown.size() > boxes; }, 20000));
+            [&] { return (w.tabs().envelope_tab() && w.tabs().envelope_tab() != old) || dialogs.shown.size() > boxes; }, 20000));
         EXPECT_FALSE(w.envelope_running());
     }
     void run_with_site(Application& w, const QString& site) {
         EnvelopeDialog* d = dialog(w);
         d->time_entry->setText("2025-12-13 06:00:00");
         d->site_entry->setText(site);
-        const QPointer<QWidget> old = w.envelope_tab();
+        const QPointer<QWidget> old = w.tabs().envelope_tab();
         const std::size_t boxes = dialogs.shown.size();
         d->generate();
         ASSERT_TRUE(test::spin_until(
-            [&] { return (w.envelope_tab() && w.envelope_tab() != old) || dialogs.shown.size() > boxes; }, 20000));
+            [&] { return (w.tabs().envelope_tab() && w.tabs().envelope_tab() != old) || dialogs.shown.size() > boxes; }, 20000));
     }
-    QTreeWidget* table(Application& w) const { return w.envelope_tab()->findChild<QTreeWidget*>(); }
+    QTreeWidget* table(Application& w) const { return w.tabs().envelope_tab()->findChild<QTreeWidget*>(); }
 };
 
 TEST(EnvelopeCells, FixedWidthNumbersAndWholeDegrees) {
@@ -171,15 +172,15 @@ TEST_F(Envelope, RunBuildsOneTabFromTheWrittenDocument) {
     QPointer<EnvelopeDialog> closed = d;
     d->generate();
     EXPECT_EQ(w->status(), CALCULATING_DE);
-    EXPECT_EQ(w->progress_value(), 2);
-    EXPECT_TRUE(w->progress_text().startsWith("Hüllenberechnung vorbereiten"));
+    EXPECT_EQ(w->progress().value(), 2);
+    EXPECT_TRUE(w->progress().text().startsWith("Hüllenberechnung vorbereiten"));
     flush_deletes();
     EXPECT_TRUE(closed.isNull());
-    ASSERT_TRUE(test::spin_until([&] { return w->envelope_tab() != nullptr || !dialogs.shown.empty(); }, 20000));
+    ASSERT_TRUE(test::spin_until([&] { return w->tabs().envelope_tab() != nullptr || !dialogs.shown.empty(); }, 20000));
     ASSERT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].second.toStdString();
 
-    EXPECT_EQ(w->progress_value(), 100);
-    EXPECT_TRUE(w->progress_text().startsWith("Hüllenberechnung abgeschlossen"));
+    EXPECT_EQ(w->progress().value(), 100);
+    EXPECT_TRUE(w->progress().text().startsWith("Hüllenberechnung abgeschlossen"));
     EXPECT_TRUE(QRegularExpression("^Hülle erstellt: 2 Objekte, 3 Varianten in \\d+\\.\\d s; HTML und JSON wurden "
                                    "gespeichert\\.$")
                     .match(w->status())
@@ -192,9 +193,9 @@ TEST_F(Envelope, RunBuildsOneTabFromTheWrittenDocument) {
     EXPECT_NE(doc.find("\"cadence_seconds\": 0.5"), std::string::npos);
     EXPECT_NE(doc.find("\"target_utc\": \"2025-12-13 06:00:00"), std::string::npos) << doc;
 
-    ASSERT_EQ(w->notebook->count(), 4);
-    EXPECT_EQ(w->notebook->currentWidget(), w->envelope_tab());
-    EXPECT_EQ(w->notebook->tabText(3), "Bewegungs- und PA-Hülle");
+    ASSERT_EQ(w->tabs().count(), 4);
+    EXPECT_EQ(w->tabs().currentWidget(), w->tabs().envelope_tab());
+    EXPECT_EQ(w->tabs().tabText(3), "Bewegungs- und PA-Hülle");
     QTreeWidget* tree = table(*w);
     EXPECT_EQ(headings(tree), (QStringList{"Objekt", "Varianten", "Bewegung min–max (\"/min)", "PA-Hülle", "PA-Breite"}));
     ASSERT_EQ(tree->topLevelItemCount(), 2);
@@ -208,7 +209,7 @@ TEST_F(Envelope, RunBuildsOneTabFromTheWrittenDocument) {
     EXPECT_EQ(tree->topLevelItem(1)->text(1), "2");
 
     QPushButton* open = nullptr;
-    for (QPushButton* b : w->envelope_tab()->findChildren<QPushButton*>()) {
+    for (QPushButton* b : w->tabs().envelope_tab()->findChildren<QPushButton*>()) {
         if (b->text() == "Webseite öffnen") open = b;
     }
     ASSERT_NE(open, nullptr);
@@ -220,11 +221,11 @@ TEST_F(Envelope, RunBuildsOneTabFromTheWrittenDocument) {
     EXPECT_NE(desktop.opened[0].indexOf("program%20dir/web/bewegung_pa_huelle.html"), -1);
 
     // A second run replaces the tab; the notebook never holds two.
-    const QPointer<QWidget> first = w->envelope_tab();
+    const QPointer<QWidget> first = w->tabs().envelope_tab();
     run(*w, "now");
     flush_deletes();
     EXPECT_TRUE(first.isNull());
-    EXPECT_EQ(w->notebook->count(), 4);
+    EXPECT_EQ(w->tabs().count(), 4);
     EXPECT_EQ(table(*w)->topLevelItemCount(), 2);
 }
 
@@ -264,12 +265,12 @@ TEST_F(Envelope, FromTheObserversSite) {
                   envelope_cells(document_row(doc["rows"][k])) +
                       envelope_site_cells(document_site_row(doc["topocentric"]["rows"][k])));
     }
-    auto* site = w->envelope_tab()->findChild<QLabel*>("envelope_site");
+    auto* site = w->tabs().envelope_tab()->findChild<QLabel*>("envelope_site");
     ASSERT_NE(site, nullptr);
     EXPECT_EQ(site->text(), "Site: -70.7366,-30.2407,2715 (ERFA, light time; columns “Site …”)");
 
     // The picture follows the selected row.
-    auto* view = w->envelope_tab()->findChild<MotionPictureView*>("envelope_picture");
+    auto* view = w->tabs().envelope_tab()->findChild<MotionPictureView*>("envelope_picture");
     ASSERT_NE(view, nullptr);
     ASSERT_NE(view->picture(), nullptr);
     EXPECT_EQ(view->picture()->designation, "A9");
@@ -293,7 +294,7 @@ TEST_F(Envelope, FailedRunLeavesProgressStatusAndTab) {
     const auto w = window("en");
     // An earlier result stays.
     w->show_envelope_result(result({row("K24A01B", 1.2, 3.5, 350.2, 10.4, 21)}), 0.25);
-    const QPointer<QWidget> earlier = w->envelope_tab();
+    const QPointer<QWidget> earlier = w->tabs().envelope_tab();
     ASSERT_FALSE(earlier.isNull());
 
     run(*w, "2025-12-13 06:00:00");
@@ -303,10 +304,10 @@ TEST_F(Envelope, FailedRunLeavesProgressStatusAndTab) {
                                                    "fehlgeschlagen: "))
         << dialogs.shown[0].second.toStdString();
     EXPECT_EQ(w->status(), "Calculating motion and PA envelope…");
-    EXPECT_EQ(w->progress_value(), 12);
-    EXPECT_TRUE(w->progress_text().startsWith("Loading variant orbits"));
-    EXPECT_EQ(w->envelope_tab(), earlier);
-    EXPECT_EQ(w->notebook->count(), 4);
+    EXPECT_EQ(w->progress().value(), 12);
+    EXPECT_TRUE(w->progress().text().startsWith("Loading variant orbits"));
+    EXPECT_EQ(w->tabs().envelope_tab(), earlier);
+    EXPECT_EQ(w->tabs().count(), 4);
 
     // A time text the run cannot read fails the same way.
     dialogs.shown.clear();
@@ -338,15 +339,15 @@ TEST_F(Envelope, SecondStartIsRefusedWhileARunIsGoing) {
     ASSERT_FALSE(second.isNull());
 
     release.set_value();
-    ASSERT_TRUE(test::spin_until([&] { return w->envelope_tab() != nullptr; }, 20000));
+    ASSERT_TRUE(test::spin_until([&] { return w->tabs().envelope_tab() != nullptr; }, 20000));
     EXPECT_FALSE(w->envelope_running());
     // Once the first run has ended, the waiting dialog starts its own.
     second->time_entry->setText("2025-12-13 07:00:00");
-    const QPointer<QWidget> tab = w->envelope_tab();
+    const QPointer<QWidget> tab = w->tabs().envelope_tab();
     second->generate();
-    ASSERT_TRUE(test::spin_until([&] { return w->envelope_tab() != tab; }, 20000));
+    ASSERT_TRUE(test::spin_until([&] { return w->tabs().envelope_tab() != tab; }, 20000));
     EXPECT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(w->notebook->count(), 4);
+    EXPECT_EQ(w->tabs().count(), 4);
 }
 
 TEST_F(Envelope, TableSortsAndRefitsOnceAfterABurstOfResizes) {
@@ -364,7 +365,7 @@ TEST_F(Envelope, TableSortsAndRefitsOnceAfterABurstOfResizes) {
     for (int i = 0; i < 3; ++i) order << tree->topLevelItem(i)->text(0);
     EXPECT_EQ(order, (QStringList{"C", "A", "B"}));
 
-    auto* fit = w->envelope_tab()->findChild<EnvelopeFit*>();
+    auto* fit = w->tabs().envelope_tab()->findChild<EnvelopeFit*>();
     ASSERT_NE(fit, nullptr);
     test::spin(2 * ENVELOPE_FIT_DELAY_MS);  // layout settles
     const int before = fit->fits();

@@ -68,7 +68,7 @@ TEST_F(Help, ProductPagePrefersTheLocalCopy) {
     EXPECT_NE(local.toString(QUrl::FullyEncoded).indexOf("my%20program/website/index.html"), -1);
 
     const auto w = window("de");
-    w->menu_actions.website->trigger();
+    w->menu_actions().website->trigger();
     EXPECT_EQ(desktop->opened, (std::vector<QString>{local.toString(QUrl::FullyEncoded)}));
 }
 
@@ -213,7 +213,7 @@ TEST_F(Help, NoNetworkOffersTheProductPage) {
     serve_remote(std::nullopt);
     site.stop();  // nothing answers on that port any more
     const auto w = window("en");
-    w->menu_actions.updates->trigger();
+    w->menu_actions().updates->trigger();
     EXPECT_TRUE(test::spin_until([this] { return !dialogs.shown.empty(); }));
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_TRUE(dialogs.shown[0].second.startsWith(
@@ -244,11 +244,11 @@ TEST_F(Help, AboutAndUserGuideInBothLanguages) {
         SCOPED_TRACE(c.language);
         dialogs.shown.clear();
         const auto w = window(c.language);
-        w->menu_actions.about->trigger();
+        w->menu_actions().about->trigger();
         EXPECT_EQ(dialogs.shown, (Shown{{"information", c.about}}));
 
-        w->menu_actions.manual->trigger();
-        w->menu_actions.manual->trigger();  // each use opens another window
+        w->menu_actions().manual->trigger();
+        w->menu_actions().manual->trigger();  // each use opens another window
         const auto windows = w->findChildren<HelpWindow*>();
         ASSERT_EQ(windows.size(), 2);
         HelpWindow* help = windows[0];
@@ -278,7 +278,7 @@ TEST_F(Help, AboutAndUserGuideInBothLanguages) {
 TEST_F(Help, LaterMenuItemsAreConnected) {
     serve_remote(std::nullopt);
     const auto w = window("de");
-    const auto& m = w->menu_actions;
+    const auto& m = w->menu_actions();
     for (QAction* a : {m.envelope, m.task, m.task_remove, m.manual, m.updates, m.website, m.about}) {
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     }

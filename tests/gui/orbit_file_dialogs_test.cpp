@@ -109,12 +109,12 @@ TEST_F(OrbitFileChoice, QuestionsDecideWhetherTheChoiceIsStored) {
             EXPECT_EQ(boxes.choices[0].title, "Select Tycho CUSTOM.ORB");
         }
         EXPECT_EQ(stored()["custom_orb"], c.stored.string());
-        EXPECT_EQ(w->settings["custom_orb"], c.stored.string());
+        EXPECT_EQ(w->settings()["custom_orb"], c.stored.string());
         const bool changed = c.stored != configured;
         EXPECT_EQ(check_started(*w), changed);
         if (changed) {
-            EXPECT_EQ(w->path_label->text(), "CUSTOM.ORB: " + native(c.stored));
-            ASSERT_TRUE(test::spin_until([&] { return w->progress_value() == 100; }));
+            EXPECT_EQ(w->path_line().text(), "CUSTOM.ORB: " + native(c.stored));
+            ASSERT_TRUE(test::spin_until([&] { return w->progress().value() == 100; }));
         }
         EXPECT_FALSE(std::filesystem::exists(fresh));  // choosing never creates the file
     }
@@ -132,15 +132,15 @@ TEST_F(OrbitFileChoice, SearchAsksBeforeUsingTheFoundFile) {
         boxes.answer = yes;
         // Already configured: asked all the same.
         const auto w = window({{"language", "de"}, {"custom_orb", found}});
-        w->settings["custom_orb"] = "";  // shows that a yes stores the value again
+        w->settings()["custom_orb"] = "";  // shows that a yes stores the value again
         w->search_custom();
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].second, QString::fromStdString("Tycho verwendet bereits diese Orbitdatei:\n" + found +
                                                                 "\n\nSoll die App diese vorhandene Datei einlesen?"));
-        EXPECT_EQ(w->settings["custom_orb"], yes ? found : "");
+        EXPECT_EQ(w->settings()["custom_orb"], yes ? found : "");
         EXPECT_EQ(check_started(*w), yes);
         if (yes) {
-            ASSERT_TRUE(test::spin_until([&] { return w->progress_value() == 100; }));
+            ASSERT_TRUE(test::spin_until([&] { return w->progress().value() == 100; }));
         }
     }
     EXPECT_EQ(*searches, 2);  // the search that looks into Tycho, not the quiet one

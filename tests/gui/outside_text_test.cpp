@@ -37,7 +37,7 @@ struct OutsideText : ::testing::Test, test::WindowFixture {};
 TEST_F(OutsideText, StatusPathAndProgressLinesArePlainText) {
     store_settings({{"language", "de"}, {"custom_orb", "/data/<a href=\"file:///x\">CUSTOM.ORB</a>"}});
     const auto w = open();
-    const QLabel* lines[] = {w->status_label, w->path_label, w->progress().line()};
+    const QLabel* lines[] = {&w->status_line(), &w->path_line(), w->progress().line()};
     for (const QLabel* label : lines) {
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
     }

@@ -52,7 +52,7 @@ TEST_F(SettingsDialogTest, ShowsTheSettingsAsTheyAreWhenOpened) {
         ASSERT_NE(d, nullptr);
         EXPECT_FALSE(d->isModal());
         EXPECT_EQ(d->windowTitle(), c.title);
-        EXPECT_EQ(d->path_edit->text().toStdString(), setting_text(w->settings, "custom_orb", OnOtherType::empty));
+        EXPECT_EQ(d->path_edit->text().toStdString(), setting_text(w->settings(), "custom_orb", OnOtherType::empty));
         EXPECT_EQ(d->url_edit->text().toStdString(), source_url());
         EXPECT_EQ(d->immediate_box->isChecked(), c.immediate);
         EXPECT_EQ(d->retain_box->isChecked(), c.retain);
@@ -76,7 +76,7 @@ TEST_F(SettingsDialogTest, SaveStoresTrimmedFieldsRebuildsInEnglishAndChecks) {
     SettingsDialog* first = open_dialog(*w);
     SettingsDialog* d = open_dialog(*w);
     QPointer<SettingsDialog> first_alive = first, second_alive = d;
-    QPointer<QWidget> old_list = w->update_list;
+    QPointer<QWidget> old_list = w->tabs().update_list();
     QPointer<QMenuBar> old_bar = w->menuBar();
     d->path_edit->setText("  " + QString::fromStdString(orb.string()) + " \t");
     d->url_edit->setText(" " + QString::fromStdString(source_url()) + "  ");
@@ -96,10 +96,10 @@ TEST_F(SettingsDialogTest, SaveStoresTrimmedFieldsRebuildsInEnglishAndChecks) {
 
     // The whole window is new and English; the check has started.
     EXPECT_EQ(menu_titles(*w), (QStringList{"File", "Actions", "Settings", "Help"}));
-    EXPECT_EQ(w->control_buttons[3]->text(), "Apply selection");
-    EXPECT_EQ(w->notebook->tabText(0), "New and updatable orbits");
+    EXPECT_EQ(w->controls().buttons()[3]->text(), "Apply selection");
+    EXPECT_EQ(w->tabs().tabText(0), "New and updatable orbits");
     EXPECT_EQ(w->status(), "Checking current NEOCP/PCCP orbits…");
-    EXPECT_TRUE(w->menu_actions.settings->isEnabled());
+    EXPECT_TRUE(w->menu_actions().settings->isEnabled());
     test::flush_deletions();
     EXPECT_TRUE(old_list.isNull());
     EXPECT_TRUE(old_bar.isNull());
@@ -108,23 +108,23 @@ TEST_F(SettingsDialogTest, SaveStoresTrimmedFieldsRebuildsInEnglishAndChecks) {
     EXPECT_TRUE(w->findChildren<SettingsDialog*>().isEmpty());
 
     // Later messages are English too, and the rebuilt commands work.
-    ASSERT_TRUE(test::spin_until([&] { return w->progress_value() == 100; }));
+    ASSERT_TRUE(test::spin_until([&] { return w->progress().value() == 100; }));
     test::spin(300);  // immediate update writes the new orbit and checks again
     EXPECT_TRUE(test::spin_until([&] {
-        return w->progress_value() == 100 && w->last_check() && w->last_check()->comparison().new_keys.empty();
+        return w->progress().value() == 100 && w->last_check() && w->last_check()->comparison().new_keys.empty();
     }));
     EXPECT_TRUE(std::filesystem::exists(orb));
-    w->stale_list->selectAll();
+    w->tabs().stale_list()->selectAll();
     w->remove_selected();
     EXPECT_EQ(boxes.texts(), std::vector<QString>{"information: No obsolete orbits are selected."});
 
     // Saving again with nothing changed still saves, rebuilds and checks.
-    QPointer<QWidget> list = w->update_list;
+    QPointer<QWidget> list = w->tabs().update_list();
     open_dialog(*w)->save_button->click();
     EXPECT_EQ(w->status(), "Checking current NEOCP/PCCP orbits…");
     test::flush_deletions();
     EXPECT_TRUE(list.isNull());
-    ASSERT_TRUE(test::spin_until([&] { return w->progress_value() == 100; }));
+    ASSERT_TRUE(test::spin_until([&] { return w->progress().value() == 100; }));
 }
 
 TEST_F(SettingsDialogTest, CancelAndTheFilePickKeepWhatWasTyped) {
@@ -144,13 +144,13 @@ TEST_F(SettingsDialogTest, CancelAndTheFilePickKeepWhatWasTyped) {
     EXPECT_EQ(boxes.choices[0].filter, "");
 
     const std::string before = larkspan::test::read_file(settings_file());
-    QPointer<QWidget> list = w->update_list;
+    QPointer<QWidget> list = w->tabs().update_list();
     d->cancel_button->click();
     test::flush_deletions();
     EXPECT_TRUE(alive.isNull());
     EXPECT_EQ(larkspan::test::read_file(settings_file()), before);
-    EXPECT_EQ(w->settings["custom_orb"], "/a/CUSTOM.ORB");
-    EXPECT_EQ(w->update_list, list.data());
+    EXPECT_EQ(w->settings()["custom_orb"], "/a/CUSTOM.ORB");
+    EXPECT_EQ(w->tabs().update_list(), list.data());
     EXPECT_EQ(w->status(), "Startprüfung läuft …");
 }
 
@@ -182,7 +182,7 @@ TEST_F(SettingsDialogTest, AnUnwritableSettingsFileKeepsTheDialogOpen) {
     d->show();
     std::filesystem::remove(settings_file());
     std::filesystem::create_directories(settings_file() / "in_the_way");
-    QPointer<QWidget> list = w->update_list;
+    QPointer<QWidget> list = w->tabs().update_list();
     d->language_box->setCurrentText("English");
     d->save_button->click();
     test::flush_deletions();
@@ -192,7 +192,7 @@ TEST_F(SettingsDialogTest, AnUnwritableSettingsFileKeepsTheDialogOpen) {
     EXPECT_TRUE(boxes.shown[0].second.startsWith("The settings could not be saved.\n\n"));
     ASSERT_FALSE(alive.isNull());
     EXPECT_TRUE(d->isVisible());
-    EXPECT_EQ(w->update_list, list.data());
+    EXPECT_EQ(w->tabs().update_list(), list.data());
     EXPECT_EQ(w->status(), "Startprüfung läuft …");
     EXPECT_EQ(menu_titles(*w).first(), "Datei");
 }

@@ -139,7 +139,7 @@ TEST_F(TaskDialogs, FailedSaveKeepsDialogAndSettings) {
         ASSERT_EQ(w->findChildren<TaskDialog*>().size(), 1u);
         EXPECT_EQ(d->start_time->text(), "25:99");
         EXPECT_EQ(larkspan::test::read_file(settings_file()), settings_before);
-        EXPECT_EQ(w->settings["task_time"], "08:00");
+        EXPECT_EQ(w->settings()["task_time"], "08:00");
     }
 }
 
@@ -154,7 +154,7 @@ TEST_F(TaskDialogs, UnsavableSettingsKeepTheOldValues) {
     EXPECT_EQ(tool.calls().back()[1], "/Create");
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_TRUE(dialogs.shown[0].second.startsWith("The task could not be created: "));
-    EXPECT_EQ(w->settings["task_time"], "08:00");
+    EXPECT_EQ(w->settings()["task_time"], "08:00");
     flush_deletes();
     EXPECT_EQ(w->findChildren<TaskDialog*>().size(), 1);
 }

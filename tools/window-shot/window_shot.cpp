@@ -12,6 +12,8 @@
 
 #include "app/settings.hpp"
 #include "gui/application.hpp"
+#include "gui/orbit_tabs.hpp"
+#include "gui/progress_area.hpp"
 
 namespace {
 
@@ -59,16 +61,16 @@ int main(int argc, char** argv) {
     window.refresh();
     QElapsedTimer timer;
     timer.start();
-    while (window.progress_value() < 100 && timer.elapsed() < 60000) {
+    while (window.progress().value() < 100 && timer.elapsed() < 60000) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     QApplication::processEvents();
-    window.notebook->setCurrentIndex(tab);
+    window.tabs().setCurrentIndex(tab);
     QApplication::processEvents();
     if (!window.grab().save(QString::fromStdString(out))) {
         std::fprintf(stderr, "window-shot: cannot write %s\n", out.c_str());
         return 1;
     }
     std::printf("%s\n", window.status().toStdString().c_str());
-    return window.progress_value() == 100 ? 0 : 1;
+    return window.progress().value() == 100 ? 0 : 1;
 }

@@ -1,0 +1,274 @@
+#include "gui/envelope_tab.hpp"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <cmath>
+#include <cstdio>
+
+#include "gui/desktop.hpp"
+#include "gui/tables.hpp"
+#include "gui/texts.hpp"
+#include "orbit_envelope/samples.hpp"
+#include "orbit_envelope/site.hpp"
+
+namespace larkspan::gui {
+namespace {
+
+namespace env = orbit_envelope;
+
+constexpr DescribedColumn ENVELOPE_COLUMNS[] = {
+    {"designation", "Objekt", "Object", 130, false, "Objektbezeichnung.", "Object designation."},
+    {"variants", "Varianten", "Variants", 80, true, "Anzahl der Unsicherheitsvarianten.",
+     "Number of uncertainty variants."},
+    {"motion", "Bewegung min–max (\"/min)", "Motion min–max (\"/min)", 190, true,
+     "Minimale und maximale Bewegung in Bogensekunden pro Minute.",
+     "Minimum and maximum motion in arcseconds per minute."},
+    {"pa", "PA-Hülle", "PA envelope", 150, true, "Kleinstes Positionswinkelintervall; es kann über Nord verlaufen.",
+     "Smallest position-angle interval; it may wrap through north."},
+    {"width", "PA-Breite", "PA width", 90, true, "Breite des PA-Intervalls in Grad.",
+     "Width of the PA interval in degrees."},
+};
+
+// The site's columns, after the geocentric ones when a site was given.
+constexpr DescribedColumn SITE_COLUMNS[] = {
+    {"site_motion", "Standort min–max (\"/min)", "Site min–max (\"/min)", 190, true,
+     "Minimale und maximale Bewegung vom Standort aus (ERFA, Lichtlaufzeit) in Bogensekunden pro Minute.",
+     "Minimum and maximum motion seen from the site (ERFA, light time) in arcseconds per minute."},
+    {"site_band", "Standort 5–95 %", "Site 5–95 %", 170, true,
+     "5. und 95. Perzentil der Bewegung vom Standort aus in Bogensekunden pro Minute.",
+     "5th and 95th percentile of the motion seen from the site in arcseconds per minute."},
+    {"site_pa", "Standort PA", "Site PA", 130, true, "Kleinstes Positionswinkelintervall vom Standort aus.",
+     "Smallest position-angle interval seen from the site."},
+};
+
+QString printf_text(const char* format, double a, double b) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, format, a, b);
+    return QString::fromUtf8(buf);
+}
+
+// "568 Maunakea" or the three numbers.
+QString site_caption(const env::Site& site) {
+    if (site.code) return QString::fromStdString(*site.code + " " + site.name);
+    return QString::fromStdString(env::site_label(site));
+}
+
+}  // namespace
+
+QStringList envelope_cells(const env::EnvelopeRow& row) {
+    char width[64];
+    std::snprintf(width, sizeof width, "%.0f\xc2\xb0", static_cast<double>(row.pa_width));
+    return {QString::fromStdString(row.designation), QString::number(row.variants),
+            printf_text("%9.1f - %9.1f", row.rate_min, row.rate_max), QString::fromStdString(env::pa_text(row)),
+            QString::fromUtf8(width)};
+}
+
+QStringList envelope_site_cells(const env::SiteRow& row) {
+    env::EnvelopeRow arc;
+    arc.pa_start = row.pa_start;
+    arc.pa_end = row.pa_end;
+    return {printf_text("%9.1f - %9.1f", env::floor_tenth(row.rate_min), env::ceil_tenth(row.rate_max)),
+            printf_text("%9.1f - %9.1f", env::floor_tenth(row.rate_p05), env::ceil_tenth(row.rate_p95)),
+            QString::fromStdString(env::pa_text(arc))};
+}
+
+// ---- the picture ----
+
+MotionPictureView::MotionPictureView(bool english, QWidget* parent) : QWidget(parent), english_(english) {
+    setMinimumSize(220, 220);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+}
+
+void MotionPictureView::set_picture(const env::MotionPicture* picture) {
+    picture_ = picture;
+    update();
+}
+
+void MotionPictureView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double size = std::min(width(), height());
+    const QPointF centre(width() / 2.0, size / 2.0);
+    const double radius = size / 2 - 20;
+    p.setPen(QColor("#94a3b8"));
+    p.setBrush(QColor("#f8fafc"));
+    p.drawEllipse(centre, radius, radius);
+    p.setPen(QPen(QColor("#cbd5e1"), 1, Qt::DashLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(centre, radius / 2, radius / 2);
+    p.setPen(QColor("#334155"));
+    const QFontMetricsF fm(font());
+    const auto label = [&](const QString& text, QPointF at) {
+        p.drawText(at - QPointF(fm.horizontalAdvance(text) / 2, -fm.ascent() / 2 + 1), text);
+    };
+    // North up and east left, as on a sky image.
+    label("N", centre + QPointF(0, -radius - 10));
+    label(ui_text(Tx::east_letter, english_), centre + QPointF(-radius - 10, 0));
+    label("S", centre + QPointF(0, radius + 10));
+    label("W", centre + QPointF(radius + 10, 0));
+    if (!picture_) return;
+
+    const env::MotionPicture& pic = *picture_;
+    double top = pic.geo.rate_max;
+    if (pic.site) top = std::max(top, pic.site->rate_max);
+    const double scale = env::picture_scale(top);
+    const auto at = [&](double rate, double pa) {
+        const double r = std::min(1.05, rate / scale) * radius;
+        const double a = pa * M_PI / 180;
+        return centre + QPointF(-r * std::sin(a), -r * std::cos(a));
+    };
+    const auto band = [&](const env::MotionBand& b, const QColor& colour) {
+        double width = b.pa_end - b.pa_start;
+        if (width < 0) width += 360;
+        QPainterPath path;
+        const double inner = std::min(1.05, b.rate_min / scale) * radius;
+        const double outer = std::min(1.05, b.rate_max / scale) * radius;
+        // Qt counts arcs counter-clockwise from 3 o'clock; PA 0 is 12 o'clock and grows counter-clockwise.
+        const double start = 90 + b.pa_start;
+        path.arcMoveTo(QRectF(centre.x() - outer, centre.y() - outer, 2 * outer, 2 * outer), start);
+        path.arcTo(QRectF(centre.x() - outer, centre.y() - outer, 2 * outer, 2 * outer), start, width);
+        path.arcTo(QRectF(centre.x() - inner, centre.y() - inner, 2 * inner, 2 * inner), start + width, -width);
+        path.closeSubpath();
+        QColor fill = colour;
+        fill.setAlphaF(0.12);
+        p.setPen(QPen(colour, 1.2));
+        p.setBrush(fill);
+        p.drawPath(path);
+    };
+    const auto points = [&](const std::vector<float>& rates, const std::vector<float>& angles, const QColor& colour,
+                            double width) {
+        p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap));
+        QVector<QPointF> dots;
+        dots.reserve(static_cast<qsizetype>(rates.size()));
+        for (std::size_t i = 0; i < rates.size(); ++i) dots.push_back(at(rates[i], angles[i]));
+        p.drawPoints(dots.data(), static_cast<int>(dots.size()));
+    };
+    const QColor geo("#2563eb"), site("#d97706");
+    band(pic.geo, geo);
+    if (pic.site) band(*pic.site, site);
+    // The site's points under the smaller geocentric ones, as on the page.
+    if (pic.site) points(pic.site_rate, pic.site_pa, site, 2.5);
+    points(pic.geo_rate, pic.geo_pa, geo, 1.5);
+    p.setPen(QColor("#64748b"));
+    p.drawText(QRectF(0, size - fm.height() - 2, width() - 4, fm.height()), Qt::AlignRight,
+               QString::fromUtf8("%1: %2 ″/min").arg(QString::fromStdString(pic.designation),
+                                                     QString::number(scale, 'g', 6)));
+}
+
+// ---- column fitting ----
+
+EnvelopeFit::EnvelopeFit(QWidget* frame, QTreeWidget* tree) : QObject(frame), tree_(tree) {
+    pending_.setSingleShot(true);
+    pending_.setInterval(ENVELOPE_FIT_DELAY_MS);
+    connect(&pending_, &QTimer::timeout, this, &EnvelopeFit::apply_envelope_fit);
+    frame->installEventFilter(this);
+}
+
+void EnvelopeFit::refit_envelope() { pending_.start(); }  // a restart drops the pending fit
+
+void EnvelopeFit::apply_envelope_fit() {
+    pending_.stop();
+    ++fits_;
+    fit_columns_to_table(tree_, ENVELOPE_FIT_MINIMUM);
+}
+
+bool EnvelopeFit::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) refit_envelope();
+    return QObject::eventFilter(watched, event);
+}
+
+// ---- the tab ----
+
+EnvelopeTab::EnvelopeTab(const env::ReportResult& result, bool english, QWidget* parent) : QWidget(parent) {
+    std::vector<QStringList> rows;
+    rows.reserve(result.rows.size());
+    for (const env::EnvelopeRow& row : result.rows) rows.push_back(envelope_cells(row));
+    QString site_line;
+    if (result.site) {
+        // The site's rows stand in the same order as the geocentric ones.
+        for (std::size_t i = 0; i < rows.size() && i < result.site_rows.size(); ++i) {
+            rows[i] << envelope_site_cells(result.site_rows[i]);
+        }
+        site_line = ui_text(Tx::site_1_erfa_light_time, english).arg(site_caption(*result.site));
+    }
+    const auto& pictures = result.pictures;
+
+    QWidget* tab = this;
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(0);
+    layout->addWidget(new QLabel(ui_text(Tx::can_be_used_as_narrowed, english),
+                                 tab),
+                      0, Qt::AlignLeft);
+    if (!site_line.isEmpty()) {
+        auto* site_label = new QLabel(site_line, tab);
+        site_label->setTextFormat(Qt::PlainText);
+        site_label->setObjectName("envelope_site");
+        layout->addWidget(site_label, 0, Qt::AlignLeft);
+    }
+    layout->addSpacing(5);
+    auto* body = new QWidget(tab);
+    auto* body_layout = new QHBoxLayout(body);
+    body_layout->setContentsMargins(0, 0, 0, 0);
+    auto* frame = new QWidget(body);
+    auto* frame_layout = new QVBoxLayout(frame);
+    frame_layout->setContentsMargins(0, 0, 0, 0);
+    tree_ = new QTreeWidget(frame);
+    QTreeWidget* tree = tree_;
+    tree->setFont(fixed_font(9));
+    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    if (!site_line.isEmpty()) {
+        std::vector<DescribedColumn> columns(std::begin(ENVELOPE_COLUMNS), std::end(ENVELOPE_COLUMNS));
+        columns.insert(columns.end(), std::begin(SITE_COLUMNS), std::end(SITE_COLUMNS));
+        setup_described_table(tree, columns.data(), columns.size(), english);
+    } else {
+        setup_described_table(tree, ENVELOPE_COLUMNS, english);
+    }
+    QList<QTreeWidgetItem*> items;
+    for (const QStringList& cells : rows) items << make_row(tree, cells);
+    tree->addTopLevelItems(items);
+    frame_layout->addWidget(tree);
+    body_layout->addWidget(frame, 1);
+    // The picture of the selected row's object, found by its designation.
+    auto* view = new MotionPictureView(english, body);
+    view->setObjectName("envelope_picture");
+    body_layout->addWidget(view, 0);
+    connect(tree, &QTreeWidget::currentItemChanged, view, [view, pictures](QTreeWidgetItem* item) {
+        const env::MotionPicture* shown = nullptr;
+        if (item && pictures) {
+            const std::string key = item->text(0).toStdString();
+            for (const env::MotionPicture& pic : *pictures) {
+                if (pic.designation == key) shown = &pic;
+            }
+        }
+        view->set_picture(shown);
+    });
+    layout->addWidget(body, 1);
+    layout->addSpacing(5);
+    fit_ = new EnvelopeFit(frame, tree);
+    fit_->setObjectName("envelope_fit");
+
+    layout->addSpacing(3);
+    QPushButton* open = make_button(tab, ui_text(Tx::open_web_page, english), ui_text(Tx::opens_detailed_html_report, english));
+    connect(open, &QPushButton::clicked, this, [] {
+        desktop_services().open_url(file_url(env::default_out(desktop_services().program_dir())));
+    });
+    layout->addWidget(open, 0, Qt::AlignLeft);
+
+}
+
+void EnvelopeTab::settle() {
+    if (layout() != nullptr) layout()->activate();
+    fit_->apply_envelope_fit();
+    if (tree_->topLevelItemCount() > 0) tree_->setCurrentItem(tree_->topLevelItem(0));
+}
+
+}  // namespace larkspan::gui

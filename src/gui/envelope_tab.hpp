@@ -1,0 +1,84 @@
+#pragma once
+// The envelope's result tab: the table of every object's motion range and
+// position-angle arc, from the Earth's centre and from the site when one was
+// given, the picture of the selected object's motion, and the button to the
+// web page.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "orbit_envelope/envelope.hpp"
+#include "orbit_envelope/report.hpp"
+
+class QTreeWidget;
+
+namespace larkspan::gui {
+
+inline constexpr int ENVELOPE_FIT_DELAY_MS = 100;
+inline constexpr int ENVELOPE_FIT_MINIMUM = 220;
+
+// The five cells of one report row: designation, variants, motion range, PA
+// arc and PA width.
+QStringList envelope_cells(const orbit_envelope::EnvelopeRow& row);
+// The three cells the site adds: motion range, 5-95 % range and PA arc, the
+// unrounded values shown as the HTML page rounds them.
+QStringList envelope_site_cells(const orbit_envelope::SiteRow& row);
+
+// One object's motion as in the HTML page's picture: each variant a point
+// at its position angle and rate, north up and east left, geocentric in blue
+// and from the site in orange, with their bands and arcs.
+class MotionPictureView : public QWidget {
+    Q_OBJECT
+public:
+    explicit MotionPictureView(bool english, QWidget* parent = nullptr);
+    // Nothing is drawn but the rings while no picture is set.
+    void set_picture(const orbit_envelope::MotionPicture* picture);
+    const orbit_envelope::MotionPicture* picture() const { return picture_; }
+    QSize sizeHint() const override { return {260, 260}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool english_;
+    const orbit_envelope::MotionPicture* picture_ = nullptr;
+};
+
+// Fits the envelope table's columns once a burst of size changes is over.
+class EnvelopeFit : public QObject {
+    Q_OBJECT
+public:
+    EnvelopeFit(QWidget* frame, QTreeWidget* tree);
+    // Cancels a pending fit and schedules a new one.
+    void refit_envelope();
+    void apply_envelope_fit();
+    int fits() const { return fits_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QTreeWidget* tree_;
+    QTimer pending_;
+    int fits_ = 0;
+};
+
+class EnvelopeTab : public QWidget {
+    Q_OBJECT
+public:
+    // The tab from the rows the report files were written from.
+    EnvelopeTab(const orbit_envelope::ReportResult& result, bool english, QWidget* parent = nullptr);
+    // Once the tab is placed and shown: fits the columns to its width and
+    // selects the first object, whose picture then shows.
+    void settle();
+
+private:
+    QTreeWidget* tree_;
+    EnvelopeFit* fit_;
+};
+
+}  // namespace larkspan::gui

@@ -1,0 +1,110 @@
+#include "gui/orbit_tabs.hpp"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "catalogue/orbit_file.hpp"
+#include "gui/desktop.hpp"
+#include "gui/stored_orbits_table.hpp"
+#include "gui/texts.hpp"
+
+namespace larkspan::gui {
+namespace {
+
+// A list line that carries its key.
+void add_key_line(QListWidget* list, const QString& text, const std::string& key) {
+    auto* item = new QListWidgetItem(text, list);
+    item->setData(Qt::UserRole, QString::fromStdString(key));
+}
+
+// The keys of the selected lines in list order (the selection itself is kept
+// in click order); lines without a key, such as the "none" line, do not count.
+std::vector<std::string> selected_keys(const QListWidget* list) {
+    std::vector<std::string> keys;
+    for (int i = 0; i < list->count(); ++i) {
+        const QListWidgetItem* item = list->item(i);
+        const QVariant key = item->data(Qt::UserRole);
+        if (!item->isSelected() || !key.isValid()) continue;
+        std::string text = key.toString().toStdString();
+        if (std::find(keys.begin(), keys.end(), text) == keys.end()) keys.push_back(std::move(text));
+    }
+    return keys;
+}
+
+}  // namespace
+
+QString update_line(const std::string& key, bool is_new, bool english) {
+    const QString tag = ui_text(is_new ? Tx::tag_new : Tx::tag_updated, english);
+    return tag.leftJustified(9, ' ') + " " + QString::fromStdString(key);
+}
+
+OrbitTabs::OrbitTabs(bool english, QWidget* parent) : QTabWidget(parent), english_(english) {
+    update_list_ = list_tab(ui_text(Tx::tab_updates, english), ui_text(Tx::tab_wait, english));
+    stored_ = new StoredOrbitsTable(english, this);
+    addTab(stored_, ui_text(Tx::tab_stored, english));
+    stale_list_ = list_tab(ui_text(Tx::tab_stale, english), ui_text(Tx::tab_wait, english));
+}
+
+QListWidget* OrbitTabs::list_tab(const QString& title, const QString& hint) {
+    auto* tab = new QWidget(this);
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(0);
+    layout->addWidget(new QLabel(hint, tab), 0, Qt::AlignLeft);
+    layout->addSpacing(5);
+    auto* list = new QListWidget(tab);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setFont(fixed_font(10));
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    layout->addWidget(list, 1);
+    addTab(tab, title);
+    return list;
+}
+
+void OrbitTabs::show_comparison(const Comparison& cmp) {
+    update_list_->clear();
+    stale_list_->clear();
+    for (const auto& key : cmp.new_keys) add_key_line(update_list_, update_line(key, true, english_), key);
+    for (const auto& key : cmp.changed) add_key_line(update_list_, update_line(key, false, english_), key);
+    if (cmp.new_keys.empty() && cmp.changed.empty()) {
+        update_list_->addItem(ui_text(Tx::no_new_or_newer_orbits, english_));
+    }
+    for (const auto& key : cmp.stale) add_key_line(stale_list_, QString::fromStdString(key), key);
+    if (cmp.stale.empty()) stale_list_->addItem(ui_text(Tx::no_obsolete_orbits_are_available, english_));
+}
+
+void OrbitTabs::show_stored(const OrbitFile& file) {
+    QWidget* shown = currentWidget();
+    stored_->show_records(file, shown != nullptr && shown != stored_ ? shown->size() : QSize());
+}
+
+std::vector<std::string> OrbitTabs::selected_update_keys() const { return selected_keys(update_list_); }
+std::vector<std::string> OrbitTabs::selected_stale_keys() const { return selected_keys(stale_list_); }
+
+void OrbitTabs::select_all_updates() { update_list_->selectAll(); }
+
+void OrbitTabs::select_all_shown() {
+    switch (currentIndex()) {
+        case 0: update_list_->selectAll(); break;
+        case 1: stored_->table()->selectAll(); break;
+        case 2: stale_list_->selectAll(); break;
+        default: break;  // the envelope tab has nothing to select
+    }
+}
+
+void OrbitTabs::show_envelope_tab(QWidget* tab, const QString& title) {
+    if (envelope_tab_) {
+        removeTab(indexOf(envelope_tab_));
+        envelope_tab_->deleteLater();
+    }
+    envelope_tab_ = tab;
+    tab->setParent(this);
+    addTab(tab, title);
+    setCurrentWidget(tab);
+}
+
+}  // namespace larkspan::gui
