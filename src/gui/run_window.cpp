@@ -1,22 +1,12 @@
 #include "gui/run_window.hpp"
 
 #include <QApplication>
-#include <cstdlib>
 
 #include "gui/application.hpp"
+#include "platform/system.hpp"
 #include "text/error.hpp"
 
 namespace larkspan::gui {
-#if !defined(_WIN32) && !defined(__APPLE__)
-namespace {
-
-std::string_view env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
-}  // namespace
-#endif
 
 bool display_reachable(std::string_view qpa, std::string_view display, std::string_view wayland_display) {
     // The value may list fallbacks ("wayland;xcb") and carry options ("xcb:...").
@@ -28,13 +18,13 @@ bool display_reachable(std::string_view qpa, std::string_view display, std::stri
 }
 
 int run_window() {
-#if !defined(_WIN32) && !defined(__APPLE__)
-    if (!display_reachable(env("QT_QPA_PLATFORM"), env("DISPLAY"), env("WAYLAND_DISPLAY"))) {
+    const auto env = [](const char* name) { return platform::get_env(name).value_or(""); };
+    if (platform::windows_need_display_server() &&
+        !display_reachable(env("QT_QPA_PLATFORM"), env("DISPLAY"), env("WAYLAND_DISPLAY"))) {
         throw Error("Keine Anzeige, auf der sich das Fenster öffnen ließe (DISPLAY und WAYLAND_DISPLAY sind nicht "
                     "gesetzt). Ohne Fenster laufen --download, --status, --list und die übrigen Optionen, die -h "
                     "nennt.");
     }
-#endif
     static int argc = 1;
     static char name[] = "larkspan";
     static char* argv[] = {name, nullptr};

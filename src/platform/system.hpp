@@ -29,6 +29,11 @@ void advise_large_buffer(void* data, std::size_t size);
 // window program started from Explorer or a shortcut has none.
 bool has_standard_error();
 
+// Whether a window needs a display server named by the environment
+// (DISPLAY, WAYLAND_DISPLAY), as on Linux and other X11 or Wayland systems;
+// Windows and macOS always have their own.
+bool windows_need_display_server();
+
 // Shows an error that no console would show, in a message box; nothing on
 // systems without one.
 void show_error_box(const std::string& title, const std::string& text);

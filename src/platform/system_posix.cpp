@@ -37,6 +37,14 @@ bool has_standard_error() { return fcntl(2, F_GETFD) != -1; }
 
 void show_error_box(const std::string&, const std::string&) {}
 
+bool windows_need_display_server() {
+#ifdef __APPLE__
+    return false;
+#else
+    return true;
+#endif
+}
+
 void advise_large_buffer(void* data, std::size_t size) {
 #ifdef MADV_HUGEPAGE
     constexpr std::uintptr_t HUGE_PAGE = 2u << 20;

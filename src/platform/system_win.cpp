@@ -54,6 +54,8 @@ bool has_standard_error() {
     return err != nullptr && err != INVALID_HANDLE_VALUE;
 }
 
+bool windows_need_display_server() { return false; }
+
 void show_error_box(const std::string& title, const std::string& text) {
     MessageBoxW(nullptr, win::widen(text).c_str(), win::widen(title).c_str(), MB_OK | MB_ICONERROR);
 }

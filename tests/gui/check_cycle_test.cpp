@@ -222,6 +222,38 @@ TEST_F(CheckCycle, PostsAfterTheWindowIsGoneAreDropped) {
     SUCCEED();
 }
 
+// A check started while an earlier one still downloads overtakes it: the
+// earlier one's progress and result, arriving last, change nothing.
+TEST_F(CheckCycle, AnOvertakenCheckChangesNothingWhenItsAnswerArrivesLast) {
+    std::promise<void> release;
+    std::shared_future<void> go = release.get_future().share();
+    auto requests = std::make_shared<std::atomic<int>>(0);
+    server.get("/CUSTOM.ORB", [go, requests](const httplib::Request&, httplib::Response& res) {
+        const bool first = ++*requests == 1;
+        if (first) go.wait_for(std::chrono::seconds(20));
+        res.set_content(orbit_text({record(first ? "K24A01B" : "K24A02C")}), "text/plain");
+        res.set_header("Last-Modified", larkspan::test::http_date(now_seconds()));
+    });
+    server.start();
+    const auto w = window("en", "");
+    w->refresh();
+    ASSERT_TRUE(test::spin_until([&] { return requests->load() == 1; }));
+    w->refresh();
+    ASSERT_TRUE(test::spin_until([&] { return w->last_check() != nullptr && w->progress().value() == 100; }));
+    const QStringList shown = lines(w->tabs().update_list());
+    const QString status = w->status();
+    const QString progress = w->progress().text();
+    ASSERT_EQ(shown, QStringList{update_line("K24A02C", true, true)});
+
+    release.set_value();
+    test::spin(500);  // the first worker downloads, compares and posts
+    EXPECT_EQ(requests->load(), 2);
+    EXPECT_EQ(lines(w->tabs().update_list()), shown);
+    EXPECT_EQ(w->status(), status);
+    EXPECT_EQ(w->progress().text(), progress);
+    EXPECT_EQ(w->last_check()->current().records.at(0).key, "K24A02C");
+}
+
 // A language change builds every text anew; the last check stays.
 struct Rebuild : CheckCycle {};
 
