@@ -289,8 +289,11 @@ TEST_F(UpdateRunTest, StillDescribesOnlyTheUntouchedFileOfAGuardedCheck) {
         bool describes;
     } cases[] = {
         {"untouched", true, true, [] {}, "", true},
+        // Without a stamp the run vouches for nothing, not even for a file that stayed away.
         {"unguarded check", true, false, [] {}, "", false},
-        {"another path", true, true, [&] { fs::copy_file(orb, dir / "copy.ORB", fs::copy_options::overwrite_existing); },
+        {"unguarded check, no file", false, false, [] {}, "", false},
+        {"another path with the same bytes", true, true,
+         [&] { fs::copy_file(orb, dir / "copy.ORB", fs::copy_options::overwrite_existing); },
          platform::path_to_utf8(dir / "copy.ORB"), false},
         {"record appended", true, true, [&] { write_file(orb, LOCAL + rec("Y8yyyyy") + "\r\n"); }, "", false},
         {"same size and time", true, true,
