@@ -3,33 +3,24 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QEvent>
-#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStyleFactory>
-#include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QVBoxLayout>
-#include <tuple>
 
 #include "app/constants.hpp"
 #include "gui/control_buttons.hpp"
 #include "gui/desktop.hpp"
 #include "gui/dialogs.hpp"
 #include "gui/gui_post.hpp"
-#include "gui/main_menus.hpp"
 #include "gui/orbit_tabs.hpp"
 #include "gui/progress_area.hpp"
 #include "gui/texts.hpp"
@@ -49,7 +40,6 @@ QFont ui_font(int points, bool bold) {
     return font;
 }
 
-
 // A label that breaks its lines at `pixels`, as a wrap length does.
 void set_wrap_length(QLabel* label, int pixels) {
     label->setWordWrap(true);
@@ -66,7 +56,6 @@ Application::Application(ApplicationSetup setup)
           *this, setup_.dialogs != nullptr ? *setup_.dialogs : system_dialogs(),
           setup_.settings_path.empty() ? settings_path() : setup_.settings_path)),
       post_(std::make_shared<GuiPost>(this)) {
-
     // A found orbit file is stored at once, also when it is unchanged; a
     // failing save ends the construction and the entry reports it.
     const std::optional<std::string> found = tycho_.find_custom_orb(settings());
