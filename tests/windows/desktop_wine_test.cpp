@@ -151,7 +151,7 @@ TEST(FindOrbitFile, TheWindowReadsThePathFromTychosDialog) {
     EXPECT_EQ(f.dialogs.shown.front().second.toStdString(),
               "Tycho verwendet bereits diese Orbitdatei:\n" + orbit.string() +
                   "\n\nSoll die App diese vorhandene Datei einlesen?");
-    EXPECT_EQ(window.settings["custom_orb"], orbit.string());
+    EXPECT_EQ(window.settings()["custom_orb"], orbit.string());
 
     for (auto w : tycho::windows_with_title("Tycho v")) PostMessageW(reinterpret_cast<HWND>(w), WM_CLOSE, 0, 0);
     EXPECT_TRUE(wait_for([] { return tycho::windows_with_title("Tycho v").empty(); }));
