@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "gui/desktop.hpp"
 #include "gui/tables.hpp"
@@ -121,7 +122,7 @@ void MotionPictureView::paintEvent(QPaintEvent*) {
     const double scale = env::picture_scale(top);
     const auto at = [&](double rate, double pa) {
         const double r = std::min(1.05, rate / scale) * radius;
-        const double a = pa * M_PI / 180;
+        const double a = pa * std::numbers::pi / 180;
         return centre + QPointF(-r * std::sin(a), -r * std::cos(a));
     };
     const auto band = [&](const env::MotionBand& b, const QColor& colour) {

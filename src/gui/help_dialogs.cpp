@@ -1,17 +1,15 @@
-// Help, About and the update check.
+// The user guide window, and reading and answering the update check.
 #include "gui/help_dialogs.hpp"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <filesystem>
-#include <thread>
 
 #include "app/constants.hpp"
 #include "gui/desktop.hpp"
 #include "gui/dialogs.hpp"
 #include "gui/texts.hpp"
-#include "gui/gui_post.hpp"
 #include "gui/update_link.hpp"
 #include "gui/user_guide.hpp"
 #include "platform/files.hpp"

@@ -1,6 +1,6 @@
 #pragma once
-// The Help menu: the user guide window, the update check, the product page
-// and the About box.
+// What the Help menu shows: the user guide window, the update check's
+// reading and answer, and where the product page is.
 #include <QUrl>
 #include <QWidget>
 #include <string>
