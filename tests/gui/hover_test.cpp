@@ -62,7 +62,9 @@ TEST(HoverHelp, ReenteringKeepsOnePopupAndTheFirstTimerShowsIt) {
     QPushButton button("Go");
     button.show();
     pointer.under = &button;
-    constexpr int LONG = 300;
+    // Long, so late timers on a loaded machine (under Wine three tests run
+    // at once on two cores) stay well inside both margins of half of it.
+    constexpr int LONG = 2000;
     HoverHelp help(&button, "x", LONG);
     test::send_enter(&button);
     spin(LONG / 2);
@@ -171,7 +173,7 @@ TEST_F(HoverTable, APressAnywhereOverTheTableHidesBothPopups) {
 }
 
 TEST_F(HoverTable, TheTimerShowsTheTargetOfTheMoment) {
-    constexpr int LONG = 300;
+    constexpr int LONG = 2000;  // long for a loaded machine, as above
     delete hover;
     hover = new TreeHover(&tree, {}, LONG);
     move_in_rows(row_point(0));
