@@ -120,17 +120,26 @@ TEST(AtomicWrite, ClearsOwnLeftoversOlderThanTenMinutes) {
                                            "CUSTOM.ORB.a1B2c3"}));
 }
 
-
 // Each system call of the replacement failing in turn: the target keeps its
 // bytes, no temporary file is left, and the error names the file and the
 // system's reason. Run as root too: nothing here relies on permissions.
 #ifndef _WIN32
+using SystemError = int;
+std::string shown_path(const fs::path& path) { return path.string(); }
+std::string system_reason(SystemError error) { return std::strerror(error); }
+#else
+using SystemError = DWORD;
+std::string shown_path(const fs::path& path) { return platform::win::narrow(path.wstring()); }
+std::string system_reason(SystemError error) { return platform::win::error_text(error); }
+#endif
+
 struct FailingStep {
     const char* name;
-    int error;
+    SystemError error;
     void (*break_it)(platform::FileCalls&);
 };
 
+#ifndef _WIN32
 const FailingStep FAILING_STEPS[] = {
     {"mkstemp", EACCES, [](platform::FileCalls& c) { c.mkstemp = [](char*) { return errno = EACCES, -1; }; }},
     {"write", ENOSPC,
@@ -144,6 +153,38 @@ const FailingStep FAILING_STEPS[] = {
     {"rename", EXDEV,
      [](platform::FileCalls& c) { c.rename = [](const char*, const char*) { return errno = EXDEV, -1; }; }},
 };
+#else
+const FailingStep FAILING_STEPS[] = {
+    {"CreateFileW", ERROR_ACCESS_DENIED,
+     [](platform::FileCalls& c) {
+         c.create_file = [](LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE) -> HANDLE {
+             SetLastError(ERROR_ACCESS_DENIED);
+             return INVALID_HANDLE_VALUE;
+         };
+     }},
+    {"WriteFile", ERROR_DISK_FULL,
+     [](platform::FileCalls& c) {
+         c.write_file = [](HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED) -> BOOL {
+             SetLastError(ERROR_DISK_FULL);
+             return FALSE;
+         };
+     }},
+    {"FlushFileBuffers", ERROR_WRITE_FAULT,
+     [](platform::FileCalls& c) {
+         c.flush_file_buffers = [](HANDLE) -> BOOL {
+             SetLastError(ERROR_WRITE_FAULT);
+             return FALSE;
+         };
+     }},
+    {"MoveFileExW", ERROR_NOT_SAME_DEVICE,
+     [](platform::FileCalls& c) {
+         c.move_file_ex = [](LPCWSTR, LPCWSTR, DWORD) -> BOOL {
+             SetLastError(ERROR_NOT_SAME_DEVICE);
+             return FALSE;
+         };
+     }},
+};
+#endif
 
 TEST(AtomicFileSystemCalls, EachFailingStepLeavesTargetAndNoTemporaryFile) {
     for (const auto& step : FAILING_STEPS) {
@@ -159,8 +200,8 @@ TEST(AtomicFileSystemCalls, EachFailingStepLeavesTargetAndNoTemporaryFile) {
                 platform::atomic_write(target, "lost\n");
                 ADD_FAILURE() << "no error";
             } catch (const Error& e) {
-                EXPECT_EQ(std::string(e.what()), "Datei " + target.string() + " konnte nicht geschrieben werden: " +
-                                                     std::strerror(step.error));
+                EXPECT_EQ(std::string(e.what()), "Datei " + shown_path(target) + " konnte nicht geschrieben werden: " +
+                                                     system_reason(step.error));
             }
         }
         EXPECT_EQ(read_file(target), "keep\n");
@@ -168,6 +209,7 @@ TEST(AtomicFileSystemCalls, EachFailingStepLeavesTargetAndNoTemporaryFile) {
     }
 }
 
+#ifndef _WIN32
 TEST(AtomicFileSystemCalls, ShortAndInterruptedWritesStillWriteEverything) {
     // One byte per call, and every other call interrupted by a signal.
     platform::FileCalls trickling = platform::file_calls();
@@ -207,67 +249,6 @@ TEST(AtomicFileSystemCalls, OverrideEndsWithItsScopeInnermostFirst) {
     TempDir dir;
     platform::atomic_write(dir / "after.txt", "ok\n");
     EXPECT_EQ(read_file(dir / "after.txt"), "ok\n");
-}
-#else
-struct FailingStep {
-    const char* name;
-    DWORD error;
-    void (*break_it)(platform::FileCalls&);
-};
-
-const FailingStep FAILING_STEPS[] = {
-    {"CreateFileW", ERROR_ACCESS_DENIED,
-     [](platform::FileCalls& c) {
-         c.create_file = [](LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE) -> HANDLE {
-             SetLastError(ERROR_ACCESS_DENIED);
-             return INVALID_HANDLE_VALUE;
-         };
-     }},
-    {"WriteFile", ERROR_DISK_FULL,
-     [](platform::FileCalls& c) {
-         c.write_file = [](HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED) -> BOOL {
-             SetLastError(ERROR_DISK_FULL);
-             return FALSE;
-         };
-     }},
-    {"FlushFileBuffers", ERROR_WRITE_FAULT,
-     [](platform::FileCalls& c) {
-         c.flush_file_buffers = [](HANDLE) -> BOOL {
-             SetLastError(ERROR_WRITE_FAULT);
-             return FALSE;
-         };
-     }},
-    {"MoveFileExW", ERROR_NOT_SAME_DEVICE,
-     [](platform::FileCalls& c) {
-         c.move_file_ex = [](LPCWSTR, LPCWSTR, DWORD) -> BOOL {
-             SetLastError(ERROR_NOT_SAME_DEVICE);
-             return FALSE;
-         };
-     }},
-};
-
-TEST(AtomicFileSystemCalls, EachFailingStepLeavesTargetAndNoTemporaryFile) {
-    for (const auto& step : FAILING_STEPS) {
-        SCOPED_TRACE(step.name);
-        TempDir dir;
-        const fs::path target = dir / "CUSTOM.ORB";
-        write_file(target, "keep\n");
-        platform::FileCalls broken = platform::file_calls();
-        step.break_it(broken);
-        {
-            const platform::FileCallsOverride failing(broken);
-            try {
-                platform::atomic_write(target, "lost\n");
-                ADD_FAILURE() << "no error";
-            } catch (const Error& e) {
-                EXPECT_EQ(std::string(e.what()), "Datei " + platform::win::narrow(target.wstring()) +
-                                                     " konnte nicht geschrieben werden: " +
-                                                     platform::win::error_text(step.error));
-            }
-        }
-        EXPECT_EQ(read_file(target), "keep\n");
-        EXPECT_EQ(files_in(dir.path()), 1u);
-    }
 }
 #endif
 
