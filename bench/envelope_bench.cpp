@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     const std::size_t file_size = bytes.size();
 
     const double when_jd = env::iso_to_jd(when);
-    std::size_t line_count = 0, sample_count = 0;
+    std::size_t line_count = 0, sample_count = 0, parabolic_count = 0;
     std::vector<env::EnvelopeRow> rows;
     std::optional<env::SiteReport> seen;
     // The site's rows and pictures belong to the rows step.
@@ -107,7 +107,9 @@ int main(int argc, char** argv) {
         timed("parse+propagate", [&] {
             std::string text = env::decode_text(std::move(bytes));
             motions.reserve(env::sample_capacity_hint(text));
-            line_count = env::for_each_sample(text, [&](env::SampleOrbit&& s) { motions.add(s); });
+            const auto tally = env::for_each_sample_tallied(text, [&](env::SampleOrbit&& s) { motions.add(s); });
+            line_count = tally.lines;
+            parabolic_count = tally.parabolic;
         });
         sample_count = motions.size();
         timed("rows", [&] {
@@ -121,7 +123,7 @@ int main(int argc, char** argv) {
         const auto html = folder / "bewegung_pa_huelle.html";
         const std::string source = "https://bench.invalid/orbits.all";
         larkspan::platform::atomic_write(html, env::report_html(rows, when_jd, cadence, source, sample_count,
-                                                      line_count, with_site));
+                                                      line_count, parabolic_count, with_site));
         const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
         larkspan::platform::atomic_write(env::json_path_beside(html),
                                env::report_json(rows, when_jd, cadence, source, sample_count, now, with_site));

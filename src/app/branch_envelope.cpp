@@ -1,13 +1,33 @@
 #include <filesystem>
 #include <ostream>
+#include <vector>
 
 #include "app/branches.hpp"
 #include "app/constants.hpp"
+#include "app/settings.hpp"
 #include "orbit_envelope/report.hpp"
+#include "orbit_envelope/report_checks.hpp"
 #include "platform/system.hpp"
 
 namespace larkspan {
 namespace fs = std::filesystem;
+namespace {
+
+// The user's files a report path must never name: the orbit file (given or
+// from the settings) and the settings themselves. The settings are read for
+// this alone; a file that cannot be read protects nothing but itself.
+std::vector<orbit_envelope::KeptFile> files_to_keep(const Options& o) {
+    std::vector<orbit_envelope::KeptFile> keep{{settings_path(), "die Einstellungsdatei"}};
+    if (o.custom_orb) keep.push_back({platform::path_from_utf8(*o.custom_orb), "die Orbitdatei"});
+    try {
+        const std::string stored = setting_text(load_settings(), "custom_orb");
+        if (!stored.empty()) keep.push_back({platform::path_from_utf8(stored), "die Orbitdatei"});
+    } catch (const std::exception&) {
+    }
+    return keep;
+}
+
+}  // namespace
 
 int envelope_branch(const Options& o, std::ostream& out) {
     namespace env = orbit_envelope;
@@ -15,6 +35,8 @@ int envelope_branch(const Options& o, std::ostream& out) {
     const fs::path json = o.envelope_json_out ? platform::path_from_utf8(*o.envelope_json_out) : env::json_path_beside(html);
     env::ReportOptions options;
     // Checked before anything is downloaded.
+    env::check_cadence(o.envelope_cadence);
+    env::check_report_paths(html, json, files_to_keep(o));
     if (o.envelope_site) options.site = env::parse_site(*o.envelope_site, resource_dir() / env::OBSERVATORY_LIST_NAME);
     // The variant source is always the orbit service's, never --source-url.
     const auto result =

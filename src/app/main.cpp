@@ -8,6 +8,7 @@
 #include "platform/system.hpp"
 
 int main(int argc, char** argv) {
+    larkspan::platform::restrict_library_search();
     const std::vector<std::string> args = larkspan::platform::program_arguments(argc, argv);
     if (larkspan::platform::has_standard_error()) return larkspan::run_main(args, std::cout, std::cerr);
     // Started without a console (the window program from Explorer): what

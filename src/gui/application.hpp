@@ -90,8 +90,8 @@ public:
     void schedule();
     void unschedule();
     void envelope_dialog();
-    void start_envelope(const std::string& when_text, double cadence,
-                        const std::optional<orbit_envelope::Site>& site = std::nullopt);
+    // `site_text` as the dialog checked it, looked up by the worker.
+    void start_envelope(const std::string& when_text, double cadence, const std::string& site_text = {});
     void show_help();
     void check_updates();
     void open_website();

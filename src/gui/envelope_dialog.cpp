@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <cmath>
 
 #include "app/constants.hpp"
 #include "gui/desktop.hpp"
@@ -13,6 +14,7 @@
 #include "gui/hover.hpp"
 #include "gui/texts.hpp"
 #include "gui/window_context.hpp"
+#include "orbit_envelope/report_checks.hpp"
 
 namespace larkspan::gui {
 namespace {
@@ -89,17 +91,21 @@ void EnvelopeDialog::generate() {
         context_.dialogs().error(this, context_.text(Tx::cadence_must_be_positive));
         return;
     }
+    if (!std::isfinite(cadence) || cadence < env::MIN_CADENCE_SECONDS || cadence > env::MAX_CADENCE_SECONDS) {
+        context_.dialogs().error(this, context_.text(Tx::cadence_between_1_and_86400));
+        return;
+    }
     // Two runs would write the same report files; the second waits for the user.
     if (runner_.running()) {
         context_.dialogs().error(this, context_.text(Tx::envelope_calculation_is_already_running));
         return;
     }
-    // The site is checked here, so a typing slip keeps the dialog open.
+    // The site is checked here, so a typing slip keeps the dialog open; a
+    // code is looked up in the list by the run, off this thread.
     const std::string site_text = site_entry->text().trimmed().toStdString();
-    std::optional<env::Site> site;
     if (!site_text.empty()) {
         try {
-            site = env::parse_site(site_text, resource_dir() / env::OBSERVATORY_LIST_NAME);
+            env::check_site_text(site_text);
         } catch (const std::exception& e) {
             context_.dialogs().error(this, QString::fromUtf8(e.what()));
             return;
@@ -111,7 +117,7 @@ void EnvelopeDialog::generate() {
     }
     const QString when = time_entry->text().trimmed();
     close();
-    runner_.start(when.toStdString(), cadence, site);
+    runner_.start(when.toStdString(), cadence, site_text);
 }
 
 }  // namespace larkspan::gui

@@ -18,8 +18,8 @@ class WindowContext;
 // The window's side of a run: whether one is going, and starting one.
 struct EnvelopeRunner {
     std::function<bool()> running;
-    std::function<void(const std::string& when_text, double cadence,
-                       const std::optional<orbit_envelope::Site>& site)> start;
+    // `site_text` is empty for none; checked but not yet looked up.
+    std::function<void(const std::string& when_text, double cadence, const std::string& site_text)> start;
 };
 
 class EnvelopeDialog : public QWidget {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/constants.hpp"
 #include "gui/application.hpp"
 #include "gui/desktop.hpp"
 #include "gui/dialogs.hpp"
@@ -28,7 +29,8 @@ struct EnvelopeInput {
     std::filesystem::path html;
     std::filesystem::path json;
     bool english = false;
-    std::optional<env::Site> site;
+    std::string site_text;  // empty: none
+    std::filesystem::path observatory_list;
 };
 
 // `envelope_worker`: touches no widget; everything reaches the window through `post`.
@@ -36,7 +38,8 @@ void envelope_worker(const EnvelopeInput& input, const std::shared_ptr<GuiPost>&
     const auto started = std::chrono::steady_clock::now();
     try {
         env::ReportOptions options;
-        options.site = input.site;
+        // The list is read here, never on the window's thread.
+        if (!input.site_text.empty()) options.site = env::parse_site(input.site_text, input.observatory_list);
         options.want_pictures = true;
         const env::ReportResult result = env::generate_report(
             input.when_text, input.cadence, input.source_url, input.html, input.json,
@@ -62,20 +65,20 @@ void envelope_worker(const EnvelopeInput& input, const std::shared_ptr<GuiPost>&
 
 void Application::envelope_dialog() {
     EnvelopeRunner runner{[this] { return envelope_running_; },
-                          [this](const std::string& when_text, double cadence, const std::optional<env::Site>& site) {
-                              start_envelope(when_text, cadence, site);
+                          [this](const std::string& when_text, double cadence, const std::string& site_text) {
+                              start_envelope(when_text, cadence, site_text);
                           }};
     (new EnvelopeDialog(*context_, std::move(runner)))->show();
 }
 
-void Application::start_envelope(const std::string& when_text, double cadence,
-                                  const std::optional<env::Site>& site) {
+void Application::start_envelope(const std::string& when_text, double cadence, const std::string& site_text) {
     set_status(text(Tx::calculating_motion_and_pa_envelope));
     progress_->start();
     set_progress(2, text(Tx::preparing_envelope_calculation));
     const std::filesystem::path program = desktop_services().program_dir();
     EnvelopeInput input{when_text,         cadence,   env::default_url(), env::default_out(program),
-                        env::default_json(program), english(), site};
+                        env::default_json(program), english(), site_text,
+                        resource_dir() / env::OBSERVATORY_LIST_NAME};
     envelope_running_ = true;
     // Detached like the check: closing the window does not wait for the run.
     std::thread([input = std::move(input), post = post_, window = this] { envelope_worker(input, post, window); })

@@ -72,6 +72,8 @@ QStringList envelope_cells(const env::EnvelopeRow& row) {
 }
 
 QStringList envelope_site_cells(const env::SiteRow& row) {
+    // No variant moves by a finite amount from the site: the page says why.
+    if (row.variants == 0) return {"–", "–", "–"};
     env::EnvelopeRow arc;
     arc.pa_start = row.pa_start;
     arc.pa_end = row.pa_end;

@@ -244,6 +244,9 @@ constexpr Entry TEXTS[] = {
     {Tx::cadence_must_be_positive,
      "Der Differenzschritt muss positiv sein.",
      "The cadence must be positive."},
+    {Tx::cadence_between_1_and_86400,
+     "Der Differenzschritt muss zwischen 1 und 86400 Sekunden liegen.",
+     "The cadence must be between 1 and 86,400 seconds."},
     {Tx::envelope_calculation_is_already_running,
      "Es läuft bereits eine Hüllenberechnung. Bitte warten, bis sie beendet ist, und "
      "dann erneut starten.",

@@ -81,6 +81,7 @@ enum class Tx {
     cancel,
     closes_dialog_without_starting_calculation,
     cadence_must_be_positive,
+    cadence_between_1_and_86400,
     envelope_calculation_is_already_running,
     calculating_motion_and_pa_envelope,
     preparing_envelope_calculation,

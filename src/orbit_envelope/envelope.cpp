@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numbers>
 
 #include "orbit_envelope/propagation.hpp"
@@ -119,6 +120,11 @@ SiteRow site_row(std::string designation, std::vector<double> rates, std::vector
     row.pa_end = arc.end;
     row.pa_width = reduce(arc.end - arc.start, 360.0);
     return row;
+}
+
+SiteRow site_row_without_motion(std::string designation) {
+    constexpr double NONE = std::numeric_limits<double>::quiet_NaN();
+    return SiteRow{std::move(designation), 0, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE};
 }
 
 Arc circular_envelope(std::vector<double> angles_deg) {
@@ -271,8 +277,7 @@ std::vector<SiteRow> MotionCollector::site_rows() const {
     for (const auto k : g.order) {
         finite_pairs(site_rate_, site_angle_, g.members.data() + g.start[k], g.members.data() + g.start[k + 1],
                      rates, angles);
-        if (rates.empty()) throw Error(no_motion_message(names_[k]));
-        rows.push_back(site_row(names_[k], rates, angles));
+        rows.push_back(rates.empty() ? site_row_without_motion(names_[k]) : site_row(names_[k], rates, angles));
     }
     return rows;
 }
@@ -295,7 +300,7 @@ std::vector<MotionPicture> MotionCollector::pictures(const std::vector<EnvelopeR
         pic.designation = names_[k];
         const EnvelopeRow& r = rows[i];
         pic.geo = {r.rate_min, r.rate_max, r.pa_start, r.pa_end};
-        const bool with_site = site0_ && i < site_rows.size();
+        const bool with_site = site0_ && i < site_rows.size() && site_rows[i].variants > 0;
         if (with_site) {
             const SiteRow& t = site_rows[i];
             pic.site = MotionBand{t.rate_min, t.rate_max, t.pa_start, t.pa_end};

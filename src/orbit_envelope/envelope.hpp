@@ -51,6 +51,12 @@ struct SiteRow {
 
 // Given finite rates and angles of one object's variants (not empty).
 SiteRow site_row(std::string designation, std::vector<double> rates, std::vector<double> angles);
+// The row of an object none of whose variants moves by a finite amount as
+// seen from the site: no variant counted, every value not a number.
+SiteRow site_row_without_motion(std::string designation);
+// Why such a row has no values, as the page says it.
+inline constexpr const char* NO_SITE_MOTION_NOTE =
+    "ohne Werte: keine Variante ergibt von diesem Standort eine endliche Bewegung";
 
 // Given ascending values (not empty) and p in [0, 1], the value at position
 // (n - 1) p counted from 0, linear between its two neighbours.
@@ -129,10 +135,12 @@ public:
     void reserve(std::size_t samples);
     void add(const SampleOrbit& sample);
     std::size_t size() const { return rate_.size(); }
+    std::size_t objects() const { return names_.size(); }
     // Throws Error when an object has no finite rate and angle.
     std::vector<EnvelopeRow> rows() const;
-    // The site's rows in the same order; empty without a site. Throws Error
-    // when an object has no finite rate and angle from the site.
+    // The site's rows in the same order; empty without a site. An object
+    // without a finite rate and angle from the site gets the row of
+    // site_row_without_motion, so one such object does not end the run.
     std::vector<SiteRow> site_rows() const;
     // One picture per row, in row order; `rows` and `site_rows` are what the
     // two functions above returned.

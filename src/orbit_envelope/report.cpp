@@ -6,6 +6,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "orbit_envelope/report_checks.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/system.hpp"
 #include "source/utc_time.hpp"
@@ -104,14 +105,18 @@ std::string shortest(double value) {
 std::string site_heading(const Site& site) {
     if (site.code) {
         return "Standort " + html_escape(*site.code) + " " + html_escape(site.name) + " (Länge " +
-               shortest(site.longitude_deg) + "° Ost, ρ cos φ′ " + shortest(site.rho_cos_phi) + ", ρ sin φ′ " +
-               shortest(site.rho_sin_phi) + ")";
+               coordinate_text(site.longitude_deg) + "° Ost, ρ cos φ′ " + coordinate_text(site.rho_cos_phi) +
+               ", ρ sin φ′ " + coordinate_text(site.rho_sin_phi) + ")";
     }
-    return "Standort " + shortest(site.longitude_deg) + "° Ost, " + shortest(site.latitude_deg) +
-           "° geodätische Breite, " + shortest(site.altitude_m) + " m Höhe (WGS84)";
+    return "Standort " + coordinate_text(site.longitude_deg) + "° Ost, " + coordinate_text(site.latitude_deg) +
+           "° geodätische Breite, " + coordinate_text(site.altitude_m) + " m Höhe (WGS84)";
 }
 
 std::string site_row_html(const SiteRow& r) {
+    if (r.variants == 0) {
+        return "<tr><td>" + html_escape(r.designation) + "</td><td>0</td><td colspan=\"5\">" + NO_SITE_MOTION_NOTE +
+               "</td></tr>";
+    }
     EnvelopeRow arc;
     arc.pa_start = r.pa_start;
     arc.pa_end = r.pa_end;
@@ -121,6 +126,12 @@ std::string site_row_html(const SiteRow& r) {
            fixed(floor_tenth(r.rate_p05), 1) + " – " + fixed(ceil_tenth(r.rate_p95), 1) + "</td><td>" +
            fixed(round_tenth(r.rate_median), 1) + "</td><td>" + pa_text(arc) + "</td><td>" +
            std::to_string(std::max(0LL, width)) + "°</td></tr>";
+}
+
+// Said inside the pictures' box, after the last picture drawn.
+std::string pictures_left_out(std::size_t drawn, std::size_t objects) {
+    return "<p>Bilder nur für die ersten " + with_thousands(static_cast<long long>(drawn)) + " von " +
+           with_thousands(static_cast<long long>(objects)) + " Objekten; die Tabellen oben nennen alle.</p>\n";
 }
 
 void append_site(std::string& page, const SiteReport& site) {
@@ -134,10 +145,13 @@ void append_site(std::string& page, const SiteReport& site) {
     page += '\n';
     page += TABLE_END;
     page += PICTURES_HEAD;
-    for (const MotionPicture& picture : site.pictures) {
+    const std::size_t drawn = std::min(site.pictures.size(), MAX_PAGE_PICTURES);
+    for (std::size_t i = 0; i < drawn; ++i) {
+        const MotionPicture& picture = site.pictures[i];
         page += "<figure>" + motion_svg(picture) + "<figcaption>" + html_escape(picture.designation) +
                 "</figcaption></figure>\n";
     }
+    if (drawn < site.pictures.size()) page += pictures_left_out(drawn, site.pictures.size());
     page += "    </div>\n";
 }
 
@@ -295,7 +309,7 @@ fs::path json_path_beside(const fs::path& out_path) {
 
 std::string report_html(const std::vector<EnvelopeRow>& rows, double when_jd, double cadence_seconds,
                         const std::string& source_url, std::size_t sample_count, std::size_t line_count,
-                        const SiteReport* site) {
+                        std::size_t parabolic_count, const SiteReport* site) {
     const auto used = static_cast<long long>(sample_count);
     const auto lines = static_cast<long long>(line_count);
     const std::string source = html_escape(source_url);
@@ -310,7 +324,7 @@ std::string report_html(const std::vector<EnvelopeRow>& rows, double when_jd, do
             " &nbsp; <strong>Objekte:</strong> " + with_thousands(static_cast<long long>(rows.size())) + "<br>\n";
     page += "      Quelle: <a href=\"" + source + "\">" + source + "</a></section>\n";
     page += SCOPE_BEFORE_SKIPPED;
-    page += with_thousands(lines - used);
+    page += with_thousands(static_cast<long long>(parabolic_count));
     page += SCOPE_AFTER_SKIPPED;
     page += LEGEND_AND_TABLE_HEAD;
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -372,18 +386,22 @@ std::string report_json(const std::vector<EnvelopeRow>& rows, double when_jd, do
             where["altitude_m"] = s.altitude_m;
         }
         text::Json seen = text::Json::array();
+        // An object without values from the site has null in their place.
+        const auto value = [](const SiteRow& r, double v) {
+            return r.variants > 0 ? text::Json(v) : text::Json(nullptr);
+        };
         for (const SiteRow& r : site->rows) {
             text::Json row = text::Json::object();
             row["designation"] = r.designation;
             row["variants"] = r.variants;
-            row["rate_min"] = r.rate_min;
-            row["rate_max"] = r.rate_max;
-            row["rate_median"] = r.rate_median;
-            row["rate_p05"] = r.rate_p05;
-            row["rate_p95"] = r.rate_p95;
-            row["pa_start"] = r.pa_start;
-            row["pa_end"] = r.pa_end;
-            row["pa_width"] = r.pa_width;
+            row["rate_min"] = value(r, r.rate_min);
+            row["rate_max"] = value(r, r.rate_max);
+            row["rate_median"] = value(r, r.rate_median);
+            row["rate_p05"] = value(r, r.rate_p05);
+            row["rate_p95"] = value(r, r.rate_p95);
+            row["pa_start"] = value(r, r.pa_start);
+            row["pa_end"] = value(r, r.pa_end);
+            row["pa_width"] = value(r, r.pa_width);
             seen.push_back(std::move(row));
         }
         text::Json topocentric = text::Json::object();
@@ -403,6 +421,9 @@ ReportResult generate_report(const std::string& when_text, double cadence_second
     // Printed before anything is fetched, so a time beyond the printable
     // years fails as early as a malformed one.
     const std::string stamp = jd_to_text(when_jd);
+    check_cadence(cadence_seconds);
+    const fs::path json = json_path ? *json_path : json_path_beside(out_path);
+    check_report_paths(out_path, json);
 
     report_progress(progress, Activity::load_variant_orbits, 12);
     std::string text = fetch_text(source_url, options.fetch);
@@ -411,15 +432,16 @@ ReportResult generate_report(const std::string& when_text, double cadence_second
     // not kept: the same numbers as parse_samples then make_rows, without a
     // list of every sample in memory.
     MotionCollector motions(when_jd, cadence_seconds, options.site);
-    motions.reserve(sample_capacity_hint(text));
+    motions.reserve(std::min(sample_capacity_hint(text), MAX_REPORT_VARIANTS + 1));
     bool calculating = false;
-    const std::size_t line_count = for_each_sample(text, [&](SampleOrbit&& sample) {
+    const LineTally tally = for_each_sample_tallied(text, [&](SampleOrbit&& sample) {
         if (!calculating) {
             // A file without usable orbits fails before this report.
             report_progress(progress, Activity::compute_motion, 42);
             calculating = true;
         }
         motions.add(sample);
+        check_report_size(motions.objects(), motions.size());
     });
     if (motions.size() == 0) throw Error(NO_SAMPLES_MESSAGE);
     std::string().swap(text);
@@ -436,16 +458,11 @@ ReportResult generate_report(const std::string& when_text, double cadence_second
     const SiteReport* seen = site ? &*site : nullptr;
 
     report_progress(progress, Activity::write_report, 88);
+    // Again, now that the files are due: the download may have taken minutes.
+    check_report_paths(out_path, json);
     // atomic_write creates the page's folders; readers never see a torn file.
-    platform::atomic_write(out_path,
-                 report_html(rows, when_jd, cadence_seconds, source_url, sample_count, line_count, seen));
-    const fs::path json = json_path ? *json_path : json_path_beside(out_path);
-    const fs::path json_folder = json.parent_path().empty() ? fs::path(".") : json.parent_path();
-    std::error_code ec;
-    if (!fs::is_directory(json_folder, ec)) {
-        throw Error("Datei " + platform::path_to_utf8(json) +
-                    " konnte nicht geschrieben werden: " + std::generic_category().message(ENOENT));
-    }
+    platform::atomic_write(out_path, report_html(rows, when_jd, cadence_seconds, source_url, sample_count,
+                                                 tally.lines, tally.parabolic, seen));
     platform::atomic_write(json, report_json(rows, when_jd, cadence_seconds, source_url, sample_count, clock(), seen));
 
     report_progress(progress, Activity::prepare_result, 98);

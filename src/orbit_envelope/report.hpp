@@ -63,9 +63,11 @@ ReportResult generate_report(const std::string& when_text, double cadence_second
 // report.htm -> report.json, report -> report.json, a.b.html -> a.b.json.
 std::filesystem::path json_path_beside(const std::filesystem::path& out_path);
 
+// `parabolic_count` is the number of exactly parabolic variants the reader
+// left out (LineTally), which the page's notice names.
 std::string report_html(const std::vector<EnvelopeRow>& rows, double when_jd, double cadence_seconds,
                         const std::string& source_url, std::size_t sample_count, std::size_t line_count,
-                        const SiteReport* site = nullptr);
+                        std::size_t parabolic_count, const SiteReport* site = nullptr);
 
 // The JSON document with its final line break.
 std::string report_json(const std::vector<EnvelopeRow>& rows, double when_jd, double cadence_seconds,

@@ -270,8 +270,10 @@ std::size_t split_fields(std::string_view line, std::array<std::string_view, FIE
     return n;
 }
 
-// The sample of one line, absent when the line is no usable variant orbit.
-std::optional<SampleOrbit> read_line(std::string_view line) {
+// The sample of one line, absent when the line is no usable variant orbit;
+// `parabolic` tells a variant line left out for e = 1.
+std::optional<SampleOrbit> read_line(std::string_view line, bool& parabolic) {
+    parabolic = false;
     if (line.size() < SHORTEST_DATA_LINE) return std::nullopt;
     std::array<std::string_view, FIELDS_READ> f;
     if (split_fields(line, f) < FIELDS_READ || f[0] == "Object") return std::nullopt;
@@ -282,6 +284,7 @@ std::optional<SampleOrbit> read_line(std::string_view line) {
         v[k] = *number;
     }
     const double e = v[4], n = v[5], a = v[6];
+    parabolic = e == 1.0;
     if (!(e >= 0.0 && e < 1.0 && a > 0.0 && n >= 0.0)) return std::nullopt;
     if (!try_packed_epoch_to_jd(f[3])) return std::nullopt;
     return SampleOrbit{std::string(f[0]), std::string(f[3]), v[0], v[1], v[2], v[3], e, n, a};
@@ -295,13 +298,19 @@ std::size_t count_lines(std::string_view text) {
     return n;
 }
 
-std::size_t for_each_sample(std::string_view text, const std::function<void(SampleOrbit&&)>& use) {
-    std::size_t lines = 0;
+LineTally for_each_sample_tallied(std::string_view text, const std::function<void(SampleOrbit&&)>& use) {
+    LineTally tally;
     text::for_each_line(text::skip_bom(text), [&](std::string_view line) {
-        ++lines;
-        if (auto sample = read_line(line)) use(std::move(*sample));
+        ++tally.lines;
+        bool parabolic = false;
+        if (auto sample = read_line(line, parabolic)) use(std::move(*sample));
+        if (parabolic) ++tally.parabolic;
     });
-    return lines;
+    return tally;
+}
+
+std::size_t for_each_sample(std::string_view text, const std::function<void(SampleOrbit&&)>& use) {
+    return for_each_sample_tallied(text, use).lines;
 }
 
 std::size_t sample_capacity_hint(std::string_view text) {

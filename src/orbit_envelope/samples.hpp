@@ -71,6 +71,14 @@ std::string jd_to_text(double jd);
 // through a large file without keeping every sample.
 std::size_t for_each_sample(std::string_view text, const std::function<void(SampleOrbit&&)>& use);
 
+// What the reader met on its way: all lines, and the variant lines it left
+// out because their orbit is exactly parabolic (e = 1), which the page names.
+struct LineTally {
+    std::size_t lines = 0;
+    std::size_t parabolic = 0;
+};
+LineTally for_each_sample_tallied(std::string_view text, const std::function<void(SampleOrbit&&)>& use);
+
 // Room for the samples of `text`: its LF count plus one, but never more than
 // the shortest possible data line allows.
 std::size_t sample_capacity_hint(std::string_view text);

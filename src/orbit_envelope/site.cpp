@@ -12,6 +12,7 @@
 #include "platform/files.hpp"
 #include "platform/system.hpp"
 #include "text/error.hpp"
+#include "text/utf8.hpp"
 
 namespace larkspan::orbit_envelope {
 namespace {
@@ -26,9 +27,11 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-std::optional<double> number(std::string_view s) {
-    s = trim(s);
+std::optional<double> number(std::string_view text) {
+    std::string_view s = text = trim(text);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    // from_chars takes a sign of its own: "+-5" would pass as -5.
+    if (!s.empty() && (s.front() == '+' || (s.front() == '-' && text.front() == '+'))) return std::nullopt;
     double value = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
     if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) return std::nullopt;
@@ -59,16 +62,81 @@ std::string unescape(std::string_view s) {
     return out;
 }
 
-// Columns 1-3 code, 5-13 longitude, 14-21 rho cos phi', 22-30 rho sin phi',
-// 31- name; blank coordinates for observers without a fixed place.
-Site look_up(const std::string& code, const std::filesystem::path& list) {
-    std::string text;
+// Real lists are about 200 KB; anything far larger is not the list.
+constexpr std::uintmax_t MAX_LIST_BYTES = 4 * 1024 * 1024;
+// The parallax constants of a place on the Earth, in Earth radii: the
+// highest observatory lies 0.001 above the equatorial radius.
+constexpr double MAX_PARALLAX_CONSTANT = 1.01;
+// Names are shown in the page, the document and the window.
+constexpr std::size_t MAX_NAME_CODE_POINTS = 100;
+
+std::string shortest(double value);
+
+// A name as the report may carry it: UTF-8 (a list saved as Latin-1 is read
+// as such), entities replaced, control characters dropped, a sane length.
+std::string site_name(std::string_view raw) {
+    std::string utf8;
+    if (text::is_valid_utf8(raw)) {
+        utf8 = raw;
+    } else {
+        for (const char c : raw) text::append_utf8(utf8, static_cast<unsigned char>(c));
+    }
+    const std::string unescaped = unescape(utf8);
+    std::string out;
+    std::size_t pos = 0, count = 0;
+    while (pos < unescaped.size()) {
+        const char32_t cp = text::next_code_point(unescaped, pos);
+        if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029) continue;
+        if (count == MAX_NAME_CODE_POINTS) {
+            out += "…";
+            break;
+        }
+        text::append_utf8(out, cp);
+        ++count;
+    }
+    return std::string(trim(out));
+}
+
+std::string list_text(const std::filesystem::path& list) {
     try {
-        text = platform::read_file_bytes(list);
+        return platform::read_regular_file(list, MAX_LIST_BYTES);
     } catch (const std::exception& e) {
         throw Error("Die Liste der Beobachtungsorte " + platform::path_to_utf8(list) +
                     " konnte nicht gelesen werden: " + e.what());
     }
+}
+
+// The coordinates of a code's line: absent when they are left blank (a
+// space telescope, a roving observer); Error when they are unreadable or
+// no place on the Earth.
+std::optional<Site> coordinates_of(Site site, std::string_view lon_text, std::string_view c_text,
+                                   std::string_view s_text, std::string_view line) {
+    if (trim(lon_text).empty() && trim(c_text).empty() && trim(s_text).empty()) return std::nullopt;
+    const auto lon = number(lon_text), c = number(c_text), s = number(s_text);
+    const std::string which = "Der Beobachtungsort " + *site.code + " (" + site.name + ")";
+    if (!lon || !c || !s) {
+        throw Error(which + " steht in einer unlesbaren Zeile der Liste der Beobachtungsorte: '" +
+                    text::shown(line) + "'.");
+    }
+    std::string reason;
+    if (*lon < 0 || *lon > 360) {
+        reason = "Länge " + shortest(*lon) + "° liegt nicht zwischen 0 und 360°";
+    } else if (*c < 0 || *c > MAX_PARALLAX_CONSTANT) {
+        reason = "ρ cos φ′ = " + shortest(*c) + " liegt nicht zwischen 0 und 1.01 Erdradien";
+    } else if (std::abs(*s) > MAX_PARALLAX_CONSTANT) {
+        reason = "ρ sin φ′ = " + shortest(*s) + " liegt nicht zwischen -1.01 und 1.01 Erdradien";
+    }
+    if (!reason.empty()) throw Error(which + " ist kein Ort auf der Erde: " + reason + ".");
+    site.longitude_deg = *lon;
+    site.rho_cos_phi = *c;
+    site.rho_sin_phi = *s;
+    return site;
+}
+
+// Columns 1-3 code, 5-13 longitude, 14-21 rho cos phi', 22-30 rho sin phi',
+// 31- name; blank coordinates for observers without a fixed place.
+Site look_up(const std::string& code, const std::filesystem::path& list) {
+    const std::string text = list_text(list);
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
@@ -82,29 +150,28 @@ Site look_up(const std::string& code, const std::filesystem::path& list) {
         };
         Site site;
         site.code = code;
-        site.name = unescape(trim(column(30, line.size())));
-        const auto lon = number(column(4, 13)), c = number(column(13, 21)), s = number(column(21, 30));
-        if (!lon || !c || !s) {
+        site.name = site_name(trim(column(30, line.size())));
+        auto placed = coordinates_of(site, column(4, 13), column(13, 21), column(21, 30), line);
+        if (!placed) {
             throw Error("Der Beobachtungsort " + code + " (" + site.name +
                         ") hat keine festen Koordinaten (Weltraumteleskop oder wandernder Beobachter); bitte einen "
                         "Ort auf der Erde angeben.");
         }
-        site.longitude_deg = *lon;
-        site.rho_cos_phi = *c;
-        site.rho_sin_phi = *s;
-        return site;
+        return *placed;
     }
     throw Error("Der Beobachtungsort-Code " + code + " steht nicht in der Liste der Beobachtungsorte " +
                 platform::path_to_utf8(list) + ".");
 }
 
-std::string shortest(double value) {
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, res.ptr);
-}
+std::string shortest(double value) { return coordinate_text(value); }
 
 }  // namespace
+
+std::string coordinate_text(double value) {
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    return std::string(buf, res.ptr);
+}
 
 Site parse_site(std::string_view text, const std::filesystem::path& observatory_list) {
     const std::string_view entered = trim(text);
@@ -140,6 +207,11 @@ Site parse_site(std::string_view text, const std::filesystem::path& observatory_
     site.latitude_deg = *lat;
     site.altitude_m = *alt;
     return site;
+}
+
+void check_site_text(std::string_view text) {
+    // Only a code reads the list; the other form is checked whole.
+    if (!is_code(trim(text))) parse_site(text, {});
 }
 
 std::string site_label(const Site& site) {

@@ -34,10 +34,16 @@ struct Site {
 // coordinates (space telescopes, roving observers), a latitude beyond +-90
 // degrees or an unreadable list.
 Site parse_site(std::string_view text, const std::filesystem::path& observatory_list);
+// The same checks without reading the list: a code is only taken as one, so
+// the window can check what was typed and leave the reading to its worker.
+void check_site_text(std::string_view text);
 
 // The site as the summary line and the page name it: the code, or the three
 // numbers as entered.
 std::string site_label(const Site& site);
+// A coordinate as the user wrote it: the shortest decimal that reads back
+// to the same number, never in exponent form (100000, not 1e+05).
+std::string coordinate_text(double value);
 
 // Given a site, returns its position in the Earth-fixed frame (ITRS with
 // polar motion zero), in AU: from the parallax constants with the equatorial

@@ -4,6 +4,7 @@
 // over the target in one step.
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace larkspan::platform {
@@ -34,7 +35,18 @@ std::filesystem::path resolve_links(std::filesystem::path path);
 // Replaces the file's content atomically; a symbolic link's target is replaced.
 void atomic_write(const std::filesystem::path& path, std::string_view text);
 
+// The temporary file of a write is named ".{target}.larkspan-{six letters or
+// digits}.tmp" on every system: a mark of the program's own, so that clearing
+// leftovers never takes a user's ".CUSTOM.ORB.backup" for one of them.
+inline constexpr std::string_view TEMPORARY_MARK = ".larkspan-";
+inline constexpr std::string_view TEMPORARY_SUFFIX = ".tmp";
+inline constexpr std::size_t TEMPORARY_UNIQUE_LENGTH = 6;
+// The name for `target_name` with `unique` in place of the six characters.
+std::string temporary_name(std::string_view target_name, std::string_view unique);
+
 // True for the name of a temporary file AtomicFile makes for `target_name`.
+// Names of earlier versions (".CUSTOM.ORB.a1B2c3") are not recognised: six
+// characters alone cannot be told from a name the user chose.
 bool is_own_temporary(std::string_view name, std::string_view target_name);
 // Removes such files beside `target` that are older than 10 minutes: the
 // leftovers of runs killed half-way through a write. Errors are ignored.

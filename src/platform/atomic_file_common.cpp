@@ -17,8 +17,7 @@ bool all_of(std::string_view s, bool (*pred)(char)) {
         if (!pred(c)) return false;
     return true;
 }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_alnum(char c) { return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 FileCalls& live_calls() noexcept {
     static FileCalls calls = system_file_calls();
@@ -51,17 +50,20 @@ void atomic_write(const fs::path& path, std::string_view text) {
     file.commit();
 }
 
+std::string temporary_name(std::string_view target_name, std::string_view unique) {
+    std::string name = ".";
+    name += target_name;
+    name += TEMPORARY_MARK;
+    name += unique;
+    name += TEMPORARY_SUFFIX;
+    return name;
+}
+
 bool is_own_temporary(std::string_view name, std::string_view target_name) {
-    const std::string prefix = "." + std::string(target_name) + ".";
-    if (!name.starts_with(prefix)) return false;
-    const std::string_view rest = name.substr(prefix.size());
-    // mkstemp's six characters, or the Windows form "{process}.{ticks}.tmp".
-    if (rest.size() == 6 && all_of(rest, is_alnum)) return true;
-    if (!rest.ends_with(".tmp")) return false;
-    const std::string_view numbers = rest.substr(0, rest.size() - 4);
-    const auto dot = numbers.find('.');
-    return dot != std::string_view::npos && all_of(numbers.substr(0, dot), is_digit) &&
-           all_of(numbers.substr(dot + 1), is_digit);
+    const std::string prefix = "." + std::string(target_name) + std::string(TEMPORARY_MARK);
+    if (name.size() != prefix.size() + TEMPORARY_UNIQUE_LENGTH + TEMPORARY_SUFFIX.size()) return false;
+    if (!name.starts_with(prefix) || !name.ends_with(TEMPORARY_SUFFIX)) return false;
+    return all_of(name.substr(prefix.size(), TEMPORARY_UNIQUE_LENGTH), is_alnum);
 }
 
 void remove_stale_temporaries(const fs::path& target) noexcept {

@@ -34,7 +34,7 @@ mode_t current_umask() {
 }  // namespace
 
 FileCalls system_file_calls() noexcept {
-    return FileCalls{::mkstemp, ::write, ::fchmod, ::fsync, ::close, ::rename};
+    return FileCalls{::mkstemps, ::write, ::fchmod, ::fsync, ::close, ::rename};
 }
 
 struct AtomicFile::State {
@@ -78,8 +78,8 @@ AtomicFile::AtomicFile(fs::path target) : state_(std::make_unique<State>()) {
     const fs::path folder = s.target.parent_path().empty() ? fs::path(".") : s.target.parent_path();
     fs::create_directories(folder, ec);
     if (ec) throw Error("Ordner " + folder.string() + " konnte nicht angelegt werden: " + ec.message());
-    std::string pattern = (folder / ("." + s.target.filename().string() + ".XXXXXX")).string();
-    const int fd = file_calls().mkstemp(pattern.data());
+    std::string pattern = (folder / temporary_name(s.target.filename().string(), "XXXXXX")).string();
+    const int fd = file_calls().mkstemps(pattern.data(), static_cast<int>(TEMPORARY_SUFFIX.size()));
     if (fd < 0) fail(s.target, errno);
     s.fd = fd;
     s.temp = pattern;
@@ -108,7 +108,7 @@ void AtomicFile::commit() {
     s.flush_buffer();
     const FileCalls& calls = file_calls();
     struct stat st {};
-    // mkstemp makes 0600; an existing target keeps its mode, a new one gets
+    // mkstemps makes 0600; an existing target keeps its mode, a new one gets
     // the mode any other new file of the user would get.
     const mode_t mode = (::stat(s.target.c_str(), &st) == 0) ? (st.st_mode & 07777) : (0666 & ~current_umask());
     if (calls.fchmod(s.fd, mode) != 0 || calls.fsync(s.fd) != 0) s.give_up(errno);

@@ -1,9 +1,11 @@
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 #include "platform/atomic_file.hpp"
 #include "platform/file_calls.hpp"
+#include "platform/system.hpp"
 #include "platform/win_text.hpp"
 #include "text/error.hpp"
 
@@ -12,6 +14,21 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t BUFFER_SIZE = 1 << 20;
+
+// Six letters and digits, different for each process, moment and attempt,
+// as mkstemps makes them; CREATE_NEW settles any clash.
+std::string unique_characters(unsigned attempt) {
+    static constexpr char ALPHABET[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    std::uint64_t x = (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32) ^ GetTickCount64() ^
+                      (static_cast<std::uint64_t>(attempt) * 0x9E3779B97F4A7C15ULL);
+    // splitmix64's finaliser spreads nearby inputs over all characters.
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+    x ^= x >> 31;
+    std::string out;
+    for (std::size_t i = 0; i < TEMPORARY_UNIQUE_LENGTH; ++i, x /= 62) out.push_back(ALPHABET[x % 62]);
+    return out;
+}
 
 [[noreturn]] void fail(const fs::path& target, DWORD err) {
     throw Error("Datei " + win::narrow(target.wstring()) + " konnte nicht geschrieben werden: " +
@@ -61,9 +78,8 @@ AtomicFile::AtomicFile(fs::path target) : state_(std::make_unique<State>()) {
     fs::create_directories(folder, ec);
     if (ec) throw Error("Ordner " + win::narrow(folder.wstring()) + " konnte nicht angelegt werden: " + ec.message());
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        const std::wstring name = L"." + s.target.filename().wstring() + L"." +
-                                  std::to_wstring(GetCurrentProcessId()) + L"." +
-                                  std::to_wstring(GetTickCount64() + attempt) + L".tmp";
+        const std::string unique = unique_characters(attempt);
+        const fs::path name = path_from_utf8(temporary_name(path_to_utf8(s.target.filename()), unique));
         const fs::path candidate = folder / name;
         HANDLE h = file_calls().create_file(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                             FILE_ATTRIBUTE_NORMAL, nullptr);

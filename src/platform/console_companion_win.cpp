@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "platform/console_job_win.hpp"
+
 namespace {
 
 // The raw command line after the program's own name, as the C runtime
@@ -78,13 +80,8 @@ int main() {
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
 
-    // The window program ends with this one (Ctrl+C, a closed console).
-    const HANDLE job = CreateJobObjectW(nullptr, nullptr);
-    if (job != nullptr) {
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
-    }
+    // The window program ends with this one; what it starts lives on.
+    const HANDLE job = larkspan::platform::make_console_job();
 
     PROCESS_INFORMATION child{};
     if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,

@@ -21,7 +21,9 @@ struct FileCalls {
 };
 #else
 struct FileCalls {
-    int (*mkstemp)(char* pattern);  // creates and opens the temporary file
+    // Creates and opens the temporary file; the pattern's last `suffix_length`
+    // characters follow its six X.
+    int (*mkstemps)(char* pattern, int suffix_length);
     ssize_t (*write)(int fd, const void* data, std::size_t size);
     int (*fchmod)(int fd, mode_t mode);
     int (*fsync)(int fd);

@@ -7,6 +7,10 @@ namespace larkspan::platform {
 
 // All bytes of a file. Throws Error with the system's reason.
 std::string read_file_bytes(const std::filesystem::path& path);
+// The same for a file that must be a regular file of at most `max_bytes`:
+// a folder, a device or a pipe is refused without waiting for a writer, and
+// so is a larger file. Throws Error with the reason.
+std::string read_regular_file(const std::filesystem::path& path, std::uintmax_t max_bytes);
 
 // What a file was at one moment: size, modification time and a hash of its
 // bytes, so that a change by someone else (an editor, the scheduled task)

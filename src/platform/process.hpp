@@ -1,7 +1,7 @@
 #pragma once
 // Running another program as a child process: found by name through PATH,
 // given an argument vector (never a shell), its standard output and error
-// captured, waited for without a time limit.
+// captured, waited for (with a time limit when one is given).
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +12,9 @@ struct ProcessOptions {
     // Windows: start a console program without opening a console window
     // (CREATE_NO_WINDOW). Has no meaning elsewhere.
     bool hide_console = false;
+    // Seconds to wait for the program to end; 0 waits as long as it takes.
+    // A program still running then is ended and Error raised.
+    int time_limit_seconds = 0;
 };
 
 struct ProcessResult {
@@ -24,6 +27,14 @@ struct ProcessResult {
 // `args` as its argument vector, standard input empty. Throws Error with the
 // system's message when the program cannot be started.
 ProcessResult run_process(const std::vector<std::string>& args, const ProcessOptions& options = {});
+
+// The error of a program that outlived its time limit (it has been ended).
+[[noreturn]] void throw_time_limit(const std::string& program, int seconds);
+
+// The full path of a program that comes with the operating system: in the
+// Windows system folder, so that no program of that name in a folder on
+// PATH is run instead. Elsewhere the name itself (found through PATH).
+std::string system_program(std::string_view name);
 
 // One argument quoted so that the Microsoft C runtime's parser (and
 // CommandLineToArgvW) reads it back unchanged.

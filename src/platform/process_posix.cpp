@@ -4,9 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "platform/process.hpp"
 #include "text/error.hpp"
@@ -50,16 +55,27 @@ struct SpawnActions {
     SpawnActions& operator=(const SpawnActions&) = delete;
 };
 
+// Milliseconds left until `deadline`, -1 (no limit) for none, never below 0.
+int wait_ms(const std::optional<std::chrono::steady_clock::time_point>& deadline) {
+    if (!deadline) return -1;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp<long long>(left.count(), 0, 60 * 60 * 1000));
+}
+
 // Reads both pipes until both are closed; reading only one at a time could
-// block the child on a full pipe of the other.
-void drain(Fd& out_fd, Fd& err_fd, ProcessResult& result) {
+// block the child on a full pipe of the other. False when the deadline
+// passed first.
+bool drain(Fd& out_fd, Fd& err_fd, ProcessResult& result,
+           const std::optional<std::chrono::steady_clock::time_point>& deadline) {
     std::array<char, 65536> buf;
     while (out_fd.fd >= 0 || err_fd.fd >= 0) {
         std::array<pollfd, 2> fds{{{out_fd.fd, POLLIN, 0}, {err_fd.fd, POLLIN, 0}}};
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+        const int ready = ::poll(fds.data(), fds.size(), wait_ms(deadline));
+        if (ready < 0) {
             if (errno == EINTR) continue;
             throw Error(std::string("Ausgabe des Programms nicht lesbar: ") + std::strerror(errno));
         }
+        if (ready == 0 && deadline && std::chrono::steady_clock::now() >= *deadline) return false;
         for (std::size_t i = 0; i < fds.size(); ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
             Fd& fd = i == 0 ? out_fd : err_fd;
@@ -72,11 +88,32 @@ void drain(Fd& out_fd, Fd& err_fd, ProcessResult& result) {
             }
         }
     }
+    return true;
+}
+
+// Waits for the child; with a deadline, ends it once the deadline passed.
+// Returns its wait status, or nothing when it had to be ended.
+std::optional<int> reap(pid_t pid, const std::optional<std::chrono::steady_clock::time_point>& deadline) {
+    int status = 0;
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &status, deadline ? WNOHANG : 0);
+        if (done == pid) return status;
+        if (done < 0 && errno != EINTR) {
+            throw Error(std::string("Warten auf das Programm fehlgeschlagen: ") + std::strerror(errno));
+        }
+        if (done == 0 && std::chrono::steady_clock::now() >= *deadline) {
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return std::nullopt;
+        }
+        if (done == 0) ::usleep(10000);
+    }
 }
 
 }  // namespace
 
-ProcessResult run_process(const std::vector<std::string>& args, const ProcessOptions&) {
+ProcessResult run_process(const std::vector<std::string>& args, const ProcessOptions& options) {
     if (args.empty()) throw Error("Kein Programm zum Starten angegeben.");
     const std::string& program = args.front();
     Fd out_read, out_write, err_read, err_write;
@@ -99,22 +136,29 @@ ProcessResult run_process(const std::vector<std::string>& args, const ProcessOpt
     out_write.reset();
     err_write.reset();
 
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    if (options.time_limit_seconds > 0) {
+        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.time_limit_seconds);
+    }
     ProcessResult result;
+    bool in_time = false;
     try {
-        drain(out_read, err_read, result);
+        in_time = drain(out_read, err_read, result, deadline);
     } catch (...) {
+        ::kill(pid, SIGKILL);
         int ignored = 0;
         while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
         }
         throw;
     }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) throw Error(std::string("Warten auf das Programm fehlgeschlagen: ") + std::strerror(errno));
-    }
-    result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (!in_time) deadline = std::chrono::steady_clock::now();  // end it now
+    const std::optional<int> status = reap(pid, deadline);
+    if (!status) throw_time_limit(program, options.time_limit_seconds);
+    result.exit_status = WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
     return result;
 }
+
+std::string system_program(std::string_view name) { return std::string(name); }
 
 std::string decode_console_output(std::string bytes) { return text::decode_lossy(std::move(bytes)); }
 

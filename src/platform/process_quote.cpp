@@ -1,6 +1,13 @@
 #include "platform/process.hpp"
 
+#include "text/error.hpp"
+
 namespace larkspan::platform {
+
+void throw_time_limit(const std::string& program, int seconds) {
+    throw Error(program + " hat sich nach " + std::to_string(seconds) +
+                " s nicht beendet und wurde abgebrochen.");
+}
 
 std::string quote_windows_argument(std::string_view arg) {
     if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string_view::npos) return std::string(arg);

@@ -135,15 +135,36 @@ ProcessResult run_process(const std::vector<std::string>& args, const ProcessOpt
 
     ProcessResult result;
     // Both pipes are read at once: a child blocked on a full stderr pipe would
-    // never close stdout.
+    // never close stdout. The child holds the only write ends, so ending it
+    // ends both reads.
     std::thread err_reader([&] { result.err = read_all(err_read.h); });
-    result.out = read_all(out_read.h);
+    std::thread out_reader([&] { result.out = read_all(out_read.h); });
+    const DWORD wait =
+        options.time_limit_seconds > 0 ? static_cast<DWORD>(options.time_limit_seconds) * 1000 : INFINITE;
+    const bool in_time = WaitForSingleObject(process.h, wait) == WAIT_OBJECT_0;
+    if (!in_time) {
+        TerminateProcess(process.h, ERROR_TIMEOUT);
+        WaitForSingleObject(process.h, INFINITE);
+    }
+    out_reader.join();
     err_reader.join();
-    WaitForSingleObject(process.h, INFINITE);
+    if (!in_time) throw_time_limit(program, options.time_limit_seconds);
     DWORD code = 0;
     GetExitCodeProcess(process.h, &code);
     result.exit_status = static_cast<int>(code);
     return result;
+}
+
+std::string system_program(std::string_view name) {
+    std::vector<wchar_t> folder(MAX_PATH);
+    UINT n = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+    if (n >= folder.size()) {
+        folder.resize(n);
+        n = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+    }
+    // Never guessed through PATH: that is what this function avoids.
+    if (n == 0 || n >= folder.size()) throw Error("Der Systemordner von Windows ist nicht feststellbar.");
+    return win::narrow(std::wstring(folder.data(), n)) + "\\" + std::string(name);
 }
 
 std::string decode_console_output(std::string bytes) {

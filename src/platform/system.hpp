@@ -8,6 +8,11 @@
 
 namespace larkspan::platform {
 
+// Libraries loaded on demand (Qt's plugins, WinHTTP, ...) come only from the
+// program's folder and the Windows system folder, never from the current
+// folder or PATH. Called first thing in main; no effect elsewhere.
+void restrict_library_search();
+
 // An environment variable as UTF-8; absent when unset.
 std::optional<std::string> get_env(const std::string& name);
 

@@ -9,6 +9,9 @@
 
 namespace larkspan::platform {
 
+void restrict_library_search() {}
+
+
 std::optional<std::string> get_env(const std::string& name) {
     const char* v = std::getenv(name.c_str());
     if (v == nullptr) return std::nullopt;

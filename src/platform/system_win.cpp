@@ -9,6 +9,11 @@
 
 namespace larkspan::platform {
 
+void restrict_library_search() {
+    // A failure leaves the usual order; there is nothing better to fall back to.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
 std::optional<std::string> get_env(const std::string& name) {
     const std::wstring wname = win::widen(name);
     SetLastError(0);

@@ -1,6 +1,7 @@
 #include "tasks/scheduled_task.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 #include "platform/system.hpp"
@@ -16,7 +17,17 @@ std::vector<std::string> tool_arguments(std::initializer_list<std::string_view> 
     return args;
 }
 
-platform::ProcessResult run_tool(const std::vector<std::string>& args) {
+// The tool as the system ships it, never a schtasks.exe from a folder on
+// PATH. Tests put their stand-in first on PATH and say so with
+// LARKSPAN_TASK_TOOL_FROM_PATH=1; whoever can set that can run anything.
+std::string tool_program() {
+    const char* from_path = std::getenv("LARKSPAN_TASK_TOOL_FROM_PATH");
+    if (from_path != nullptr && std::string_view(from_path) == "1") return std::string(TASK_TOOL);
+    return platform::system_program(TASK_TOOL);
+}
+
+platform::ProcessResult run_tool(std::vector<std::string> args) {
+    args.front() = tool_program();
     return platform::run_process(args, hidden_process_options());
 }
 
@@ -35,6 +46,8 @@ platform::ProcessResult run_tool(const std::vector<std::string>& args) {
 platform::ProcessOptions hidden_process_options() {
     platform::ProcessOptions options;
     options.hide_console = true;  // no meaning where consoles are not windows
+    // The tool answers in a second; a hung one must not hold the window or a run.
+    options.time_limit_seconds = TASK_TOOL_TIME_LIMIT_SECONDS;
     return options;
 }
 

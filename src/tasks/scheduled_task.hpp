@@ -1,7 +1,7 @@
 #pragma once
 // The one Windows scheduled task that runs the unattended update, managed
-// through the Task Scheduler's command-line tool. The tool is found through
-// PATH like any program run by name.
+// through the Task Scheduler's command-line tool, run from the system folder
+// (on Windows; elsewhere, where only tests' stand-ins exist, through PATH).
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +16,11 @@ inline constexpr std::string_view TASK_TOOL = "schtasks.exe";
 inline constexpr std::string_view NO_TASK_TEXT = "Kein Update-Auftrag vorhanden.";
 inline constexpr std::string_view NO_ORBIT_PATH_MESSAGE = "Zuerst einen CUSTOM.ORB-Pfad wählen.";
 
-// Start options for every run of the tool: no console window on Windows.
+// How long a run of the tool may take before it is ended.
+inline constexpr int TASK_TOOL_TIME_LIMIT_SECONDS = 60;
+
+// Start options for every run of the tool: no console window on Windows,
+// the time limit above.
 platform::ProcessOptions hidden_process_options();
 
 // The command line the task runs:

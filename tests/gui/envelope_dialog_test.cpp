@@ -135,15 +135,26 @@ TEST(EnvelopeCells, FixedWidthNumbersAndWholeDegrees) {
 
 TEST_F(Envelope, CadenceMustBeAPositiveNumber) {
     const auto w = window("en");
-    for (const QString bad : {"0", "-5", "abc", "", " "}) {
+    const struct {
+        QString bad;
+        QString message;
+    } cases[] = {
+        {"0", "The cadence must be positive."},   {"-5", "The cadence must be positive."},
+        {"abc", "The cadence must be positive."}, {"", "The cadence must be positive."},
+        {" ", "The cadence must be positive."},
+        // A rate over less than a second is rounding noise; more than a day is no rate of the instant.
+        {"0.5", "The cadence must be between 1 and 86,400 seconds."},
+        {"86401", "The cadence must be between 1 and 86,400 seconds."},
+        {"inf", "The cadence must be between 1 and 86,400 seconds."},
+    };
+    for (const auto& [bad, message] : cases) {
         SCOPED_TRACE(bad.toStdString());
         dialogs.shown.clear();
         QPointer<EnvelopeDialog> d = dialog(*w);
         d->cadence_entry->setText(bad);
         const QString status = w->status();
         d->generate();
-        EXPECT_EQ(dialogs.shown, (std::vector<std::pair<std::string, QString>>{
-                                     {"error", "The cadence must be positive."}}));
+        EXPECT_EQ(dialogs.shown, (std::vector<std::pair<std::string, QString>>{{"error", message}}));
         flush_deletes();
         ASSERT_FALSE(d.isNull());
         EXPECT_EQ(d->cadence_entry->text(), bad);
@@ -167,7 +178,7 @@ TEST_F(Envelope, RunBuildsOneTabFromTheWrittenDocument) {
     EXPECT_EQ(d->windowTitle(), "Bewegungs- und PA-Hülle");
     EXPECT_TRUE(QDateTime::fromString(d->time_entry->text(), "yyyy-MM-dd HH:mm:ss").isValid());
     EXPECT_EQ(d->cadence_entry->text(), "60");
-    d->cadence_entry->setText(" 0.5 ");
+    d->cadence_entry->setText(" 1.5 ");
     d->time_entry->setText("  2025-12-13 06:00:00 ");
     QPointer<EnvelopeDialog> closed = d;
     d->generate();
@@ -190,7 +201,7 @@ TEST_F(Envelope, RunBuildsOneTabFromTheWrittenDocument) {
     const std::filesystem::path web = program / "web";
     EXPECT_TRUE(std::filesystem::exists(web / "bewegung_pa_huelle.html"));
     const std::string doc = larkspan::test::read_file(web / "bewegung_pa_huelle.json");
-    EXPECT_NE(doc.find("\"cadence_seconds\": 0.5"), std::string::npos);
+    EXPECT_NE(doc.find("\"cadence_seconds\": 1.5"), std::string::npos);
     EXPECT_NE(doc.find("\"target_utc\": \"2025-12-13 06:00:00"), std::string::npos) << doc;
 
     ASSERT_EQ(w->tabs().count(), 4);
@@ -286,6 +297,16 @@ TEST_F(Envelope, FromTheObserversSite) {
     QPointer<EnvelopeDialog> next = dialog(*w);
     EXPECT_EQ(next->site_entry->text(), "-70.7366,-30.2407,2715");
     next->close();
+
+    // A code is looked up by the run, off the window's thread: one the list
+    // lacks (or a list that cannot be read) ends in the run's error box.
+    dialogs.shown.clear();
+    run_with_site(*w, "Z99");
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_TRUE(dialogs.shown[0].second.startsWith("The envelope could not be created: ") &&
+                dialogs.shown[0].second.contains("Beobachtungsort"))
+        << dialogs.shown[0].second.toStdString();
+    EXPECT_FALSE(w->envelope_running());
 }
 
 TEST_F(Envelope, FailedRunLeavesProgressStatusAndTab) {

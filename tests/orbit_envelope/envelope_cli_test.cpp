@@ -80,8 +80,6 @@ TEST_F(EnvelopeCommand, ErrorsEndWithStatusTwoAndNoFile) {
         std::string err;
     } cases[] = {
         {{"--envelope", "--envelope-time", "gestern"}, "Fehler: Ungültiger ISO-8601-Zeitpunkt: 'gestern'\n"},
-        {{"--envelope", "--envelope-cadence", "0"}, "Fehler: Keine Variante von A9 ergibt eine endliche Bewegung; "
-                                                    "die Hülle kann nicht berechnet werden.\n"},
     };
     for (const auto& c : cases) {
         const auto r = run(c.args);
@@ -105,12 +103,64 @@ TEST_F(EnvelopeCommand, ErrorsEndWithStatusTwoAndNoFile) {
     EXPECT_FALSE(fs::exists(dir.path() / "app" / "web"));
 }
 
-TEST_F(EnvelopeCommand, AMissingJsonFolderFailsAfterThePageWasWritten) {
-    const auto r = run({"--envelope", "--envelope-out", "page.html", "--envelope-json-out", "no/such/doc.json"});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_TRUE(r.err.starts_with("Fehler: Datei no/such/doc.json konnte nicht geschrieben werden: ")) << r.err;
-    EXPECT_TRUE(fs::exists(dir.path() / "page.html"));
+// What cannot give a sound report is refused before the download, and no
+// file is written: cadences that give no meaningful rate, outputs that would
+// overwrite each other or the user's orbit file or settings.
+TEST_F(EnvelopeCommand, RefusesBeforeTheDownload) {
+    write_file(dir.path() / "page.html", "old page\n");
+    write_file(dir.path() / "tycho" / "CUSTOM.ORB", "orbits\n");
+    write_file(dir.path() / "app" / "settings.json",
+               "{\n  \"custom_orb\": \"" + (dir.path() / "tycho" / "CUSTOM.ORB").generic_string() + "\"\n}\n");
+    const std::string cadence_refused = "Fehler: Der Differenzschritt muss zwischen 1 und 86400 Sekunden liegen: ";
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--envelope-cadence", "-60"}, cadence_refused + "-60.\n"},
+        {{"--envelope-cadence", "1e-9"}, cadence_refused + "1e-09.\n"},
+        {{"--envelope-cadence", "0"}, cadence_refused + "0.\n"},
+        {{"--envelope-cadence", "86401"}, cadence_refused + "86401.\n"},
+        {{"--envelope-cadence", "nan"}, cadence_refused + "nan.\n"},
+        {{"--envelope-cadence", "inf"}, cadence_refused + "inf.\n"},
+        {{"--envelope-out", "report.json"},
+         "Fehler: HTML-Bericht und JSON-Dokument würden in dieselbe Datei geschrieben: report.json. Bitte für das "
+         "JSON-Dokument einen anderen Pfad angeben.\n"},
+        {{"--envelope-out", "page.html", "--envelope-json-out", "./page.html"},
+         "Fehler: HTML-Bericht und JSON-Dokument würden in dieselbe Datei geschrieben: page.html. Bitte für das "
+         "JSON-Dokument einen anderen Pfad angeben.\n"},
+        {{"--envelope-out", "page.html", "--envelope-json-out", "tycho/CUSTOM.ORB"},
+         "Fehler: Der Bericht tycho/CUSTOM.ORB würde die Orbitdatei " +
+             (dir.path() / "tycho" / "CUSTOM.ORB").generic_string() +
+             " überschreiben; bitte einen anderen Pfad angeben.\n"},
+        {{"--envelope-out", "page.html", "--envelope-json-out", "other.json", "--custom-orb", "other.json"},
+         "Fehler: Der Bericht other.json würde die Orbitdatei other.json überschreiben; bitte einen anderen Pfad "
+         "angeben.\n"},
+        {{"--envelope-out", "page.html", "--envelope-json-out", "app/settings.json"},
+         "Fehler: Der Bericht app/settings.json würde die Einstellungsdatei "},
+        {{"--envelope-out", "page.html", "--envelope-json-out", "no/such/doc.json"},
+         "Fehler: Datei no/such/doc.json konnte nicht geschrieben werden: der Ordner no/such existiert nicht.\n"},
+    };
+    env["LARKSPAN_ORBIT_SERVICE"] = "http://127.0.0.1:9/";  // never reached
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--envelope"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = run(args);
+        EXPECT_EQ(r.status, 2) << c.args[1];
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.starts_with(c.err)) << r.err;
+    }
+    EXPECT_EQ(read_file(dir.path() / "page.html"), "old page\n");
+    EXPECT_EQ(read_file(dir.path() / "tycho" / "CUSTOM.ORB"), "orbits\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "report.json"));
+    EXPECT_FALSE(fs::exists(dir.path() / "app" / "web"));
     EXPECT_FALSE(fs::exists(dir.path() / "no"));
+
+    // The range's ends are accepted.
+    env["LARKSPAN_ORBIT_SERVICE"] = service.base_url();
+    for (const char* cadence : {"1", "86400"}) {
+        const auto r = run({"--envelope", "--envelope-cadence", cadence, "--envelope-out", "page.html"});
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
 }
 
 // The site in both forms, the list found beside the program; a site that
@@ -131,6 +181,7 @@ TEST_F(EnvelopeCommand, FromTheObserversSite) {
         // A negative longitude as the option's separate argument.
         {{"--envelope-site", "-70.7366,-30.2407,2715"}, "-70.7366,-30.2407,2715"},
         {{"--envelope-site=-70.7366,-30.2407,2715"}, "-70.7366,-30.2407,2715"},
+        {{"--envelope-site", "155.5,19.8,100000"}, "155.5,19.8,100000"},  // not 1e+05
     };
     for (const auto& form : forms) {
         std::vector<std::string> args{"--envelope", "--envelope-time", "2025-12-13T06:00:00Z"};

@@ -2,12 +2,14 @@
 
 #include <httplib.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "orbit_envelope/report.hpp"
+#include "orbit_envelope/report_checks.hpp"
 #include "support/loopback_server.hpp"
 #include "support/temp_dir.hpp"
 #include "text/error.hpp"
@@ -133,7 +135,7 @@ std::string expected_page(const std::string& source_html) {
                "      Quelle: <a href=\"") +
            source_html + "\">" + source_html +
            "</a></section>\n"
-           "    <section class=\"card notice\"><strong>Berechnungsscope:</strong> Geozentrische Kepler-Propagation jeder auswertbaren veröffentlichten elliptischen Variante. Die Werte sind die vollständige Hülle dieser Stichprobe, kein statistisches 2-Sigma-Intervall. 3 exakt parabolische, in der Quelle numerisch degenerierte Varianten besitzen keine propagierbaren Elemente und werden offen nicht in die Hülle einbezogen. Bei elliptischen Varianten mit auf null gerundeter Tagesbewegung wird diese aus der großen Halbachse abgeleitet. PA zählt astronomisch von Nord über Ost. Für sehr nahe Objekte die endgültige Tycho-Suche zusätzlich mit einer topozentrischen Find_Orb-/MPC-Ephemeride absichern.</section>\n"
+           "    <section class=\"card notice\"><strong>Berechnungsscope:</strong> Geozentrische Kepler-Propagation jeder auswertbaren veröffentlichten elliptischen Variante. Die Werte sind die vollständige Hülle dieser Stichprobe, kein statistisches 2-Sigma-Intervall. 1 exakt parabolische, in der Quelle numerisch degenerierte Varianten besitzen keine propagierbaren Elemente und werden offen nicht in die Hülle einbezogen. Bei elliptischen Varianten mit auf null gerundeter Tagesbewegung wird diese aus der großen Halbachse abgeleitet. PA zählt astronomisch von Nord über Ost. Für sehr nahe Objekte die endgültige Tycho-Suche zusätzlich mit einer topozentrischen Find_Orb-/MPC-Ephemeride absichern.</section>\n"
            "    <section class=\"card\"><strong>Bewegung:</strong> immer 0,1 Bogensekunden/Minute; Minimum ab-, Maximum aufgerundet. <strong>PA-Hülle:</strong> immer ganze Grad, kleinster Kreisbogen aller Varianten; ein Übergang über 360°/0° wird explizit markiert.</section>\n"
            "    <div class=\"table-wrap\"><table><thead><tr><th>Objekt</th><th>Varianten</th><th>Bewegung min – max<br>(arcsec/min)</th><th>Median</th><th>PA-Hülle</th><th>PA-Breite<br>(Grad)</th></tr></thead><tbody>\n" +
            EXPECTED_ROWS_HTML +
@@ -211,17 +213,21 @@ TEST(Report, CadenceAndNow) {
     EXPECT_NE(doc.find("\"target_utc\": \"2026-08-18 21:58:03 UTC\",\n"), std::string::npos);
 }
 
+// The notice counts the exactly parabolic variants it names, not the heading
+// or lines that are no variant at all.
 TEST(Report, CountsEveryLineOfTheFile) {
     std::string text = "Object H G Epoch M Peri Node Incl e n a\n";
-    for (int i = 0; i < 999; ++i) text += "P21Abc 19.2 0.15 K25CD 12.5 110.0 80.0 8.0 0.30 0.29 2.30\n";
+    for (int i = 0; i < 997; ++i) text += "P21Abc 19.2 0.15 K25CD 12.5 110.0 80.0 8.0 0.30 0.29 2.30\n";
+    text += "C2 15.0 0.15 K25CD 0.5 30.0 200.0 120.0 1.0 0 10.0\n";
+    text += "P21Abc 19.2 0.15 K25CD 12.5 110.0 80.0 8.0 -0.30 0.29 2.30\n";
     Service service(text);
     TempDir dir;
     generate_report("2025-12-13T06:00:00Z", 60.0, service.url(), dir / "r.html", std::nullopt, {}, pinned());
     const std::string page = test::read_file(dir / "r.html");
-    EXPECT_NE(page.find("<strong>Varianten:</strong> 999 von 1,000 &nbsp; <strong>Objekte:</strong> 1<br>"),
+    EXPECT_NE(page.find("<strong>Varianten:</strong> 997 von 1,000 &nbsp; <strong>Objekte:</strong> 1<br>"),
               std::string::npos);
     EXPECT_NE(page.find("Intervall. 1 exakt parabolische"), std::string::npos);
-    EXPECT_NE(page.find("<tr><td>P21Abc</td><td>999</td>"), std::string::npos);
+    EXPECT_NE(page.find("<tr><td>P21Abc</td><td>997</td>"), std::string::npos);
 }
 
 TEST(Report, FailuresWriteNoFileAndReportOnlyTheStepsReached) {
@@ -243,7 +249,15 @@ TEST(Report, FailuresWriteNoFileAndReportOnlyTheStepsReached) {
          "Download der Variantenbahnen fehlgeschlagen: Not Found", {12}},
         {"no usable orbit", "now", 60.0, empty.url(), "Keine elliptischen Variantenbahnen in der Datei gefunden.",
          {12}},
-        {"cadence 0", "now", 0.0, service.url(), "Keine Variante von ", {12, 42}},
+        {"cadence 0", "now", 0.0, service.url(), "Der Differenzschritt muss zwischen 1 und 86400 Sekunden liegen: 0.",
+         {}},
+        {"cadence below a second", "now", 0.5, service.url(), "Der Differenzschritt muss zwischen 1 und 86400", {}},
+        {"cadence beyond a day", "now", 86400.5, service.url(), "Der Differenzschritt muss zwischen 1 und 86400",
+         {}},
+        {"negative cadence", "now", -60, service.url(), "Der Differenzschritt muss zwischen 1 und 86400 Sekunden "
+                                                        "liegen: -60.", {}},
+        {"cadence not a number", "now", std::nan(""), service.url(), "Der Differenzschritt muss zwischen", {}},
+        {"infinite cadence", "now", HUGE_VAL, service.url(), "Der Differenzschritt muss zwischen", {}},
     };
     for (const auto& c : cases) {
         std::vector<int> steps;
@@ -290,25 +304,165 @@ TEST(Report, UnreachableServiceFailsWithTheClientsReason) {
 }
 
 TEST(Report, AFailedCalculationLeavesEarlierFilesAlone) {
-    Service service(FIXTURE);
+    // An object whose only variant moves by no finite amount.
+    Service service("X1 19.2 0.15 K25CD 12.5 110.0 80.0 8.0 0.30 inf 2.30\n");
     TempDir dir;
     test::write_file(dir / "r.html", "old page");
     test::write_file(dir / "r.json", "old document");
-    EXPECT_THROW(generate_report("now", 0.0, service.url(), dir / "r.html", std::nullopt, {}, pinned()), Error);
+    EXPECT_THROW(generate_report("now", 60.0, service.url(), dir / "r.html", std::nullopt, {}, pinned()), Error);
     EXPECT_EQ(test::read_file(dir / "r.html"), "old page");
     EXPECT_EQ(test::read_file(dir / "r.json"), "old document");
 }
 
-TEST(Report, AJsonFolderThatDoesNotExistFailsAfterThePage) {
+// The two files are one result: a document path that cannot be written
+// fails the run before anything is downloaded, and the page of the last
+// run stays as it was.
+TEST(Report, BothPathsAreCheckedBeforeEitherFileIsReplaced) {
     Service service(FIXTURE);
     TempDir dir;
-    const std::string message = message_of([&] {
-        generate_report("now", 60.0, service.url(), dir / "r.html", dir / "missing/r.json", {}, pinned());
-    });
-    EXPECT_TRUE(message.starts_with("Datei ")) << message;
-    EXPECT_NE(message.find("missing"), std::string::npos);
-    EXPECT_TRUE(fs::exists(dir / "r.html"));
+    test::write_file(dir / "r.html", "old page");
+    fs::create_directories(dir / "folder");
+    const struct {
+        const char* name;
+        fs::path json;
+        std::string message;
+    } cases[] = {
+        {"missing folder", dir / "missing/r.json",
+         "Datei " + (dir / "missing/r.json").string() + " konnte nicht geschrieben werden: der Ordner " +
+             (dir / "missing").string() + " existiert nicht."},
+        {"a folder", dir / "folder", "Datei " + (dir / "folder").string() +
+                                         " konnte nicht geschrieben werden: es ist ein Ordner."},
+#ifndef _WIN32
+        {"a device", "/dev/null", "Datei /dev/null konnte nicht geschrieben werden: es ist keine gewöhnliche Datei "
+                                  "(Gerät, Pipe oder Socket)."},
+#endif
+        {"the page itself", dir / "folder/../r.html",
+         "HTML-Bericht und JSON-Dokument würden in dieselbe Datei geschrieben: " + (dir / "r.html").string() + "."},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> steps;
+        const std::string message = message_of([&] {
+            generate_report("now", 60.0, service.url(), dir / "r.html", c.json,
+                            [&](const Progress& step) { steps.push_back(step.percent); }, pinned());
+        });
+        EXPECT_TRUE(message.starts_with(c.message)) << c.name << ": " << message;
+        EXPECT_EQ(steps, std::vector<int>{}) << c.name;
+        EXPECT_EQ(test::read_file(dir / "r.html"), "old page") << c.name;
+    }
     EXPECT_FALSE(fs::exists(dir / "missing"));
+    // A page without a document path is refused when both would be one file.
+    EXPECT_TRUE(message_of([&] {
+                    generate_report("now", 60.0, service.url(), dir / "report.json", std::nullopt, {}, pinned());
+                }).starts_with("HTML-Bericht und JSON-Dokument würden in dieselbe Datei geschrieben"));
+    // The document may go into the page's folder that the run creates.
+    generate_report("now", 60.0, service.url(), dir / "new/r.html", dir / "new/doc.json", {}, pinned());
+    EXPECT_TRUE(fs::exists(dir / "new/doc.json"));
+}
+
+TEST(Report, NeitherPathMayNameAFileToKeep) {
+    TempDir dir;
+    test::write_file(dir / "tycho/CUSTOM.ORB", "orbits\n");
+    const std::vector<KeptFile> keep{{dir / "settings.json", "die Einstellungsdatei"},
+                                     {dir / "tycho/CUSTOM.ORB", "die Orbitdatei"}};
+    EXPECT_EQ(message_of([&] { check_report_paths(dir / "r.html", dir / "tycho/../tycho/CUSTOM.ORB", keep); }),
+              "Der Bericht " + (dir / "tycho/../tycho/CUSTOM.ORB").string() + " würde die Orbitdatei " +
+                  (dir / "tycho/CUSTOM.ORB").string() + " überschreiben; bitte einen anderen Pfad angeben.");
+    EXPECT_TRUE(message_of([&] { check_report_paths(dir / "settings.json", dir / "r.json", keep); })
+                    .starts_with("Der Bericht " + (dir / "settings.json").string() + " würde die Einstellungsdatei"));
+#ifndef _WIN32
+    fs::create_hard_link(dir / "tycho/CUSTOM.ORB", dir / "alias.json");
+    EXPECT_TRUE(message_of([&] { check_report_paths(dir / "r.html", dir / "alias.json", keep); })
+                    .starts_with("Der Bericht "));
+#endif
+    check_report_paths(dir / "r.html", dir / "r.json", keep);
+    EXPECT_EQ(test::read_file(dir / "tycho/CUSTOM.ORB"), "orbits\n");
+}
+
+TEST(Report, ADanglingLinkMakesNoFolderWhereItPoints) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Wine cannot make symbolic links";
+#endif
+    Service service(FIXTURE);
+    TempDir dir;
+    fs::create_symlink(dir / "nowhere/deeper/r.html", dir / "page.html");
+    const std::string message = message_of([&] {
+        generate_report("now", 60.0, service.url(), dir / "page.html", dir / "r.json", {}, pinned());
+    });
+    EXPECT_EQ(message, "Datei " + (dir / "page.html").string() +
+                           " konnte nicht geschrieben werden: die symbolische Verknüpfung zeigt auf " +
+                           (dir / "nowhere/deeper/r.html").string() + ", dessen Ordner es nicht gibt.");
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+    EXPECT_FALSE(fs::exists(dir / "r.json"));
+    // Into a folder that exists, the link's target is written and the link stays.
+    fs::create_directories(dir / "nowhere/deeper");
+    generate_report("now", 60.0, service.url(), dir / "page.html", dir / "r.json", {}, pinned());
+    EXPECT_TRUE(fs::is_symlink(dir / "page.html"));
+    EXPECT_TRUE(test::read_file(dir / "nowhere/deeper/r.html").starts_with("<!doctype html>"));
+}
+
+// With a site, one object that moves by no finite amount from there does not
+// end the run: its geocentric row stands, the site's table says why.
+TEST(Report, AnObjectWithoutMotionFromTheSiteKeepsItsRow) {
+    Service service(std::string(FIXTURE) + "X1      19.2  0.15 K25CD  12.5  110.0  80.0  8.0 0.30 0    1e308\n");
+    TempDir dir;
+    ReportOptions options = pinned();
+    options.site = parse_site("10,20,0", dir / "unused.html");
+    const auto result = generate_report("2025-12-13T06:00:00Z", 60.0, service.url(), dir / "r.html", std::nullopt,
+                                        {}, options);
+    ASSERT_EQ(result.rows.size(), 4u);
+    EXPECT_EQ(result.rows[3].designation, "X1");
+    ASSERT_EQ(result.site_rows.size(), 4u);
+    EXPECT_EQ(result.site_rows[3].variants, 0);
+    EXPECT_GT(result.site_rows[2].variants, 0);
+    const std::string page = test::read_file(dir / "r.html");
+    EXPECT_NE(page.find("<tr><td>X1</td><td>0</td><td colspan=\"5\">ohne Werte: keine Variante ergibt von diesem "
+                        "Standort eine endliche Bewegung</td></tr>"),
+              std::string::npos);
+    EXPECT_EQ(page.find("nan"), std::string::npos);
+    const std::string doc = test::read_file(dir / "r.json");
+    EXPECT_NE(doc.find("\"designation\": \"X1\",\n        \"variants\": 0,\n        \"rate_min\": null,"),
+              std::string::npos)
+        << doc;
+}
+
+// A server cannot make the report huge: too many objects are refused while
+// the file is read, and the page draws pictures for the first objects only.
+TEST(Report, LimitsWhatOneReportHolds) {
+    const auto objects = [](std::size_t n) {
+        std::string text = "Object H G Epoch M Peri Node Incl e n a\n";
+        for (std::size_t i = 0; i < n; ++i) {
+            text += "A" + std::to_string(100000 + i) + " 19.2 0.15 K25CD 12.5 110.0 80.0 8.0 0.30 0.29 2.30\n";
+        }
+        return text;
+    };
+    TempDir dir;
+    Service too_many(objects(MAX_REPORT_OBJECTS + 1));
+    std::vector<int> steps;
+    const std::string message = message_of([&] {
+        generate_report("2025-12-13T06:00:00Z", 60.0, too_many.url(), dir / "r.html", std::nullopt,
+                        [&](const Progress& step) { steps.push_back(step.percent); }, pinned());
+    });
+    EXPECT_EQ(message, "Die Variantenbahnen nennen mehr als 5,000 Objekte; ein Bericht fasst höchstens so viele "
+                       "(eine Bestätigungsseite hat einige hundert).");
+    EXPECT_EQ(steps, (std::vector<int>{12, 42}));
+    EXPECT_FALSE(fs::exists(dir / "r.html"));
+
+    Service many(objects(MAX_PAGE_PICTURES + 2));
+    ReportOptions options = pinned();
+    options.site = parse_site("10,20,0", dir / "unused.html");
+    const auto result =
+        generate_report("2025-12-13T06:00:00Z", 60.0, many.url(), dir / "r.html", std::nullopt, {}, options);
+    EXPECT_EQ(result.objects, MAX_PAGE_PICTURES + 2);
+    const std::string page = test::read_file(dir / "r.html");
+    std::size_t figures = 0;
+    for (auto at = page.find("<figure>"); at != std::string::npos; at = page.find("<figure>", at + 1)) ++figures;
+    EXPECT_EQ(figures, MAX_PAGE_PICTURES);
+    EXPECT_NE(page.find("<p>Bilder nur für die ersten 500 von 502 Objekten; die Tabellen oben nennen alle.</p>"),
+              std::string::npos);
+
+    check_report_size(MAX_REPORT_OBJECTS, MAX_REPORT_VARIANTS);
+    EXPECT_EQ(message_of([] { check_report_size(1, MAX_REPORT_VARIANTS + 1); }),
+              "Die Datei enthält mehr als 2,000,000 Variantenbahnen; ein Bericht fasst höchstens so viele.");
 }
 
 TEST(Report, EscapesAndGroups) {

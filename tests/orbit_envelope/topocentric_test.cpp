@@ -6,6 +6,9 @@
 #include <map>
 #include <string>
 #include <vector>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "orbit_envelope/envelope.hpp"
 #include "orbit_envelope/report.hpp"
@@ -97,7 +100,6 @@ TEST_F(SiteList, ReadsBothFormsOfASite) {
 }
 
 TEST_F(SiteList, RefusesWhatIsNoSite) {
-    test::write_file(list, std::string(TOPO_OBSCODES) + "247                           Roving Observer\n");
     const struct {
         const char* text;
         const char* message_start;
@@ -112,7 +114,29 @@ TEST_F(SiteList, RefusesWhatIsNoSite) {
         {"10,-91,0", "Die geodätische Breite des Standorts muss zwischen -90 und 90 Grad liegen: -91."},
         {"247", "Der Beobachtungsort 247 (Roving Observer) hat keine festen Koordinaten"},
         {"Z99", "Der Beobachtungsort-Code Z99 steht nicht in der Liste der Beobachtungsorte"},
+        {"+-5,0,0", "Ungültiger Standort: '+-5,0,0'."},
+        {"10,20,--5", "Ungültiger Standort: '10,20,--5'."},
+        // Lines of the list that are no place on the Earth.
+        {"X01", "Der Beobachtungsort X01 (Far) ist kein Ort auf der Erde: Länge 999.5° liegt nicht zwischen 0 und "
+                "360°."},
+        {"X02", "Der Beobachtungsort X02 (Deep) ist kein Ort auf der Erde: ρ cos φ′ = 9999999 liegt nicht "
+                "zwischen 0 und 1.01 Erdradien."},
+        {"X03", "Der Beobachtungsort X03 (Inside out) ist kein Ort auf der Erde: ρ cos φ′ = -0.5 liegt nicht"},
+        {"X04", "Der Beobachtungsort X04 (High) ist kein Ort auf der Erde: ρ sin φ′ = -1.5 liegt nicht zwischen "
+                "-1.01 und 1.01 Erdradien."},
+        {"X05", "Der Beobachtungsort X05 (Not a number) steht in einer unlesbaren Zeile der Liste der "
+                "Beobachtungsorte: 'X05 204.5278     nan +0.33725 Not a number'."},
+        {"X06", "Der Beobachtungsort X06 (Half) steht in einer unlesbaren Zeile"},
+        {"X07", "Der Beobachtungsort X07 (Endless) steht in einer unlesbaren Zeile"},
     };
+    test::write_file(list, std::string(TOPO_OBSCODES) + "247                           Roving Observer\n"
+                                                        "X01 999.5000 0.94171 +0.33725 Far\n"
+                                                        "X02 204.5278 9999999 +0.33725 Deep\n"
+                                                        "X03 204.5278 -0.5000 +0.33725 Inside out\n"
+                                                        "X04 204.5278 0.50000 -1.50000 High\n"
+                                                        "X05 204.5278     nan +0.33725 Not a number\n"
+                                                        "X06 204.5278 0.94171          Half\n"
+                                                        "X07 204.5278 0.94171      inf Endless\n");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         try {
@@ -123,6 +147,44 @@ TEST_F(SiteList, RefusesWhatIsNoSite) {
         }
     }
     EXPECT_THROW(parse_site("568", dir / "missing.html"), Error);
+}
+
+// The list is outside text: whatever its encoding and size, names reach the
+// report as short, valid UTF-8 without control characters, and a list that
+// is no regular file of sane size is not read at all.
+TEST_F(SiteList, NamesAndListsFromOutside) {
+    const std::string long_name(300, 'x');
+    test::write_file(list, std::string(TOPO_OBSCODES) +
+                               "L01 204.5278 0.94171 +0.33725 Observatoire de Haute-Provence \xe9t\xe9\n"
+                               "L02 204.5278 0.94171 +0.33725 Bell\x01\x1b[31m ring\xc2\x85 &amp; bell\n"
+                               "L03 204.5278 0.94171 +0.33725 " + long_name + "\n");
+    EXPECT_EQ(parse_site("L01", list).name, "Observatoire de Haute-Provence été");
+    EXPECT_EQ(parse_site("L02", list).name, "Bell[31m ring & bell");
+    EXPECT_EQ(parse_site("L03", list).name, std::string(100, 'x') + "…");
+    EXPECT_EQ(parse_site("568", list).name, "Maunakea");
+
+    const auto refused = [&](const std::filesystem::path& path) {
+        try {
+            parse_site("568", path);
+        } catch (const Error& e) {
+            return std::string(e.what());
+        }
+        return std::string("(accepted)");
+    };
+    EXPECT_NE(refused(dir.path()).find("keine gewöhnliche Datei"), std::string::npos) << refused(dir.path());
+    test::write_file(dir / "huge.html", std::string(TOPO_OBSCODES) + std::string(5 * 1024 * 1024, ' '));
+    EXPECT_NE(refused(dir / "huge.html").find("größer als 4 MB"), std::string::npos);
+#ifndef _WIN32
+    // A pipe nobody writes to: refused at once, not waited on.
+    ASSERT_EQ(::mkfifo((dir / "fifo.html").c_str(), 0600), 0);
+    EXPECT_NE(refused(dir / "fifo.html").find("keine gewöhnliche Datei"), std::string::npos);
+#endif
+}
+
+TEST_F(SiteList, CoordinatesPrintAsEntered) {
+    EXPECT_EQ(site_label(parse_site("10.5,-20,100000", list)), "10.5,-20,100000");
+    EXPECT_EQ(site_label(parse_site("-70.7366,-30.2407,0.25", list)), "-70.7366,-30.2407,0.25");
+    EXPECT_EQ(coordinate_text(1e-7), "0.0000001");
 }
 
 TEST(SiteRows, PercentilesInterpolateBetweenNeighbours) {
@@ -183,8 +245,8 @@ TEST_F(SiteList, ReportWithASite) {
         SiteReport site{parse_site(where, list), motions.site_rows(), {}};
         site.pictures = motions.pictures(rows, site.rows);
         ASSERT_EQ(site.pictures.size(), rows.size());
-        const std::string plain = report_html(rows, when, 60, "http://x/orbits.all", samples.size(), 17);
-        const std::string page = report_html(rows, when, 60, "http://x/orbits.all", samples.size(), 17, &site);
+        const std::string plain = report_html(rows, when, 60, "http://x/orbits.all", samples.size(), 17, 0);
+        const std::string page = report_html(rows, when, 60, "http://x/orbits.all", samples.size(), 17, 0, &site);
         const std::string table_end = "    </tbody></table></div>\n";
         const auto geo_end = plain.find(table_end) + table_end.size();
         std::string without_style = page;

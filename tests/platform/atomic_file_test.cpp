@@ -9,6 +9,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #ifndef _WIN32
 #include <unistd.h>
@@ -107,17 +108,42 @@ TEST(AtomicWrite, ClearsOwnLeftoversOlderThanTenMinutes) {
         write_file(dir / name, "left over");
         fs::last_write_time(dir / name, fs::file_time_type::clock::now() - minutes);
     };
-    age(".CUSTOM.ORB.a1B2c3", std::chrono::minutes(11));       // a killed run's temporary file
-    age(".CUSTOM.ORB.4242.98765.tmp", std::chrono::minutes(60));  // the same from Windows
-    age(".CUSTOM.ORB.x9Y8z7", std::chrono::minutes(2));        // maybe a write under way
-    age(".other.orb.a1B2c3", std::chrono::minutes(60));        // another file's
-    age(".CUSTOM.ORB.notes", std::chrono::minutes(60));        // not our name form
-    age("CUSTOM.ORB.a1B2c3", std::chrono::minutes(60));
+    age(".CUSTOM.ORB.larkspan-a1B2c3.tmp", std::chrono::minutes(11));  // a killed run's temporary file
+    age(".CUSTOM.ORB.larkspan-x9Y8z7.tmp", std::chrono::minutes(2));   // maybe a write under way
+    age(".other.orb.larkspan-a1B2c3.tmp", std::chrono::minutes(60));   // another file's
+    // The user's own files, however much they look like ours.
+    const std::set<std::string> users = {".CUSTOM.ORB.backup", ".CUSTOM.ORB.a1B2c3", ".CUSTOM.ORB.4242.98765.tmp",
+                                         ".CUSTOM.ORB.larkspan-backup1.tmp", ".CUSTOM.ORB.larkspan-a1B2c3",
+                                         "CUSTOM.ORB.larkspan-a1B2c3.tmp"};
+    for (const auto& name : users) age(name, std::chrono::minutes(120));
     platform::atomic_write(dir / "CUSTOM.ORB", "data\n");
     std::set<std::string> left;
     for (const auto& entry : fs::directory_iterator(dir.path())) left.insert(entry.path().filename().string());
-    EXPECT_EQ(left, (std::set<std::string>{"CUSTOM.ORB", ".CUSTOM.ORB.x9Y8z7", ".other.orb.a1B2c3", ".CUSTOM.ORB.notes",
-                                           "CUSTOM.ORB.a1B2c3"}));
+    std::set<std::string> expected = users;
+    expected.insert({"CUSTOM.ORB", ".CUSTOM.ORB.larkspan-x9Y8z7.tmp", ".other.orb.larkspan-a1B2c3.tmp"});
+    EXPECT_EQ(left, expected);
+}
+
+TEST(AtomicWrite, TemporaryNamesCarryTheProgramsMark) {
+    EXPECT_EQ(platform::temporary_name("r.html", "Ab3xY9"), ".r.html.larkspan-Ab3xY9.tmp");
+    const struct {
+        const char* name;
+        bool own;
+    } cases[] = {
+        {".r.html.larkspan-Ab3xY9.tmp", true},  {".r.html.larkspan-Ab3xY.tmp", false},
+        {".r.html.larkspan-Ab3-Y9.tmp", false}, {".r.html.larkspan-Ab3xY9.tmp.tmp", false},
+        {".r.html.backup", false},              {".r.json.oldone", false},
+        {".r.htmlx.larkspan-Ab3xY9.tmp", false}, {".r.html.larkspan-.tmp", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::is_own_temporary(c.name, "r.html"), c.own) << c.name;
+
+    // What a write leaves open while it runs has that form.
+    TempDir dir;
+    platform::AtomicFile file(dir / "r.html");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(platform::is_own_temporary(names[0], "r.html")) << names[0];
 }
 
 // Each system call of the replacement failing in turn: the target keeps its
@@ -141,7 +167,8 @@ struct FailingStep {
 
 #ifndef _WIN32
 const FailingStep FAILING_STEPS[] = {
-    {"mkstemp", EACCES, [](platform::FileCalls& c) { c.mkstemp = [](char*) { return errno = EACCES, -1; }; }},
+    {"mkstemps", EACCES,
+     [](platform::FileCalls& c) { c.mkstemps = [](char*, int) { return errno = EACCES, -1; }; }},
     {"write", ENOSPC,
      [](platform::FileCalls& c) {
          c.write = [](int, const void*, std::size_t) -> ssize_t { return errno = ENOSPC, -1; };

@@ -117,6 +117,21 @@ TEST(RunProcess, ProgramThatCannotStartGivesTheSystemMessage) {
     }
 }
 
+TEST(RunProcess, AProgramBeyondItsTimeLimitIsEndedWithAClearMessage) {
+    ProcessOptions limited;
+    limited.time_limit_seconds = 1;
+    try {
+        run_process({"sh", "-c", "exec sleep 60"}, limited);
+        FAIL() << "expected an error";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "sh hat sich nach 1 s nicht beendet und wurde abgebrochen.");
+    }
+    // One that ends in time is not touched, also when it closes its output first.
+    const auto done = run_process({"sh", "-c", "echo out; exec 1>&- 2>&-; sleep 0.2; exit 3"}, limited);
+    EXPECT_EQ(done.out, "out\n");
+    EXPECT_EQ(done.exit_status, 3);
+}
+
 TEST(ConsoleOutput, DecodesUtf8WithReplacement) {
     EXPECT_EQ(decode_console_output("N\xc3\xa4" "chste"), "N\xc3\xa4" "chste");
     EXPECT_EQ(decode_console_output("a\xff" "b\xc3"), "a\xef\xbf\xbd" "b\xef\xbf\xbd");

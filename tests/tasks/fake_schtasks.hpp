@@ -22,6 +22,9 @@ public:
         std::filesystem::create_directories(bin());
 #ifdef _WIN32
         std::filesystem::copy_file(standin_program("schtasks_standin.exe"), bin() / "schtasks.exe");
+        // The program takes the tool from the system folder unless told to
+        // look on PATH; this process and the programs it runs are told so.
+        set_env("LARKSPAN_TASK_TOOL_FROM_PATH", "1");
 #else
         write_file(bin() / "schtasks.exe",
                    "#!/bin/sh\n"

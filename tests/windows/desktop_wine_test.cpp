@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "../gui/app_fixture.hpp"
+#include "platform/console_job_win.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 #include "tycho/tycho.hpp"
@@ -59,8 +60,50 @@ TEST(ConsoleCompanion, CmdPrefersItWhenLarkspanIsTyped) {
     EXPECT_NE(run.err.find("--bogus-option"), std::string::npos) << run.err;
 }
 
+bool file_holds(const fs::path& file, const std::string& text) {
+    std::error_code ec;
+    return fs::exists(file, ec) && test::read_file(file).find(text) != std::string::npos;
+}
+
 // Visible top-level windows with this title; of one process when `process` is set.
-std::vector<HWND> windows_titled(const wchar_t* title, DWORD process = 0) {
+std::vector<HWND> windows_titled(const wchar_t* title, DWORD process = 0);
+
+// What the window starts for the user (here Tycho, as "CUSTOM.ORB suchen"
+// starts it) lives on when the console companion's job ends everything of
+// the window program's.
+TEST(ConsoleCompanion, WhatTheWindowStartsOutlivesTheJob) {
+    test::TempDir dir;
+    const fs::path tycho = dir / "Tycho" / "Tycho.exe";
+    fs::create_directories(tycho.parent_path());
+    fs::copy_file(test::standin_program("tycho_standin.exe"), tycho);
+
+    const HANDLE job = platform::make_console_job();
+    ASSERT_NE(job, nullptr);
+    const fs::path launcher = test::standin_program("launch_standin.exe");
+    std::wstring line = L"\"" + launcher.wstring() + L"\" \"" + tycho.wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION window{};
+    ASSERT_TRUE(CreateProcessW(launcher.wstring().c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                               nullptr, nullptr, &startup, &window));
+    ASSERT_TRUE(AssignProcessToJobObject(job, window.hProcess));
+    ResumeThread(window.hThread);
+    CloseHandle(window.hThread);
+    WaitForSingleObject(window.hProcess, 30000);
+    DWORD launched = 99;
+    GetExitCodeProcess(window.hProcess, &launched);
+    CloseHandle(window.hProcess);
+    EXPECT_EQ(launched, 0u);
+    ASSERT_TRUE(wait_for([&] { return file_holds(tycho.parent_path() / "events.txt", "started"); }));
+
+    CloseHandle(job);  // as when the companion ends: everything still in the job is ended
+    std::this_thread::sleep_for(2s);
+    const auto tycho_windows = windows_titled(L"Tycho v10 (stand-in)");
+    EXPECT_FALSE(tycho_windows.empty()) << "Tycho ended with the job";
+    for (HWND w : tycho_windows) PostMessageW(w, WM_CLOSE, 0, 0);
+}
+
+std::vector<HWND> windows_titled(const wchar_t* title, DWORD process) {
     struct Search {
         const wchar_t* title;
         DWORD process;

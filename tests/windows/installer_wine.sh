@@ -21,7 +21,25 @@ install_win="$appdata\\Programs\\Larkspan"
 install_dir=$(winepath -u "$install_win" 2>/dev/null)
 rm -rf "$install_dir"
 
+# A folder of the user's that is not empty and holds no Larkspan is refused:
+# the uninstaller would otherwise clear the program's files out of it.
+foreign_win="$appdata\\LarkspanForeign"
+foreign_dir=$(winepath -u "$foreign_win" 2>/dev/null)
+rm -rf "$foreign_dir"
+mkdir -p "$foreign_dir/web"
+echo mine > "$foreign_dir/notes.txt"
+set +e
+wine "$setup" /S "/D=$foreign_win"
+foreign_status=$?
+set -e
+[ "$foreign_status" != 0 ] || fail "the install into a foreign folder ended with status 0"
+[ ! -e "$foreign_dir/larkspan.exe" ] || fail "the program was installed into a foreign folder"
+[ "$(cat "$foreign_dir/notes.txt")" = mine ] || fail "the user's file in the foreign folder changed"
+rm -rf "$foreign_dir"
+
 wine "$setup" /S || fail "the silent install ended with status $?"
+# Over an earlier install, as an update does.
+wine "$setup" /S || fail "the install over an earlier one ended with status $?"
 for f in larkspan.exe larkspan.com Qt6Core.dll Qt6Widgets.dll platforms/qwindows.dll styles/qwindowsvistastyle.dll \
          resources/larkspan_logo.png resources/translations/qtbase_de.qm Uninstall.exe; do
   [ -f "$install_dir/$f" ] || fail "not installed: $f"
@@ -67,5 +85,9 @@ wine "$install_dir/Uninstall.exe" /S "_?=$install_win" || fail "the silent unins
 [ ! -e "$install_dir/Qt6Core.dll" ] || fail "Qt6Core.dll is still there"
 [ ! -e "$startmenu/Larkspan.lnk" ] || fail "the Start-menu shortcut is still there"
 [ -f "$install_dir/settings.json" ] || fail "the uninstall removed settings.json"
+# What the uninstall kept is no foreign folder: installing there again works.
+wine "$setup" /S || fail "the install beside the kept settings ended with status $?"
+[ -f "$install_dir/larkspan.exe" ] || fail "the install beside the kept settings left no program"
+wine "$install_dir/Uninstall.exe" /S "_?=$install_win" || fail "the second uninstall ended with status $?"
 rm -rf "$install_dir"
 echo "1 passed, 0 failed"
