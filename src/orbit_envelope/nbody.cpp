@@ -167,7 +167,8 @@ public:
         sun0_ = {pvb[0][0] - pvh[0][0], pvb[0][1] - pvh[0][1], pvb[0][2] - pvh[0][2]};
         sunv_ = {pvb[1][0] - pvh[1][0], pvb[1][1] - pvh[1][1], pvb[1][2] - pvh[1][2]};
         const std::size_t n = n_;
-        for (auto* v : {&px_, &py_, &pz_, &qx_, &qy_, &qz_, &e_, &mm_, &m0_, &gm_, &ehint_, &mhint_, &scale_, &closest_})
+        for (auto* v : {&px_, &py_, &pz_, &qx_, &qy_, &qz_, &e_, &mm_, &m0_, &gm_, &ehint_, &mhint_, &shint_, &chint_, &scale_,
+                       &closest_})
             v->assign(n, 0.0);
         alive_.assign(n, 1);
         closest_.assign(n, std::numeric_limits<double>::infinity());
@@ -186,6 +187,8 @@ public:
             gm_[k] = orbit_gm(o);
             ehint_[k] = solve_kepler(m0_[k], e_[k]);
             mhint_[k] = m0_[k];
+            shint_[k] = std::sin(ehint_[k]);
+            chint_[k] = std::cos(ehint_[k]);
             bool finite = std::isfinite(o.a) && std::isfinite(o.b) && o.a > 0 && std::isfinite(mm_[k]) &&
                           std::isfinite(m0_[k]) && std::isfinite(gm_[k]) && std::isfinite(ehint_[k]);
             for (double c : {p.x, p.y, p.z, q.x, q.y, q.z}) finite = finite && std::isfinite(c);
@@ -199,8 +202,10 @@ public:
         int steps = 0;
         while (t_ != t) {
             const double left = t - t_;
+            // The pull where the last step or states() ended is known already.
+            if (f0_at_ != t_) evaluate(t_, z_.data(), f0_.data(), true);
+            f0_at_ = NaN;
             double H = step_ != 0 && (step_ > 0) == (left > 0) ? step_ : initial_step(left);
-            evaluate(t_, z_.data(), f0_.data(), true);
             for (std::size_t k = 0; k < n_; ++k) scale_[k] = std::max(earth_distance_[k], SMALLEST_SCALE);
             // Retried with a shorter step until the extrapolation converges.
             for (;;) {
@@ -237,13 +242,22 @@ public:
         }
     }
 
+    // The Sun's place (interpolated) at a JD(TDB).
+    Vec3 sun_at(double tdb) const {
+        Vec3 body[BODY_COUNT];
+        cursor_.positions(tdb, body);
+        return body[SUN];
+    }
+
     // Barycentric state and acceleration of variant k at the current time.
     struct Full {
         Vec3 x, v, a;
     };
     std::vector<Full> states() {
-        std::vector<double> f(3 * n_);
-        evaluate(t_, z_.data(), f.data(), true);
+        f0_.resize(3 * n_);
+        evaluate(t_, z_.data(), f0_.data(), true);
+        f0_at_ = t_;
+        const std::vector<double>& f = f0_;
         std::vector<Full> out(n_);
         const Vec3 origin = sun0_ + t_ * sunv_;
         for (std::size_t k = 0; k < n_; ++k) {
@@ -252,8 +266,8 @@ public:
                 continue;
             }
             const double M = m0_[k] + mm_[k] * t_;
-            const double E = kepler(k, M);
-            const double c = std::cos(E), s = std::sin(E);
+            const Anomaly an = kepler(k, M);
+            const double c = an.cos_E, s = an.sin_E;
             const double edot = mm_[k] / (1 - e_[k] * c);
             const Vec3 rho = {px_[k] * (c - e_[k]) + qx_[k] * s, py_[k] * (c - e_[k]) + qy_[k] * s,
                               pz_[k] * (c - e_[k]) + qz_[k] * s};
@@ -272,9 +286,8 @@ public:
 
 private:
     double initial_step(double left) {
-        // A few times the shortest encounter time scale, distance over speed.
-        std::vector<double> f(3 * n_);
-        evaluate(t_, z_.data(), f.data(), true);
+        // A few times the shortest encounter time scale, distance over speed
+        // (both from the evaluation at t_).
         double shortest = std::fabs(left);
         for (std::size_t k = 0; k < n_; ++k) {
             if (!alive_[k]) continue;
@@ -290,19 +303,42 @@ private:
         if (worst < n_) alive_[worst] = 0;
     }
 
-    double kepler(std::size_t k, double M) {
+    // Kepler's equation from the last solution of the same variant: a
+    // second-order guess and Newton's method, whose last step (below 1e-8 rad)
+    // moves the sine and cosine by their series instead of a new evaluation.
+    struct Anomaly {
+        double E, sin_E, cos_E;
+    };
+    Anomaly kepler(std::size_t k, double M) {
         const double e = e_[k];
-        double E = ehint_[k];
-        E += (M - mhint_[k]) / (1 - e * std::cos(E));
-        for (int i = 0; i < 40; ++i) {
-            const double delta = (E - e * std::sin(E) - M) / (1 - e * std::cos(E));
+        const double s0 = shint_[k], c0 = chint_[k], dM = M - mhint_[k];
+        const double d = 1 / (1 - e * c0);
+        double E = ehint_[k] + dM * d - 0.5 * e * s0 * dM * dM * d * d * d;
+        bool done = false;
+        double s = 0, c = 0;
+        for (int i = 0; i < 12 && !done; ++i) {
+            s = std::sin(E);
+            c = std::cos(E);
+            const double delta = (E - e * s - M) / (1 - e * c);
             E -= delta;
-            if (std::fabs(delta) < 1e-14) break;
+            if (std::fabs(delta) < 1e-8) {
+                const double h = 0.5 * delta * delta;
+                const double s1 = s - c * delta - s * h, c1 = c + s * delta - c * h;
+                s = s1;
+                c = c1;
+                done = true;
+            }
         }
-        if (!std::isfinite(E) || std::fabs(E - e * std::sin(E) - M) > 1e-12) E = solve_kepler(M, e);
+        if (!done || !std::isfinite(E)) {
+            E = solve_kepler(M, e);
+            s = std::sin(E);
+            c = std::cos(E);
+        }
         ehint_[k] = E;
         mhint_[k] = M;
-        return E;
+        shint_[k] = s;
+        chint_[k] = c;
+        return {E, s, c};
     }
 
     // f = d2(delta)/dt2 at t for the deviations in z (x, y, z blocks of n).
@@ -330,8 +366,8 @@ private:
                 continue;
             }
             const double M = m0_[k] + mm_[k] * t;
-            const double E = kepler(k, M);
-            const double c = std::cos(E) - e_[k], s = std::sin(E);
+            const Anomaly an = kepler(k, M);
+            const double c = an.cos_E - e_[k], s = an.sin_E;
             const double rx = px_[k] * c + qx_[k] * s, ry = py_[k] * c + qy_[k] * s, rz = pz_[k] * c + qz_[k] * s;
             x[k] = origin.x + rx + z[k];
             y[k] = origin.y + ry + z[n + k];
@@ -434,17 +470,56 @@ private:
         return -1;
     }
 
+    // Arrays kept from one swarm to the next on the same thread: fresh ones
+    // for every few hundred variants cost page faults and zeroing.
+    struct Workspace {
+        std::vector<double> px, py, pz, qx, qy, qz, e, mm, m0, gm, ehint, mhint, shint, chint, scale, closest, earth_distance, earth_speed, z, ym, y, yn, acc, f0, bx, by, bz;
+        std::vector<char> alive;
+        std::vector<std::vector<double>> rows, prev;
+    };
+    static Workspace& workspace() {
+        thread_local Workspace w;
+        return w;
+    }
+
     std::size_t n_;
     double epoch_;
     BodyTable::Cursor cursor_;
     Vec3 sun0_, sunv_;
-    std::vector<double> px_, py_, pz_, qx_, qy_, qz_, e_, mm_, m0_, gm_, ehint_, mhint_, scale_, closest_;
-    std::vector<double> earth_distance_, earth_speed_;
-    std::vector<char> alive_;
-    std::vector<double> z_;  // delta x, y, z, then its velocity x, y, z; blocks of n
-    std::vector<std::vector<double>> rows_, prev_;
-    std::vector<double> ym_, y_, yn_, acc_, f0_, bx_, by_, bz_;
+    Workspace& ws_ = workspace();
+    std::vector<double>& px_ = ws_.px;
+    std::vector<double>& py_ = ws_.py;
+    std::vector<double>& pz_ = ws_.pz;
+    std::vector<double>& qx_ = ws_.qx;
+    std::vector<double>& qy_ = ws_.qy;
+    std::vector<double>& qz_ = ws_.qz;
+    std::vector<double>& e_ = ws_.e;
+    std::vector<double>& mm_ = ws_.mm;
+    std::vector<double>& m0_ = ws_.m0;
+    std::vector<double>& gm_ = ws_.gm;
+    std::vector<double>& ehint_ = ws_.ehint;
+    std::vector<double>& mhint_ = ws_.mhint;
+    std::vector<double>& shint_ = ws_.shint;
+    std::vector<double>& chint_ = ws_.chint;
+    std::vector<double>& scale_ = ws_.scale;
+    std::vector<double>& closest_ = ws_.closest;
+    std::vector<double>& earth_distance_ = ws_.earth_distance;
+    std::vector<double>& earth_speed_ = ws_.earth_speed;
+    std::vector<double>& z_ = ws_.z;
+    std::vector<double>& ym_ = ws_.ym;
+    std::vector<double>& y_ = ws_.y;
+    std::vector<double>& yn_ = ws_.yn;
+    std::vector<double>& acc_ = ws_.acc;
+    std::vector<double>& f0_ = ws_.f0;
+    std::vector<double>& bx_ = ws_.bx;
+    std::vector<double>& by_ = ws_.by;
+    std::vector<double>& bz_ = ws_.bz;
+    std::vector<char>& alive_ = ws_.alive;
+    // z_: delta x, y, z, then its velocity x, y, z; blocks of n
+    std::vector<std::vector<double>>& rows_ = ws_.rows;
+    std::vector<std::vector<double>>& prev_ = ws_.prev;
     double t_ = 0, step_ = 0;
+    double f0_at_ = NaN;  // the time f0_ holds the pull for, if any
 };
 
 }  // namespace
@@ -498,16 +573,31 @@ NBodyModel::NBodyModel(const ObserverInstant& at0, const ObserverInstant& at1)
 NBodyModel::~NBodyModel() = default;
 
 namespace {
-// The place seen at `at` from a state at the instant's TDB.
-Vec3 seen_from(const Vec3& x, const Vec3& v, const Vec3& a, const ObserverInstant& at) {
+// The place seen at `at` from a state at TDB `t` near the instant's.
+Vec3 seen_from(const Vec3& x, const Vec3& v, const Vec3& a, double t, const ObserverInstant& at) {
     const Vec3 o = at.observer_barycentric;
-    Vec3 d = x - o;
-    double tau = norm(d) / C_AU_PER_DAY;
-    for (int pass = 0; pass < 3; ++pass) {
-        d = x - tau * v + (0.5 * tau * tau) * a - o;
+    const double lead = at.tdb_jd - t;
+    double tau = 0;
+    Vec3 d;
+    for (int pass = 0; pass < 4; ++pass) {
+        const double h = lead - tau;
+        d = x + h * v + (0.5 * h * h) * a - o;
         tau = norm(d) / C_AU_PER_DAY;
     }
     return d;
+}
+
+// Whether the second-order step over h days from a state is good to
+// STEP_TOLERANCE of the distance from the observer: the neglected term is
+// jerk h^3 / 6, and the jerk is at most about 3 |a| v / r for the nearest
+// body at r (the Earth's distance or the Sun's, whichever is smaller).
+bool taylor_is_enough(const Vec3& x, const Vec3& v, const Vec3& a, double h, const ObserverInstant& at,
+                      const Vec3& sun) {
+    const double distance = norm(x - at.observer_barycentric);
+    const double speed = norm(v) + 0.02;  // against the Earth's, which is below 0.0175 AU/day
+    const double r = std::min(distance, norm(x - sun));
+    const double jerk = 3 * norm(a) * speed / r;
+    return jerk * std::fabs(h * h * h) / 6 <= STEP_TOLERANCE * std::max(distance, SMALLEST_SCALE);
 }
 }  // namespace
 
@@ -516,15 +606,31 @@ void NBodyModel::places(const PreparedOrbit* orbits, std::size_t count, Vec3* pl
     const double epoch = tt_to_tdb(orbits[0].epoch_jd);
     const double t0 = impl_->at0.tdb_jd, t1 = impl_->at1.tdb_jd;
     Swarm swarm(impl_->table, orbits, count, epoch, std::min(t0, t1), std::max(t0, t1));
-    // The nearer instant first, then on to the other.
+    // The nearer instant first, then on to the other; over a short cadence a
+    // Taylor step from the first is as good as integrating there.
     const bool first_is_0 = std::fabs(t0 - epoch) <= std::fabs(t1 - epoch);
-    for (int pass = 0; pass < 2; ++pass) {
-        const bool zero = (pass == 0) == first_is_0;
-        const ObserverInstant& at = zero ? impl_->at0 : impl_->at1;
-        Vec3* out = zero ? place0 : place1;
-        swarm.advance_to(at.tdb_jd - epoch);
-        const auto states = swarm.states();
-        for (std::size_t k = 0; k < count; ++k) out[k] = seen_from(states[k].x, states[k].v, states[k].a, at);
+    const ObserverInstant& first = first_is_0 ? impl_->at0 : impl_->at1;
+    const ObserverInstant& second = first_is_0 ? impl_->at1 : impl_->at0;
+    Vec3* first_out = first_is_0 ? place0 : place1;
+    Vec3* second_out = first_is_0 ? place1 : place0;
+    swarm.advance_to(first.tdb_jd - epoch);
+    auto states = swarm.states();
+    bool short_hop = true;
+    for (std::size_t k = 0; k < count; ++k) {
+        const auto& s = states[k];
+        first_out[k] = seen_from(s.x, s.v, s.a, first.tdb_jd, first);
+        if (short_hop && std::isfinite(s.x.x) &&
+            !taylor_is_enough(s.x, s.v, s.a, second.tdb_jd - first.tdb_jd, second, swarm.sun_at(first.tdb_jd)))
+            short_hop = false;
+    }
+    if (short_hop) {
+        for (std::size_t k = 0; k < count; ++k)
+            second_out[k] = seen_from(states[k].x, states[k].v, states[k].a, first.tdb_jd, second);
+    } else {
+        swarm.advance_to(second.tdb_jd - epoch);
+        states = swarm.states();
+        for (std::size_t k = 0; k < count; ++k)
+            second_out[k] = seen_from(states[k].x, states[k].v, states[k].a, second.tdb_jd, second);
     }
     // A variant lost between the two instants counts as lost at both.
     for (std::size_t k = 0; k < count; ++k) {
