@@ -35,7 +35,8 @@ rm -f "$work/port"
 "$build/bin/orbfeed-sim" --root "$work/service" --port-file "$work/port" >/dev/null &
 sim=$!
 rm -f "$work/page-port"
-"$build/bin/orbfeed-sim" --root "$work/page" --port-file "$work/page-port" >/dev/null &
+# Served as it is: compressing 16 MB would time the server, not the program.
+"$build/bin/orbfeed-sim" --root "$work/page" --port-file "$work/page-port" --no-compression >/dev/null &
 page_sim=$!
 trap 'kill $sim $page_sim 2>/dev/null || true' EXIT
 for _ in $(seq 100); do [ -f "$work/port" ] && [ -f "$work/page-port" ] && break; sleep 0.05; done

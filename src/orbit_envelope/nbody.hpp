@@ -57,9 +57,10 @@ double tt_to_tdb(double tt_jd);
 //      mean motion, the velocity; turned from the ecliptic to the equator by
 //      OBLIQUITY_DEG and moved by the Sun's barycentric state (eraEpv00).
 //   2) Forces: Newtonian point masses BODY_GM at body_states(t), which is
-//      tabulated once on a grid of 1/8 day and interpolated by cubic Hermite
-//      polynomials from positions and velocities (the Moon's geocentric
-//      place is good to about 10 m that way).
+//      tabulated once per run on a grid of 1/8 day (in chunks of 16 days,
+//      made when first needed) and interpolated by cubic Hermite polynomials
+//      from positions and velocities: the Moon's geocentric place is good to
+//      about 1 m that way, far below ERFA's own error.
 //   3) Integration: Encke's method about the variant's own Kepler ellipse
 //      (carried by the Sun's uniform motion from the epoch), so that a
 //      variant far from every planet moves in a few long steps. The
@@ -72,11 +73,19 @@ double tt_to_tdb(double tt_jd);
 //      (radians per day) is of that order per step.
 //   4) The state at an emission time is a second-order Taylor step from the
 //      integrated state at the instant, with the full acceleration there; its
-//      error (jerk x light time^3 / 6) is below 1e-12 AU.
-//   5) Measured against an independent integration of the same model
-//      (scipy DOP853, rtol 1e-13, tools/envelope-fixtures): objects 0.002 to
-//      2 AU from the Earth, epochs 10 days before to 10 days after the
-//      instant, see the accuracy test for the bound it holds.
+//      error (jerk x light time^3 / 6) is below 1e-12 AU. The second instant
+//      is reached the same way from the first when the estimated error of
+//      that step (jerk x cadence^3 / 6, the jerk bounded by 3 |a| v / r) is
+//      below STEP_TOLERANCE of the distance, else by integrating on.
+//   5) Error bound, measured against an independent integration of the same
+//      model (scipy DOP853, rtol 1e-13, ERFA's bodies at every evaluation;
+//      tools/envelope-fixtures/make_nbody_fixtures.py): objects 0.002 to 2 AU
+//      from the Earth, epochs 10 days before to 10 days after the instant,
+//      six sites: rates, percentiles and medians within 0.001 arcsec/min
+//      (largest 0.0007, at 0.002 AU; 1e-6 beyond 0.2 AU) and position angles
+//      within 0.001 degree (largest 0.0003). Over longer arcs the error grows
+//      with the arc and with close approaches: 99942 Apophis from 2021 to its
+//      2029 encounter lands 5 km from the same scipy integration.
 //   6) No general relativity, no asteroid masses, no non-gravitational
 //      forces; ERFA's bodies differ from a JPL ephemeris by up to about
 //      0.005 arcsec/min in the rows.
