@@ -4,7 +4,10 @@
 #   - `larkspan --download --apply all` on a 1,000,000-record CUSTOM.ORB with
 #     1 % of the records changed, against curl -o + cp of that file;
 #   - `larkspan --envelope` on a 1,000,000-line orbits.all, against curl -o and
-#     the in-process figure of bench/envelope_bench.
+#     the in-process figure of bench/envelope_bench;
+#   - the same file seen from site 568, three days after the variants' epoch,
+#     with n-body and two-body propagation beside the geocentric run, and a
+#     confirmation page's typical load (100 objects of 1,000 variants).
 # Each command runs RUNS times (default 3); the fastest wall time counts,
 # with its user and system CPU and peak resident memory (/usr/bin/time).
 #
@@ -19,6 +22,9 @@ mkdir -p "$work/service" "$work/app" "$work/tycho" "$work/out"
 # prints its in-process figures); envelope_generate writes orbits.all.
 "$build/bench/catalogue_bench" 1000000 "$work" >"$work/catalogue_bench.txt"
 [ -f "$work/service/orbits.all" ] || "$build/bench/envelope_generate" 1000000 "$work/service/orbits.all" >/dev/null
+mkdir -p "$work/page"
+[ -f "$work/page/orbits.all" ] ||
+    "$build/bench/envelope_generate" --variants 1000 100001 "$work/page/orbits.all" >/dev/null
 local_orb=$work/local-1000000.orb
 cp "$work/current-1000000.orb" "$work/service/CUSTOM.ORB"  # new mtime: Last-Modified is fresh
 # settings.json is written beside the executable: use a copy of our own
@@ -28,9 +34,14 @@ cp "${LARKSPAN:-$build/bin/larkspan}" "$work/app/larkspan"
 rm -f "$work/port"
 "$build/bin/orbfeed-sim" --root "$work/service" --port-file "$work/port" >/dev/null &
 sim=$!
-trap 'kill $sim 2>/dev/null || true' EXIT
-for _ in $(seq 100); do [ -f "$work/port" ] && break; sleep 0.05; done
+rm -f "$work/page-port"
+# Served as it is: compressing 16 MB would time the server, not the program.
+"$build/bin/orbfeed-sim" --root "$work/page" --port-file "$work/page-port" --no-compression >/dev/null &
+page_sim=$!
+trap 'kill $sim $page_sim 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -f "$work/port" ] && [ -f "$work/page-port" ] && break; sleep 0.05; done
 url="http://127.0.0.1:$(cat "$work/port")/"
+page_url="http://127.0.0.1:$(cat "$work/page-port")/"
 export LARKSPAN_ORBIT_SERVICE=$url
 
 # best LABEL PREPARE COMMAND...: fastest of $runs runs; PREPARE runs untimed before each.
@@ -72,3 +83,24 @@ best "larkspan --envelope" "" "$work/app/larkspan" --envelope --envelope-time 20
     --envelope-out "$work/out/envelope.html"
 awk -v l="${wall[larkspan --envelope]}" -v b="${wall[envelope_bench (in-process)]}" \
     'BEGIN { printf "  -> %.2f s wall (target <= 1.0); %.2fx envelope_bench (target <= 1.5)\n", l, l / b }'
+
+# The variants' epoch is 2025-12-13; three days on, as on a confirmation page.
+site_time=2025-12-16T00:00:00Z
+echo "orbits.all from site 568 at $site_time"
+best "--envelope (geocentric)" "" "$work/app/larkspan" --envelope --envelope-time $site_time \
+    --envelope-out "$work/out/geo.html"
+best "--envelope-site 568, two-body" "" "$work/app/larkspan" --envelope --envelope-time $site_time \
+    --envelope-site 568 --envelope-propagation two-body --envelope-out "$work/out/two.html"
+best "--envelope-site 568, n-body" "" "$work/app/larkspan" --envelope --envelope-time $site_time \
+    --envelope-site 568 --envelope-out "$work/out/nbody.html"
+awk -v n="${wall[--envelope-site 568, n-body]}" -v g="${wall[--envelope (geocentric)]}" \
+    'BEGIN { printf "  -> n-body %.2fx the geocentric run (target <= 3)\n", n / g }'
+echo "100 objects x 1,000 variants from site 568"
+export LARKSPAN_ORBIT_SERVICE=$page_url
+best "page: --envelope (geocentric)" "" "$work/app/larkspan" --envelope --envelope-time $site_time \
+    --envelope-out "$work/out/page-geo.html"
+best "page: two-body" "" "$work/app/larkspan" --envelope --envelope-time $site_time \
+    --envelope-site 568 --envelope-propagation two-body --envelope-out "$work/out/page-two.html"
+best "page: n-body" "" "$work/app/larkspan" --envelope --envelope-time $site_time \
+    --envelope-site 568 --envelope-out "$work/out/page-nbody.html"
+awk -v n="${wall[page: n-body]}" 'BEGIN { printf "  -> n-body %.2f s wall (target < 1)\n", n }'

@@ -1,12 +1,13 @@
 // Times the envelope from orbits.all text to both report files, step by step:
 // parse, propagate, rows, write. Run under /usr/bin/time -v for peak memory.
 //
-//   envelope_bench [--split] [--site SITE] ORBITS_ALL [OUT_FOLDER] [TIME] [CADENCE]
+//   envelope_bench [--split] [--site SITE [--two-body]] ORBITS_ALL [OUT_FOLDER] [TIME] [CADENCE]
 //
 // By default the text goes through the streaming path of generate_report;
 // --split times parse, propagate and rows one after the other instead.
 // --site adds the envelope from that site (MPC code or LON,LAT,ALT) with its
-// table and pictures, as generate_report does with a site.
+// table and pictures, as generate_report does with a site; --two-body moves
+// the variants on their Kepler ellipses instead of under the planets.
 #include <ctime>
 #include <chrono>
 #include <cstdio>
@@ -33,11 +34,14 @@ double cpu_ms() { return static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER
 
 int main(int argc, char** argv) {
     bool split = false;
+    env::Propagation propagation = env::Propagation::n_body;
     std::optional<env::Site> site;
     while (argc > 1 && std::string(argv[1]).starts_with("--")) {
         const std::string flag = argv[1];
         if (flag == "--split") {
             split = true;
+        } else if (flag == "--two-body") {
+            propagation = env::Propagation::two_body;
         } else if (flag == "--site" && argc > 2) {
             site = env::parse_site(argv[2], LARKSPAN_OBSCODES);
             --argc;
@@ -49,7 +53,7 @@ int main(int argc, char** argv) {
         ++argv;
     }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s [--split] [--site SITE] ORBITS_ALL [OUT_FOLDER] [TIME] [CADENCE]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--split] [--site SITE [--two-body]] ORBITS_ALL [OUT_FOLDER] [TIME] [CADENCE]\n", argv[0]);
         return 2;
     }
     const std::filesystem::path input = argv[1];
@@ -80,7 +84,7 @@ int main(int argc, char** argv) {
     // The site's rows and pictures belong to the rows step.
     const auto site_rows = [&](const env::MotionCollector& motions) {
         if (!site) return;
-        seen = env::SiteReport{*site, motions.site_rows(), {}};
+        seen = env::SiteReport{*site, motions.site_rows(), {}, propagation};
         seen->pictures = motions.pictures(rows, seen->rows);
     };
     if (split) {
@@ -90,7 +94,7 @@ int main(int argc, char** argv) {
             const std::string text = env::decode_text(std::move(bytes));
             samples = env::parse_samples(text, line_count);
         });
-        env::MotionCollector motions(when_jd, cadence, site);
+        env::MotionCollector motions(when_jd, cadence, site, propagation);
         timed("propagate", [&] {
             motions.reserve(samples.size());
             for (const auto& s : samples) motions.add(s);
@@ -103,7 +107,7 @@ int main(int argc, char** argv) {
     } else {
         // As generate_report does: every sample from its line straight into
         // the motion table, the text let go before the rows.
-        env::MotionCollector motions(when_jd, cadence, site);
+        env::MotionCollector motions(when_jd, cadence, site, propagation);
         timed("parse+propagate", [&] {
             std::string text = env::decode_text(std::move(bytes));
             motions.reserve(env::sample_capacity_hint(text));

@@ -3,10 +3,12 @@
 // including the heading. A few cometary variants are parabolic or
 // hyperbolic, as on the PCCP, and are dropped by the reader.
 //
-//   envelope_generate [--bare] LINES OUT [SEED]
+//   envelope_generate [--bare] [--variants N] LINES OUT [SEED]
 //
 // --bare writes only the eleven fields the reader uses (about 95 bytes a
 // line instead of about 160), the hardest case for memory per file byte.
+// --variants gives every object N variants (a confirmation page's typical
+// load is 100 objects of 1,000).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -48,13 +50,23 @@ double wrap360(double x) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool bare = argc > 1 && std::string(argv[1]) == "--bare";
-    if (bare) {
+    bool bare = false;
+    int fixed_variants = 0;
+    while (argc > 1 && std::string(argv[1]).starts_with("--")) {
+        if (std::string(argv[1]) == "--bare") {
+            bare = true;
+        } else if (std::string(argv[1]) == "--variants" && argc > 2) {
+            fixed_variants = std::atoi(argv[2]);
+            --argc;
+            ++argv;
+        } else {
+            break;
+        }
         --argc;
         ++argv;
     }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s [--bare] LINES OUT [SEED]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--bare] [--variants N] LINES OUT [SEED]\n", argv[0]);
         return 2;
     }
     const long long lines = std::atoll(argv[1]);
@@ -68,7 +80,8 @@ int main(int argc, char** argv) {
     while (written < lines) {
         const std::string des = designation(rng, object++);
         const bool comet = des[0] == 'C';
-        const int variants = 100 + static_cast<int>(rng.next() % 901);
+        const int drawn = 100 + static_cast<int>(rng.next() % 901);
+        const int variants = fixed_variants > 0 ? fixed_variants : drawn;
         const double a0 = comet ? rng.uniform(3.0, 40.0) : rng.uniform(0.7, 4.0);
         const double e0 = comet ? rng.uniform(0.90, 0.995) : rng.uniform(0.02, 0.75);
         const double i0 = rng.uniform(0.0, comet ? 160.0 : 45.0);

@@ -38,6 +38,8 @@ int envelope_branch(const Options& o, std::ostream& out) {
     env::check_cadence(o.envelope_cadence);
     env::check_report_paths(html, json, files_to_keep(o));
     if (o.envelope_site) options.site = env::parse_site(*o.envelope_site, resource_dir() / env::OBSERVATORY_LIST_NAME);
+    // The parser admits only the two names.
+    options.propagation = env::parse_propagation(o.envelope_propagation).value_or(env::Propagation::n_body);
     // The variant source is always the orbit service's, never --source-url.
     const auto result =
         env::generate_report(o.envelope_time, o.envelope_cadence, env::default_url(), html, json, {}, options);

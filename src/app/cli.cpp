@@ -72,6 +72,11 @@ void define(CLI::App& app, Options& o, Raw& raw) {
                    "Standort für --envelope: MPC-Beobachtungsort-Code (z. B. 568) oder LON,LAT,ALT "
                    "(östliche Länge und geodätische Breite in Grad, Höhe in Metern)")
         ->type_name("ENVELOPE_SITE");
+    app.add_option("--envelope-propagation", o.envelope_propagation,
+                   "Bahnen für die Standort-Tabelle: n-body (Sonne, Planeten, Mond) oder two-body (Kepler)")
+        ->type_name("{n-body,two-body}")
+        ->check(CLI::IsMember({"n-body", "two-body"}).description(""))
+        ->capture_default_str();
     app.add_flag("--json", o.json, "Maschinenlesbare JSON-Ausgabe");
     app.set_version_flag("--version", std::string(APP_NAME) + " " + APP_VERSION, "Versionsnummer anzeigen und beenden");
 }

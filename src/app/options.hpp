@@ -24,6 +24,7 @@ struct Options {
     std::optional<std::string> envelope_out;
     std::optional<std::string> envelope_json_out;
     std::optional<std::string> envelope_site;  // MPC code or LON,LAT,ALT
+    std::string envelope_propagation = "n-body";  // or "two-body"
     bool json = false;
 };
 

@@ -199,7 +199,10 @@ EnvelopeTab::EnvelopeTab(const env::ReportResult& result, bool english, QWidget*
         for (std::size_t i = 0; i < rows.size() && i < result.site_rows.size(); ++i) {
             rows[i] << envelope_site_cells(result.site_rows[i]);
         }
-        site_line = ui_text(Tx::site_1_erfa_light_time, english).arg(site_caption(*result.site));
+        const Tx how = result.propagation == env::Propagation::n_body ? Tx::propagation_n_body
+                                                                       : Tx::propagation_two_body;
+        site_line = ui_text(Tx::site_1_erfa_light_time, english)
+                        .arg(site_caption(*result.site), ui_text(how, english));
     }
     const auto& pictures = result.pictures;
 

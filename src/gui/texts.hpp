@@ -88,6 +88,8 @@ enum class Tx {
     envelope_calculation_complete,
     envelope_created_1_objects_2,
     site_1_erfa_light_time,
+    propagation_n_body,
+    propagation_two_body,
     can_be_used_as_narrowed,
     open_web_page,
     opens_detailed_html_report,

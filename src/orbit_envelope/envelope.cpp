@@ -1,12 +1,15 @@
 #include "orbit_envelope/envelope.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <numbers>
+#include <thread>
 
+#include "orbit_envelope/nbody.hpp"
 #include "orbit_envelope/propagation.hpp"
 #include "text/error.hpp"
 
@@ -140,15 +143,30 @@ std::string pa_text(const EnvelopeRow& row) {
     return buf;
 }
 
-MotionCollector::MotionCollector(double when_jd, double cadence_seconds, const std::optional<Site>& site)
+const char* propagation_name(Propagation propagation) {
+    return propagation == Propagation::n_body ? "n-body" : "two-body";
+}
+
+std::optional<Propagation> parse_propagation(std::string_view text) {
+    if (text == "n-body") return Propagation::n_body;
+    if (text == "two-body") return Propagation::two_body;
+    return std::nullopt;
+}
+
+MotionCollector::~MotionCollector() = default;
+
+MotionCollector::MotionCollector(double when_jd, double cadence_seconds, const std::optional<Site>& site,
+                                 Propagation propagation)
     : t0_(when_jd),
       t1_(when_jd + cadence_seconds / DAY_SECONDS),
       minutes_(cadence_seconds / 60),
+      propagation_(propagation),
       earth0_(earth_heliocentric_ecliptic(t0_)),
       earth1_(earth_heliocentric_ecliptic(t1_)) {
     if (site) {
         site0_ = observer_at(*site, t0_);
         site1_ = observer_at(*site, t1_);
+        if (propagation_ == Propagation::n_body) nbody_ = std::make_unique<NBodyModel>(*site0_, *site1_);
     }
 }
 
@@ -156,7 +174,9 @@ void MotionCollector::reserve(std::size_t samples) {
     group_.reserve(samples);
     rate_.reserve(samples);
     angle_.reserve(samples);
-    if (site0_) {
+    if (nbody_) {
+        pending_.reserve(samples);
+    } else if (site0_) {
         site_rate_.reserve(samples);
         site_angle_.reserve(samples);
     }
@@ -207,11 +227,61 @@ void MotionCollector::add(const SampleOrbit& s) {
         motion_between(geocentric_direction(s0.p, earth0_), geocentric_direction(s1.p, earth1_), minutes_);
     rate_.push_back(geo.rate);
     angle_.push_back(geo.angle);
+    if (nbody_) {
+        pending_.push_back(orbit);
+        return;
+    }
     const double gm = orbit_gm(orbit);
     const SkyMotion seen = motion_between_places(astrometric_vector(s0, gm, t0_, *site0_),
                                                  astrometric_vector(s1, gm, t1_, *site1_), minutes_);
     site_rate_.push_back(seen.rate);
     site_angle_.push_back(seen.angle);
+}
+
+const std::vector<double>& MotionCollector::site_rates() const {
+    site_motion();
+    return site_rate_;
+}
+
+const std::vector<double>& MotionCollector::site_angles() const {
+    site_motion();
+    return site_angle_;
+}
+
+void MotionCollector::site_motion() const {
+    if (!nbody_ || site_rate_.size() == pending_.size()) return;
+    const std::size_t n = pending_.size();
+    site_rate_.assign(n, 0.0);
+    site_angle_.assign(n, 0.0);
+    // Runs of one object and epoch move together, a few hundred at a time.
+    constexpr std::size_t RUN = 256;
+    std::vector<std::size_t> starts;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (starts.empty() || k - starts.back() >= RUN || group_[k] != group_[k - 1] ||
+            pending_[k].epoch_jd != pending_[k - 1].epoch_jd)
+            starts.push_back(k);
+    }
+    starts.push_back(n);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        std::vector<Vec3> p0, p1;
+        for (std::size_t r = next++; r + 1 < starts.size(); r = next++) {
+            const std::size_t first = starts[r], count = starts[r + 1] - first;
+            p0.resize(count);
+            p1.resize(count);
+            nbody_->places(pending_.data() + first, count, p0.data(), p1.data());
+            for (std::size_t k = 0; k < count; ++k) {
+                const SkyMotion seen = motion_between_places(p0[k], p1[k], minutes_);
+                site_rate_[first + k] = seen.rate;
+                site_angle_[first + k] = seen.angle;
+            }
+        }
+    };
+    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
+    std::vector<std::thread> helpers;
+    for (unsigned c = 1; c < cores && c < starts.size() - 1; ++c) helpers.emplace_back(work);
+    work();
+    for (auto& h : helpers) h.join();
 }
 
 const MotionCollector::Groups& MotionCollector::groups() const {
@@ -275,8 +345,8 @@ std::vector<SiteRow> MotionCollector::site_rows() const {
     rows.reserve(names_.size());
     std::vector<double> rates, angles;
     for (const auto k : g.order) {
-        finite_pairs(site_rate_, site_angle_, g.members.data() + g.start[k], g.members.data() + g.start[k + 1],
-                     rates, angles);
+        finite_pairs(site_rates(), site_angles(), g.members.data() + g.start[k],
+                     g.members.data() + g.start[k + 1], rates, angles);
         rows.push_back(rates.empty() ? site_row_without_motion(names_[k]) : site_row(names_[k], rates, angles));
     }
     return rows;
@@ -315,7 +385,7 @@ std::vector<MotionPicture> MotionCollector::pictures(const std::vector<EnvelopeR
         for (std::size_t j = g.start[k]; j < g.start[k + 1]; ++j) {
             const auto m = g.members[j];
             add_points(rate_, angle_, m, pic.geo_rate, pic.geo_pa);
-            if (with_site) add_points(site_rate_, site_angle_, m, pic.site_rate, pic.site_pa);
+            if (with_site) add_points(site_rates(), site_angles(), m, pic.site_rate, pic.site_pa);
         }
         // The band as the points lie, not widened to the report's tenths.
         if (!pic.geo_rate.empty()) {

@@ -3,8 +3,10 @@
 // and the smallest arc of position angles that holds every variant's
 // direction of motion.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -14,6 +16,16 @@
 #include "orbit_envelope/topocentric.hpp"
 
 namespace larkspan::orbit_envelope {
+
+class NBodyModel;
+
+// How the variants move for the site's rows: under the pull of the Sun, the
+// planets and the Moon (nbody.hpp), or each on its Kepler ellipse.
+enum class Propagation { n_body, two_body };
+// "n-body" or "two-body", as the command line and the JSON report spell it.
+const char* propagation_name(Propagation propagation);
+// The inverse; absent for any other text.
+std::optional<Propagation> parse_propagation(std::string_view text);
 
 // The field names are the keys of the rows in the JSON report.
 struct EnvelopeRow {
@@ -128,10 +140,13 @@ double round_tenth(double value);
 //
 // With a site it also collects each sample's motion seen from there, with the
 // precise Earth and time of topocentric.hpp; the geocentric figures stay the
-// same bits as without.
+// same bits as without. With n-body propagation the site's motions are
+// computed on first use after the last add, on all cores.
 class MotionCollector {
 public:
-    MotionCollector(double when_jd, double cadence_seconds, const std::optional<Site>& site = std::nullopt);
+    MotionCollector(double when_jd, double cadence_seconds, const std::optional<Site>& site = std::nullopt,
+                    Propagation propagation = Propagation::n_body);
+    ~MotionCollector();
     void reserve(std::size_t samples);
     void add(const SampleOrbit& sample);
     std::size_t size() const { return rate_.size(); }
@@ -159,9 +174,16 @@ private:
     std::uint32_t group_of(const std::string& designation);
 
     double t0_, t1_, minutes_;
+    Propagation propagation_;
     std::optional<ObserverInstant> site0_, site1_;
-    std::vector<double> site_rate_;
-    std::vector<double> site_angle_;
+    // Filled by add (two-body) or by site_motion (n-body).
+    const std::vector<double>& site_rates() const;
+    const std::vector<double>& site_angles() const;
+    void site_motion() const;
+    std::unique_ptr<NBodyModel> nbody_;
+    std::vector<PreparedOrbit> pending_;  // n-body: the orbits still to move
+    mutable std::vector<double> site_rate_;
+    mutable std::vector<double> site_angle_;
     Vec3 earth0_, earth1_;
     std::string last_epoch_;
     double last_epoch_jd_ = 0;

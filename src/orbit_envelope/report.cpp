@@ -64,6 +64,18 @@ constexpr const char* SITE_STYLE =
     "    figure { margin: 0; background: white; border: 1px solid #cbd5e1; border-radius: 5px; padding: 6px; }\n"
     "    figcaption { text-align: center; font-weight: 600; }\n";
 constexpr const char* STYLE_END = "  </style>\n";
+// The n-body sentence; the two-body page keeps the sentence it always had.
+constexpr const char* SITE_METHOD_NBODY =
+    "    <section class=\"card notice\"><strong>Methode:</strong> Jede Variante wird als masseloses Teilchen von "
+    "ihrer Epoche (als TT, Bewegung in TDB) bis zum Zeitpunkt numerisch integriert, unter der Newtonschen "
+    "Anziehung von Sonne, Merkur, Venus, Erde, Mond und den Schwerpunkten der Systeme von Mars, Jupiter, Saturn, "
+    "Uranus und Neptun (GM-Werte von DE440); deren Örter nach ERFA (Sonne und Erde aus epv00, der Mond aus moon98, "
+    "die Planeten aus plan94, in ICRS-Achsen gedreht). Varianten, die der Erde oder dem Mond näher als deren Radius "
+    "kommen, zählen nicht. Die Erde des Beobachters nach ERFA (epv00), der Standort über den Erdrotationswinkel "
+    "(UT1 = UTC, ohne Polbewegung) und die IAU-2006/2000A-Transformation (C2I) in das Himmelssystem gedreht; "
+    "astrometrische Richtungen im ICRS/J2000 mit baryzentrisch iterierter Lichtlaufzeit, ohne Aberration; "
+    "Zeitskalen UTC → TT → TDB mit den Schaltsekunden von ERFA. Bewegung und PA wie in der geozentrischen Tabelle; "
+    "5–95 % sind das 5. und das 95. Perzentil der Bewegungen aller Varianten.</section>\n";
 constexpr const char* SITE_METHOD =
     "    <section class=\"card notice\"><strong>Methode:</strong> Jede Variante wird wie oben als Kepler-Ellipse "
     "propagiert (Epochen als TT); die Erde nach ERFA (epv00), der Standort über den Erdrotationswinkel (UT1 = UTC, "
@@ -136,7 +148,7 @@ std::string pictures_left_out(std::size_t drawn, std::size_t objects) {
 
 void append_site(std::string& page, const SiteReport& site) {
     page += "    <h2>" + site_heading(site.site) + "</h2>\n";
-    page += SITE_METHOD;
+    page += site.propagation == Propagation::n_body ? SITE_METHOD_NBODY : SITE_METHOD;
     page += SITE_TABLE_HEAD;
     for (std::size_t i = 0; i < site.rows.size(); ++i) {
         if (i > 0) page += '\n';
@@ -407,6 +419,7 @@ std::string report_json(const std::vector<EnvelopeRow>& rows, double when_jd, do
         text::Json topocentric = text::Json::object();
         topocentric["site"] = std::move(where);
         topocentric["earth"] = "ERFA epv00";
+        topocentric["propagation"] = propagation_name(site->propagation);
         topocentric["rows"] = std::move(seen);
         doc["topocentric"] = std::move(topocentric);
     }
@@ -431,7 +444,7 @@ ReportResult generate_report(const std::string& when_text, double cadence_second
     // Each sample goes from its line straight into the motion table and is
     // not kept: the same numbers as parse_samples then make_rows, without a
     // list of every sample in memory.
-    MotionCollector motions(when_jd, cadence_seconds, options.site);
+    MotionCollector motions(when_jd, cadence_seconds, options.site, options.propagation);
     motions.reserve(std::min(sample_capacity_hint(text), MAX_REPORT_VARIANTS + 1));
     bool calculating = false;
     const LineTally tally = for_each_sample_tallied(text, [&](SampleOrbit&& sample) {
@@ -448,7 +461,7 @@ ReportResult generate_report(const std::string& when_text, double cadence_second
     auto rows = motions.rows();
     const std::size_t sample_count = motions.size();
     std::optional<SiteReport> site;
-    if (options.site) site = SiteReport{*options.site, motions.site_rows(), {}};
+    if (options.site) site = SiteReport{*options.site, motions.site_rows(), {}, options.propagation};
     std::shared_ptr<const std::vector<MotionPicture>> pictures;
     if (site || options.want_pictures) {
         auto made = motions.pictures(rows, site ? site->rows : std::vector<SiteRow>{});
@@ -468,6 +481,7 @@ ReportResult generate_report(const std::string& when_text, double cadence_second
     report_progress(progress, Activity::prepare_result, 98);
     // Braced initialisers run in order: the size is read before the rows move.
     ReportResult result{rows.size(), sample_count, stamp, std::move(pictures), std::move(rows), std::nullopt, {}};
+    result.propagation = options.propagation;
     if (site) {
         result.site = site->site;
         result.site_rows = std::move(site->rows);

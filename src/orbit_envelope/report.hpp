@@ -31,6 +31,7 @@ struct ReportResult {
     std::vector<EnvelopeRow> rows;
     std::optional<Site> site;
     std::vector<SiteRow> site_rows;
+    Propagation propagation = Propagation::n_body;  // how the site's rows were made
 };
 
 struct ReportOptions {
@@ -40,6 +41,8 @@ struct ReportOptions {
     // With a site, both files gain the envelope seen from there and the page
     // a picture of each object's motion; without, they stay as they were.
     std::optional<Site> site;
+    // How the variants move for the site's rows.
+    Propagation propagation = Propagation::n_body;
     // Hand the pictures back in the result (the window draws them).
     bool want_pictures = false;
 };
@@ -49,6 +52,7 @@ struct SiteReport {
     Site site;
     std::vector<SiteRow> rows;
     std::vector<MotionPicture> pictures;  // one per row
+    Propagation propagation = Propagation::n_body;
 };
 
 // `when_text` is "now" or an ISO 8601 instant; `json_path` absent means

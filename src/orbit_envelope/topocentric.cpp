@@ -56,6 +56,7 @@ ObserverInstant observer_at(const Site& site, double utc_jd) {
     at.tt_jd = tt1 + tt2;
     at.tdb_jd = tt1 + tdb2;
     at.observer = {pvh[0][0] + gcrs[0], pvh[0][1] + gcrs[1], pvh[0][2] + gcrs[2]};
+    at.observer_barycentric = {pvb[0][0] + gcrs[0], pvb[0][1] + gcrs[1], pvb[0][2] + gcrs[2]};
     return at;
 }
 

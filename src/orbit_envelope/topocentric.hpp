@@ -17,6 +17,7 @@ struct ObserverInstant {
     double tt_jd = 0;   // JD(TT)
     double tdb_jd = 0;  // JD(TDB); MPC epochs are read as TT, which differs by ~2 ms at most
     Vec3 observer;      // the observer's heliocentric position, equatorial, AU
+    Vec3 observer_barycentric;  // the same from the solar-system barycentre
 };
 
 // Given a site and a UTC Julian Date, returns the instant in TT and TDB and

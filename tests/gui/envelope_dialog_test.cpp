@@ -278,7 +278,8 @@ TEST_F(Envelope, FromTheObserversSite) {
     }
     auto* site = w->tabs().envelope_tab()->findChild<QLabel*>("envelope_site");
     ASSERT_NE(site, nullptr);
-    EXPECT_EQ(site->text(), "Site: -70.7366,-30.2407,2715 (ERFA, light time; columns “Site …”)");
+    EXPECT_EQ(site->text(), "Site: -70.7366,-30.2407,2715 (ERFA, light time, n-body orbits under the Sun, planets and Moon; "
+                            "columns “Site …”)");
 
     // The picture follows the selected row.
     auto* view = w->tabs().envelope_tab()->findChild<MotionPictureView*>("envelope_picture");

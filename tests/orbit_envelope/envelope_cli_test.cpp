@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -8,6 +9,7 @@
 #include "support/raw_server.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
+#include "text/json_text.hpp"
 
 namespace larkspan::test {
 namespace {
@@ -213,6 +215,68 @@ TEST_F(EnvelopeCommand, FromTheObserversSite) {
         EXPECT_EQ(r.err, c.err);
     }
     EXPECT_FALSE(fs::exists(web));
+}
+
+// Two-body gives the site's member exactly as the program gave it before the
+// planets were added (figures of that program, printed to 17 digits); n-body,
+// the default, moves every variant a little and says so.
+TEST_F(EnvelopeCommand, PropagationOfTheSitesRows) {
+    write_file(dir.path() / "app" / "resources" / "ObsCodes.html",
+               "<pre>\nCode  Long.   cos      sin    Name\n568 204.5278 0.94171 +0.33725 Maunakea\n</pre>\n");
+    const fs::path json = fs::canonical(dir.path() / "app") / "web" / "bewegung_pa_huelle.json";
+    const std::vector<std::string> base{"--envelope", "--envelope-time", "2025-12-13T06:00:00Z", "--envelope-site",
+                                        "568"};
+    const struct {
+        const char* designation;
+        double figures[8];  // min, max, median, p05, p95, PA start, end, width
+    } before[] = {
+        {"A9", {1.623883098838645, 1.623883098838645, 1.623883098838645, 1.623883098838645, 1.623883098838645,
+                107.72203883074855, 107.72203883074855, 0}},
+        {"P21Abc", {1.742508883939448, 1.7528746311602628, 1.7476917575498554, 1.7430271713004888,
+                    1.752356343799222, 106.67158310385368, 106.88125554526235, 0.20967244140867081}},
+    };
+    const char* keys[] = {"rate_min", "rate_max", "rate_median", "rate_p05", "rate_p95", "pa_start", "pa_end",
+                          "pa_width"};
+    std::vector<std::string> args = base;
+    args.insert(args.end(), {"--envelope-propagation", "two-body"});
+    auto r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    text::Json topo = text::Json::parse(read_file(json)).at("topocentric");
+    std::vector<std::string> members;
+    for (const auto& [k, v] : topo.items()) members.push_back(k);
+    EXPECT_EQ(members, (std::vector<std::string>{"site", "earth", "propagation", "rows"}));
+    EXPECT_EQ(topo.at("propagation"), "two-body");
+    ASSERT_EQ(topo.at("rows").size(), 2U);
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(before[i].designation);
+        const auto& row = topo.at("rows").at(i);
+        EXPECT_EQ(row.at("designation"), before[i].designation);
+        for (std::size_t k = 0; k < 8; ++k) EXPECT_EQ(row.at(keys[k]).get<double>(), before[i].figures[k]) << keys[k];
+    }
+
+    r = run(base);
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The printed line does not change with the propagation.
+    EXPECT_TRUE(r.out.ends_with(" | 2 Objekte | 3 Varianten | 2025-12-13 06:00:00 UTC | Standort 568\n")) << r.out;
+    topo = text::Json::parse(read_file(json)).at("topocentric");
+    EXPECT_EQ(topo.at("propagation"), "n-body");
+    // P21Abc's epoch lies six hours before the instant: the planets and the
+    // Moon change little then.
+    const double moved = topo.at("rows").at(1).at("rate_min").get<double>() - before[1].figures[0];
+    EXPECT_NE(moved, 0);
+    EXPECT_LT(std::fabs(moved), 0.01);
+    // A9's epoch lies 500 days back: the pull of the planets moves it by half
+    // an arcsecond a minute. The same model in scipy (DOP853, ERFA's bodies;
+    // tools/envelope-fixtures) gives 1.06052 arcsec/min at 113.833 degrees.
+    EXPECT_NEAR(topo.at("rows").at(0).at("rate_min").get<double>(), 1.06052, 0.001);
+    EXPECT_NEAR(topo.at("rows").at(0).at("pa_start").get<double>(), 113.833, 0.01);
+
+    args = base;
+    args.insert(args.end(), {"--envelope-propagation", "three-body"});
+    r = run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("--envelope-propagation"), std::string::npos) << r.err;
 }
 
 }  // namespace

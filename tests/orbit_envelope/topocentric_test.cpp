@@ -38,7 +38,7 @@ protected:
     std::filesystem::path list = dir / "ObsCodes.html";
 };
 
-// Rates and angles from the site against an independent pyerfa computation,
+// Two-body rates and angles from the site against an independent pyerfa computation,
 // for objects 0.003 to 2 AU away and sites north, south, east and west.
 TEST_F(SiteList, AgreesWithAnIndependentErfaComputation) {
     const auto samples = parse_samples(TOPO_ORBITS);
@@ -46,7 +46,7 @@ TEST_F(SiteList, AgreesWithAnIndependentErfaComputation) {
     std::map<std::string, std::map<std::string, SiteRow>> seen;
     for (const TopoExpected& e : TOPO_EXPECTED) {
         if (seen.count(e.site)) continue;
-        MotionCollector motions(when, 60.0, parse_site(e.site, list));
+        MotionCollector motions(when, 60.0, parse_site(e.site, list), Propagation::two_body);
         for (const auto& s : samples) motions.add(s);
         for (SiteRow& row : motions.site_rows()) seen[e.site][row.designation] = row;
     }
@@ -278,6 +278,26 @@ TEST_F(SiteList, ReportWithASite) {
             EXPECT_TRUE(topo.at("site").at("code").is_null());
         }
         EXPECT_EQ(topo.at("earth"), "ERFA epv00");
+        EXPECT_EQ(topo.at("propagation"), "n-body");
+        keys.clear();
+        for (const auto& [k, v] : topo.items()) keys.push_back(k);
+        EXPECT_EQ(keys, (std::vector<std::string>{"site", "earth", "propagation", "rows"}));
+        EXPECT_NE(page.find("Sonne, Merkur, Venus, Erde, Mond und den Schwerpunkten der Systeme von Mars, Jupiter, "
+                            "Saturn, Uranus und Neptun (GM-Werte von DE440); deren Örter nach ERFA (Sonne und Erde "
+                            "aus epv00, der Mond aus moon98, die Planeten aus plan94"),
+                  std::string::npos);
+        EXPECT_EQ(page.find("Störungen durch Planeten sind nicht berücksichtigt"), std::string::npos);
+        // Two-body keeps the sentence it always had.
+        SiteReport kepler = site;
+        kepler.propagation = Propagation::two_body;
+        const std::string two_body_page =
+            report_html(rows, when, 60, "http://x/orbits.all", samples.size(), 17, 0, &kepler);
+        EXPECT_NE(two_body_page.find("Störungen durch Planeten sind nicht berücksichtigt."), std::string::npos);
+        EXPECT_EQ(text::Json::parse(report_json(rows, when, 60, "http://x/orbits.all", samples.size(),
+                                                platform::Instant{}, &kepler))
+                      .back()
+                      .at("propagation"),
+                  "two-body");
         ASSERT_EQ(topo.at("rows").size(), rows.size());
         keys.clear();
         for (const auto& [k, v] : topo.at("rows").at(0).items()) keys.push_back(k);
