@@ -82,7 +82,7 @@ double tt_to_tdb(double tt_jd);
 //      tools/envelope-fixtures/make_nbody_fixtures.py): objects 0.002 to 2 AU
 //      from the Earth, epochs 10 days before to 10 days after the instant,
 //      six sites: rates, percentiles and medians within 0.001 arcsec/min
-//      (largest 0.0007, at 0.002 AU; 1e-6 beyond 0.2 AU) and position angles
+//      (largest 0.0007, at 0.002 AU; 1e-5 beyond 0.2 AU) and position angles
 //      within 0.001 degree (largest 0.0003). Over longer arcs the error grows
 //      with the arc and with close approaches: 99942 Apophis from 2021 to its
 //      2029 encounter lands 5 km from the same scipy integration.

@@ -266,8 +266,9 @@ TEST_F(EnvelopeCommand, PropagationOfTheSitesRows) {
     EXPECT_NE(moved, 0);
     EXPECT_LT(std::fabs(moved), 0.01);
     // A9's epoch lies 500 days back: the pull of the planets moves it by half
-    // an arcsecond a minute. The same model in scipy (DOP853, ERFA's bodies;
-    // tools/envelope-fixtures) gives 1.06052 arcsec/min at 113.833 degrees.
+    // an arcsecond a minute. The same model in scipy
+    // (tools/envelope-fixtures/check_long_arcs.py) gives 1.06052 arcsec/min at
+    // 113.833 degrees.
     EXPECT_NEAR(topo.at("rows").at(0).at("rate_min").get<double>(), 1.06052, 0.001);
     EXPECT_NEAR(topo.at("rows").at(0).at("pa_start").get<double>(), 113.833, 0.01);
 

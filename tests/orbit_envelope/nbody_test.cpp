@@ -72,8 +72,11 @@ TEST(NBody, AgreesWithAnIndependentIntegration) {
         std::printf("%.3f AU: rate %.1e arcsec/min, PA %.1e deg\n", distance, off.first, off.second);
 }
 
-// 99942 Apophis, JPL#218 (shared/data/apophis.md): published closest approach
-// about 38,000 km from the Earth's centre near 21:46 on 2029 April 13.
+// 99942 Apophis, orbit solution JPL#218 (JPL Horizons): published closest
+// approach about 38,000 km from the Earth's centre near 21:46 on 2029 April 13
+// (with relativity and asteroid masses, which this model leaves out). The same
+// model in scipy (tools/envelope-fixtures/check_long_arcs.py): 37,729 km at
+// 21:46.0 TDB.
 TEST(NBody, ApophisPassesTheEarthAsPublished) {
     SampleOrbit apophis;
     apophis.designation = "99942";
