@@ -170,10 +170,13 @@ TEST(NBody, AVariantThatStrikesTheEarthOrTheMoonIsSkipped) {
     ASSERT_EQ(rows.size(), 2U);
     EXPECT_EQ(rows[0].variants, 1);
     EXPECT_EQ(rows[1].variants, 1);
-    // Without the miss, no variant of the object is left.
+    // Without the miss, no variant of the object is left: it stands without values.
     MotionCollector direct(when, 60.0, parse_site("500", list));
     direct.add(samples[0]);
-    EXPECT_THROW(direct.site_rows(), Error);
+    const auto struck = direct.site_rows();
+    ASSERT_EQ(struck.size(), 1U);
+    EXPECT_EQ(struck[0].variants, 0);
+    EXPECT_TRUE(std::isnan(struck[0].rate_min));
 }
 
 }  // namespace
