@@ -2,9 +2,9 @@
 #include <ostream>
 
 #include "app/branches.hpp"
-#include "app/constants.hpp"
 #include "orbit_envelope/report.hpp"
 #include "platform/system.hpp"
+#include "workflow/constants.hpp"
 
 namespace larkspan {
 namespace fs = std::filesystem;

@@ -14,13 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.hpp"
-#include "app/update_run.hpp"
 #include "gui/main_menus.hpp"
 #include "gui/texts.hpp"
 #include "gui/tycho_lookup.hpp"
 #include "orbit_envelope/report.hpp"
 #include "source/orbfeed.hpp"
+#include "workflow/settings.hpp"
+#include "workflow/update_manifest.hpp"
+#include "workflow/update_run.hpp"
 
 class QKeyEvent;
 class QLabel;
@@ -33,7 +34,6 @@ class GuiPost;
 class OrbitTabs;
 class ProgressArea;
 class WindowContext;
-struct UpdateManifest;
 
 // Where the window finds its world; tests replace the parts they script.
 struct ApplicationSetup {
@@ -61,9 +61,9 @@ public:
     // ---- the parts (rebuilt with the language) and what they show ----
     Settings& settings();
     const Settings& settings() const;
-    bool english() const;
+    Language language() const;
     // A text of the window in its language.
-    QString text(Tx id) const { return ui_text(id, english()); }
+    QString text(Tx id) const { return ui_text(id, language()); }
     Dialogs& dialogs() const;
     const MenuActions& menu_actions() const { return menu_actions_; }
     ControlButtons& controls() const { return *controls_; }

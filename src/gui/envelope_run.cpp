@@ -27,7 +27,7 @@ struct EnvelopeInput {
     std::string source_url;
     std::filesystem::path html;
     std::filesystem::path json;
-    bool english = false;
+    Language language = Language::german;
     std::optional<env::Site> site;
 };
 
@@ -41,7 +41,7 @@ void envelope_worker(const EnvelopeInput& input, const std::shared_ptr<GuiPost>&
         const env::ReportResult result = env::generate_report(
             input.when_text, input.cadence, input.source_url, input.html, input.json,
             [&](const Progress& step) {
-                const QString text = activity_text(step.activity, input.english);
+                const QString text = activity_text(step.activity, input.language);
                 post->post([window, percent = step.percent, text] { window->envelope_progressed(percent, text); });
             },
             options);
@@ -50,7 +50,7 @@ void envelope_worker(const EnvelopeInput& input, const std::shared_ptr<GuiPost>&
             window->envelope_finished(result, elapsed);
         });
     } catch (const std::exception& e) {
-        const QString message = ui_text(Tx::envelope_failed, input.english).arg(error_text(e));
+        const QString message = ui_text(Tx::envelope_failed, input.language).arg(error_text(e));
         // Progress and status stay as they were: the box says what happened.
         post->post([window, message] {
             window->envelope_failed(message);
@@ -75,7 +75,7 @@ void Application::start_envelope(const std::string& when_text, double cadence,
     set_progress(2, text(Tx::preparing_envelope_calculation));
     const std::filesystem::path program = desktop_services().program_dir();
     EnvelopeInput input{when_text,         cadence,   env::default_url(), env::default_out(program),
-                        env::default_json(program), english(), site};
+                        env::default_json(program), language(), site};
     envelope_running_ = true;
     // Detached like the check: closing the window does not wait for the run.
     std::thread([input = std::move(input), post = post_, window = this] { envelope_worker(input, post, window); })
@@ -99,7 +99,7 @@ void Application::show_envelope_result(const env::ReportResult& result, double e
     set_status(text(Tx::envelope_created_1_objects_2)
                     .arg(QString::number(result.objects), QString::number(result.variants),
                          QString::number(elapsed, 'f', 1)));
-    auto* tab = new EnvelopeTab(result, english());
+    auto* tab = new EnvelopeTab(result, language());
     tabs_->show_envelope_tab(tab, text(Tx::motion_and_pa_envelope));
     if (QLayout* outer = centralWidget()->layout()) outer->activate();
     tab->settle();
