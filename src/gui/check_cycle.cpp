@@ -24,21 +24,30 @@ struct CheckInput {
     unsigned generation = 0;
 };
 
-// `worker_progress`: any thread; worded in the interface language and
-// posted without waiting.
-void worker_progress(GuiPost& post, Application* window, const CheckInput& input, const Progress& step) {
+}  // namespace
+
+// The check's worker; never touches a widget or a field of the window.
+class CheckWorker {
+public:
+    static void run(const CheckInput& input, const std::shared_ptr<GuiPost>& post, Application* window);
+
+private:
+    static void progress(GuiPost& post, Application* window, const CheckInput& input, const Progress& step);
+};
+
+// Any thread; worded in the interface language and posted without waiting.
+void CheckWorker::progress(GuiPost& post, Application* window, const CheckInput& input, const Progress& step) {
     const QString text = activity_text(step.activity, input.language);
     post.post([window, percent = step.percent, text, generation = input.generation] {
         window->check_progressed(generation, percent, text);
     });
 }
 
-// `refresh_worker`: never touches a widget or a field of the window.
-void refresh_worker(const CheckInput& input, const std::shared_ptr<GuiPost>& post, Application* window) {
+void CheckWorker::run(const CheckInput& input, const std::shared_ptr<GuiPost>& post, Application* window) {
     try {
         UpdateRun run = UpdateRun::check(
             input.source_url, input.custom_orb,
-            [&](const Progress& step) { worker_progress(*post, window, input, step); },
+            [&](const Progress& step) { progress(*post, window, input, step); },
             input.download, /*guard_file=*/true);
         post->post([window, run = std::move(run), generation = input.generation]() mutable {
             window->check_succeeded(generation, std::move(run));
@@ -53,8 +62,6 @@ void refresh_worker(const CheckInput& input, const std::shared_ptr<GuiPost>& pos
     }
 }
 
-}  // namespace
-
 void Application::refresh() {
     set_status(text(Tx::checking_current_orbits));
     progress_->start();
@@ -62,7 +69,7 @@ void Application::refresh() {
     CheckInput input{source_url(settings(), OnOtherType::empty), context_->orbit_path(), language(),
                      setup_.download, ++check_generation_};
     // Detached: closing the window ends the program without waiting for a download.
-    std::thread([input = std::move(input), post = post_, window = this] { refresh_worker(input, post, window); })
+    std::thread([input = std::move(input), post = post_, window = this] { CheckWorker::run(input, post, window); })
         .detach();
 }
 

@@ -31,8 +31,16 @@ struct EnvelopeInput {
     std::optional<env::Site> site;
 };
 
-// `envelope_worker`: touches no widget; everything reaches the window through `post`.
-void envelope_worker(const EnvelopeInput& input, const std::shared_ptr<GuiPost>& post, Application* window) {
+}  // namespace
+
+// The envelope run's worker: touches no widget; everything reaches the
+// window through `post`.
+class EnvelopeWorker {
+public:
+    static void run(const EnvelopeInput& input, const std::shared_ptr<GuiPost>& post, Application* window);
+};
+
+void EnvelopeWorker::run(const EnvelopeInput& input, const std::shared_ptr<GuiPost>& post, Application* window) {
     const auto started = std::chrono::steady_clock::now();
     try {
         env::ReportOptions options;
@@ -58,8 +66,6 @@ void envelope_worker(const EnvelopeInput& input, const std::shared_ptr<GuiPost>&
     }
 }
 
-}  // namespace
-
 void Application::envelope_dialog() {
     EnvelopeRunner runner{[this] { return envelope_running_; },
                           [this](const std::string& when_text, double cadence, const std::optional<env::Site>& site) {
@@ -78,7 +84,7 @@ void Application::start_envelope(const std::string& when_text, double cadence,
                         env::default_json(program), language(), site};
     envelope_running_ = true;
     // Detached like the check: closing the window does not wait for the run.
-    std::thread([input = std::move(input), post = post_, window = this] { envelope_worker(input, post, window); })
+    std::thread([input = std::move(input), post = post_, window = this] { EnvelopeWorker::run(input, post, window); })
         .detach();
 }
 

@@ -519,6 +519,17 @@ constexpr bool in_order() {
 }
 static_assert(in_order(), "TEXTS must list every Tx once, in order");
 
+// A language added to Language without its column here would show empty texts.
+constexpr bool every_language() {
+    for (const Entry& entry : TEXTS) {
+        for (const char* text : entry.text) {
+            if (text == nullptr) return false;
+        }
+    }
+    return true;
+}
+static_assert(every_language(), "every text needs a column per language");
+
 }  // namespace
 
 QString ui_text(Tx id, Language language) {

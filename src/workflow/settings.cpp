@@ -174,8 +174,8 @@ void stamp_orbit_refresh(Settings& settings, const std::string& utc) { settings[
 
 Language interface_language(const Settings& settings) {
     const auto it = settings.find(LANGUAGE);
-    const bool english = it != settings.end() && it->is_string() && it->get_ref<const std::string&>() == "en";
-    return english ? Language::english : Language::german;
+    if (it == settings.end() || !it->is_string()) return Language::german;
+    return language_of_code(it->get_ref<const std::string&>()).value_or(Language::german);
 }
 
 void set_interface_language(Settings& settings, Language language) {
