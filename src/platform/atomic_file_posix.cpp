@@ -15,8 +15,6 @@ namespace larkspan::platform {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr std::size_t BUFFER_SIZE = 1 << 20;
-
 [[noreturn]] void fail(const fs::path& target, int err) {
     throw Error("Datei " + target.string() + " konnte nicht geschrieben werden: " + std::strerror(err));
 }
@@ -41,7 +39,7 @@ struct AtomicFile::State {
     fs::path target;
     fs::path temp;
     int fd = -1;
-    std::string buffer;  // many small writes become few large ones
+    WriteBuffer buffer{[this](std::string_view bytes) { write_all(bytes); }};
     bool committed = false;
 
     void discard() noexcept {
@@ -54,9 +52,9 @@ struct AtomicFile::State {
         discard();
         fail(target, err);
     }
-    void flush_buffer() {
-        const char* p = buffer.data();
-        std::size_t left = buffer.size();
+    void write_all(std::string_view bytes) {
+        const char* p = bytes.data();
+        std::size_t left = bytes.size();
         while (left > 0) {
             const ssize_t n = file_calls().write(fd, p, left);
             if (n < 0) {
@@ -66,7 +64,6 @@ struct AtomicFile::State {
             p += n;
             left -= static_cast<std::size_t>(n);
         }
-        buffer.clear();
     }
 };
 
@@ -83,7 +80,6 @@ AtomicFile::AtomicFile(fs::path target) : state_(std::make_unique<State>()) {
     if (fd < 0) fail(s.target, errno);
     s.fd = fd;
     s.temp = pattern;
-    s.buffer.reserve(BUFFER_SIZE);
 }
 
 AtomicFile::~AtomicFile() {
@@ -93,19 +89,13 @@ AtomicFile::~AtomicFile() {
 void AtomicFile::write(std::string_view bytes) {
     State& s = *state_;
     if (s.fd < 0) fail(s.target, EBADF);
-    if (s.buffer.size() + bytes.size() > BUFFER_SIZE) s.flush_buffer();
-    if (bytes.size() >= BUFFER_SIZE) {
-        s.buffer.assign(bytes);
-        s.flush_buffer();
-        return;
-    }
-    s.buffer.append(bytes);
+    s.buffer.write(bytes);
 }
 
 void AtomicFile::commit() {
     State& s = *state_;
     if (s.fd < 0) fail(s.target, EBADF);
-    s.flush_buffer();
+    s.buffer.flush();
     const FileCalls& calls = file_calls();
     struct stat st {};
     // mkstemp makes 0600; an existing target keeps its mode, a new one gets

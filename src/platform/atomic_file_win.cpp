@@ -11,8 +11,6 @@ namespace larkspan::platform {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr std::size_t BUFFER_SIZE = 1 << 20;
-
 [[noreturn]] void fail(const fs::path& target, DWORD err) {
     throw Error("Datei " + win::narrow(target.wstring()) + " konnte nicht geschrieben werden: " +
                 win::error_text(err));
@@ -26,7 +24,7 @@ struct AtomicFile::State {
     fs::path target;
     fs::path temp;
     HANDLE handle = INVALID_HANDLE_VALUE;
-    std::string buffer;  // many small writes become few large ones
+    WriteBuffer buffer{[this](std::string_view bytes) { write_all(bytes); }};
     bool committed = false;
 
     void discard() noexcept {
@@ -39,9 +37,9 @@ struct AtomicFile::State {
         discard();
         fail(target, err);
     }
-    void flush_buffer() {
-        const char* p = buffer.data();
-        std::size_t left = buffer.size();
+    void write_all(std::string_view bytes) {
+        const char* p = bytes.data();
+        std::size_t left = bytes.size();
         while (left > 0) {
             const DWORD chunk = static_cast<DWORD>(left > (1u << 30) ? (1u << 30) : left);
             DWORD written = 0;
@@ -49,7 +47,6 @@ struct AtomicFile::State {
             p += written;
             left -= written;
         }
-        buffer.clear();
     }
 };
 
@@ -70,7 +67,6 @@ AtomicFile::AtomicFile(fs::path target) : state_(std::make_unique<State>()) {
         if (h != INVALID_HANDLE_VALUE) {
             s.handle = h;
             s.temp = candidate;
-            s.buffer.reserve(BUFFER_SIZE);
             return;
         }
         const DWORD err = GetLastError();
@@ -86,19 +82,13 @@ AtomicFile::~AtomicFile() {
 void AtomicFile::write(std::string_view bytes) {
     State& s = *state_;
     if (s.handle == INVALID_HANDLE_VALUE) fail(s.target, ERROR_INVALID_HANDLE);
-    if (s.buffer.size() + bytes.size() > BUFFER_SIZE) s.flush_buffer();
-    if (bytes.size() >= BUFFER_SIZE) {
-        s.buffer.assign(bytes);
-        s.flush_buffer();
-        return;
-    }
-    s.buffer.append(bytes);
+    s.buffer.write(bytes);
 }
 
 void AtomicFile::commit() {
     State& s = *state_;
     if (s.handle == INVALID_HANDLE_VALUE) fail(s.target, ERROR_INVALID_HANDLE);
-    s.flush_buffer();
+    s.buffer.flush();
     if (!file_calls().flush_file_buffers(s.handle)) s.give_up(GetLastError());
     CloseHandle(s.handle);
     s.handle = INVALID_HANDLE_VALUE;

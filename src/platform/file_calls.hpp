@@ -3,6 +3,9 @@
 // test can make any of them fail on demand, without special folders or root.
 // The shipped program pays one indirect call per system call.
 #include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -34,6 +37,20 @@ struct FileCalls {
 FileCalls system_file_calls() noexcept;
 // The table in use.
 const FileCalls& file_calls() noexcept;
+
+// What both implementations write through, so that many small writes
+// become few large ones. `emit` writes every byte it is given or throws.
+class WriteBuffer {
+public:
+    explicit WriteBuffer(std::function<void(std::string_view)> emit);
+    void write(std::string_view bytes);
+    // Hands on what is gathered; nothing when nothing is.
+    void flush();
+
+private:
+    std::function<void(std::string_view)> emit_;
+    std::string buffer_;
+};
 
 // Puts `replacement` in use for as long as it lives, then the table it found.
 // It cannot be copied or made on the heap, so a test that ends cannot leave
