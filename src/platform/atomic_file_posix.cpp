@@ -32,7 +32,7 @@ mode_t current_umask() {
 }  // namespace
 
 FileCalls system_file_calls() noexcept {
-    return FileCalls{::mkstemp, ::write, ::fchmod, ::fsync, ::close, ::rename};
+    return FileCalls{::mkstemp, ::write, ::fchmod, ::fsync, ::close, ::rename, ::stat, ::open, ::unlink};
 }
 
 struct AtomicFile::State {
@@ -45,7 +45,7 @@ struct AtomicFile::State {
     void discard() noexcept {
         if (fd >= 0) file_calls().close(fd);
         fd = -1;
-        if (!temp.empty()) ::unlink(temp.c_str());
+        if (!temp.empty()) file_calls().unlink(temp.c_str());
         temp.clear();
     }
     [[noreturn]] void give_up(int err) {
@@ -100,7 +100,7 @@ void AtomicFile::commit() {
     struct stat st {};
     // mkstemp makes 0600; an existing target keeps its mode, a new one gets
     // the mode any other new file of the user would get.
-    const mode_t mode = (::stat(s.target.c_str(), &st) == 0) ? (st.st_mode & 07777) : (0666 & ~current_umask());
+    const mode_t mode = (calls.stat(s.target.c_str(), &st) == 0) ? (st.st_mode & 07777) : (0666 & ~current_umask());
     if (calls.fchmod(s.fd, mode) != 0 || calls.fsync(s.fd) != 0) s.give_up(errno);
     const int fd = s.fd;
     s.fd = -1;
@@ -109,10 +109,10 @@ void AtomicFile::commit() {
     s.committed = true;
     // Make the rename itself durable.
     const fs::path folder = s.target.parent_path().empty() ? fs::path(".") : s.target.parent_path();
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    const int dir = calls.open(folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {
         calls.fsync(dir);
-        ::close(dir);
+        calls.close(dir);
     }
     remove_stale_temporaries(s.target);
 }

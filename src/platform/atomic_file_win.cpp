@@ -18,7 +18,10 @@ namespace {
 
 }  // namespace
 
-FileCalls system_file_calls() noexcept { return FileCalls{CreateFileW, WriteFile, FlushFileBuffers, MoveFileExW}; }
+FileCalls system_file_calls() noexcept {
+    return FileCalls{CreateFileW,        WriteFile,          FlushFileBuffers, MoveFileExW,
+                     GetFileAttributesW, SetFileAttributesW, DeleteFileW};
+}
 
 struct AtomicFile::State {
     fs::path target;
@@ -30,7 +33,7 @@ struct AtomicFile::State {
     void discard() noexcept {
         if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
         handle = INVALID_HANDLE_VALUE;
-        if (!temp.empty()) DeleteFileW(temp.c_str());
+        if (!temp.empty()) file_calls().delete_file(temp.c_str());
         temp.clear();
     }
     [[noreturn]] void give_up(DWORD err) {
@@ -93,14 +96,15 @@ void AtomicFile::commit() {
     CloseHandle(s.handle);
     s.handle = INVALID_HANDLE_VALUE;
     // The read-only flag is the permission Windows knows; carry it over.
-    const DWORD attrs = GetFileAttributesW(s.target.c_str());
+    const FileCalls& calls = file_calls();
+    const DWORD attrs = calls.get_file_attributes(s.target.c_str());
     if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY)) {
-        SetFileAttributesW(s.temp.c_str(), FILE_ATTRIBUTE_READONLY);
+        calls.set_file_attributes(s.temp.c_str(), FILE_ATTRIBUTE_READONLY);
     }
     // A virus scanner or indexer may hold the target for a moment: retry briefly.
     DWORD err = 0;
     for (int attempt = 0; attempt < 20; ++attempt) {
-        if (file_calls().move_file_ex(s.temp.c_str(), s.target.c_str(),
+        if (calls.move_file_ex(s.temp.c_str(), s.target.c_str(),
                                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             s.committed = true;
             remove_stale_temporaries(s.target);
@@ -110,7 +114,7 @@ void AtomicFile::commit() {
         if (err != ERROR_ACCESS_DENIED && err != ERROR_SHARING_VIOLATION && err != ERROR_LOCK_VIOLATION) break;
         Sleep(static_cast<DWORD>(10 * (attempt + 1)));
     }
-    SetFileAttributesW(s.temp.c_str(), FILE_ATTRIBUTE_NORMAL);
+    calls.set_file_attributes(s.temp.c_str(), FILE_ATTRIBUTE_NORMAL);
     s.give_up(err);
 }
 

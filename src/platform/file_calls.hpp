@@ -10,6 +10,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <sys/types.h>
 #endif
 
@@ -21,6 +22,9 @@ struct FileCalls {
     BOOL(WINAPI* write_file)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
     BOOL(WINAPI* flush_file_buffers)(HANDLE);
     BOOL(WINAPI* move_file_ex)(LPCWSTR, LPCWSTR, DWORD);
+    DWORD(WINAPI* get_file_attributes)(LPCWSTR);  // the old target's read-only flag
+    BOOL(WINAPI* set_file_attributes)(LPCWSTR, DWORD);
+    BOOL(WINAPI* delete_file)(LPCWSTR);  // the temporary file after a failure
 };
 #else
 struct FileCalls {
@@ -30,6 +34,9 @@ struct FileCalls {
     int (*fsync)(int fd);
     int (*close)(int fd);
     int (*rename)(const char* from, const char* to);
+    int (*stat)(const char* path, struct stat* info);  // the old target's mode
+    int (*open)(const char* path, int flags, ...);     // the folder, to make the rename durable
+    int (*unlink)(const char* path);                   // the temporary file after a failure
 };
 #endif
 
