@@ -2,14 +2,14 @@
 
 #include "app/branches.hpp"
 #include "app/cli_selection.hpp"
-#include "app/update_run.hpp"
 #include "text/error.hpp"
+#include "workflow/update_run.hpp"
 
 namespace larkspan {
 
 int batch_run(const Options& o, Settings& settings, const std::optional<std::string>& orbit_path,
               std::ostream& out) {
-    UpdateRun run = UpdateRun::check(setting_text(settings, "source_url"), orbit_path.value_or(""));
+    UpdateRun run = UpdateRun::check(source_url(settings), orbit_path.value_or(""));
     const Comparison& cmp = run.comparison();
 
     text::Json summary = text::Json::object();

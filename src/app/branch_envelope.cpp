@@ -3,11 +3,10 @@
 #include <vector>
 
 #include "app/branches.hpp"
-#include "app/constants.hpp"
-#include "app/settings.hpp"
 #include "orbit_envelope/report.hpp"
 #include "orbit_envelope/report_checks.hpp"
 #include "platform/system.hpp"
+#include "workflow/constants.hpp"
 
 namespace larkspan {
 namespace fs = std::filesystem;
@@ -20,7 +19,7 @@ std::vector<orbit_envelope::KeptFile> files_to_keep(const Options& o) {
     std::vector<orbit_envelope::KeptFile> keep{{settings_path(), "die Einstellungsdatei"}};
     if (o.custom_orb) keep.push_back({platform::path_from_utf8(*o.custom_orb), "die Orbitdatei"});
     try {
-        const std::string stored = setting_text(load_settings(), "custom_orb");
+        const std::string stored = custom_orb(load_settings());
         if (!stored.empty()) keep.push_back({platform::path_from_utf8(stored), "die Orbitdatei"});
     } catch (const std::exception&) {
     }

@@ -1,5 +1,5 @@
 #include "app/branches.hpp"
-#include "app/constants.hpp"
+#include "workflow/constants.hpp"
 #include "platform/single_instance.hpp"
 #include "text/error.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/options.hpp"
-#include "app/settings.hpp"
+#include "workflow/settings.hpp"
 
 namespace larkspan {
 

@@ -8,11 +8,11 @@
 #include <sstream>
 
 #include "app/branches.hpp"
-#include "app/constants.hpp"
-#include "app/settings.hpp"
 #include "platform/system.hpp"
 #include "text/error.hpp"
 #include "text/utf8.hpp"
+#include "workflow/constants.hpp"
+#include "workflow/settings.hpp"
 
 namespace larkspan {
 namespace {
@@ -228,12 +228,12 @@ int cli(const Options& o, std::ostream& out) {
     if (o.custom_orb) {
         // Stored paths must mean the same file from any working folder.
         const auto absolute = std::filesystem::absolute(platform::path_from_utf8(*o.custom_orb));
-        settings["custom_orb"] = platform::path_to_utf8(absolute.lexically_normal());
+        set_custom_orb(settings, platform::path_to_utf8(absolute.lexically_normal()));
     }
-    if (o.source_url) settings["source_url"] = *o.source_url;
+    if (o.source_url) set_source_url(settings, *o.source_url);
     // Read only by the branches that use it, so a stray type cannot stop the window.
     const auto orbit_path = [&]() -> std::optional<std::string> {
-        std::string path = setting_text(settings, "custom_orb");
+        std::string path = custom_orb(settings);
         if (path.empty()) return std::nullopt;
         return path;
     };

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "app/cli.hpp"
-#include "app/constants.hpp"
 #include "platform/system.hpp"
+#include "workflow/constants.hpp"
 
 int main(int argc, char** argv) {
     larkspan::platform::restrict_library_search();

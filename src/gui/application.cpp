@@ -16,7 +16,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/constants.hpp"
 #include "gui/control_buttons.hpp"
 #include "gui/desktop.hpp"
 #include "gui/dialogs.hpp"
@@ -26,6 +25,7 @@
 #include "gui/texts.hpp"
 #include "gui/window_context.hpp"
 #include "platform/system.hpp"
+#include "workflow/constants.hpp"
 
 namespace larkspan::gui {
 namespace {
@@ -60,7 +60,7 @@ Application::Application(ApplicationSetup setup)
     // failing save ends the construction and the entry reports it.
     const std::optional<std::string> found = tycho_.find_custom_orb(settings());
     if (found) {
-        settings()["custom_orb"] = *found;
+        set_custom_orb(settings(), *found);
         context_->save();
     }
 
@@ -95,7 +95,7 @@ Application::~Application() {
 
 Settings& Application::settings() { return context_->settings(); }
 const Settings& Application::settings() const { return context_->settings(); }
-bool Application::english() const { return context_->english(); }
+Language Application::language() const { return context_->language(); }
 Dialogs& Application::dialogs() const { return context_->dialogs(); }
 
 void Application::classic_style() {
@@ -109,7 +109,7 @@ void Application::classic_style() {
 void Application::rebuild() {
     // Everything built from texts goes; the state survives.
     if (QWidget* old = takeCentralWidget()) old->deleteLater();
-    use_qt_translation(english());
+    use_qt_translation(language());
     build_parts();
 }
 
@@ -118,7 +118,7 @@ void Application::build_parts() {
     // made, and each is enabled from the start.
     const auto command = [this](void (Application::*method)()) { return [this, method] { (this->*method)(); }; };
     menu_actions_ = install_menus(
-        *this, english(),
+        *this, language(),
         MenuCommands{.choose = command(&Application::choose_custom),
                      .exit = [this] { close(); },
                      .load = command(&Application::refresh),
@@ -151,7 +151,7 @@ void Application::build_parts() {
     column->addWidget(path_label_);
     column->addSpacing(4);
 
-    controls_ = new ControlButtons(english(),
+    controls_ = new ControlButtons(language(),
                                    {command(&Application::choose_custom), command(&Application::search_custom),
                                     command(&Application::refresh), [this] { apply_selected(true); },
                                     command(&Application::remove_selected)},
@@ -160,11 +160,11 @@ void Application::build_parts() {
     column->addWidget(controls_);
     column->addSpacing(8);
 
-    tabs_ = new OrbitTabs(english(), outer);
+    tabs_ = new OrbitTabs(language(), outer);
     column->addWidget(tabs_, 1);
 
     column->addSpacing(7);
-    progress_ = new ProgressArea(english(), outer);
+    progress_ = new ProgressArea(language(), outer);
     column->addWidget(progress_);
 
     column->addSpacing(8);

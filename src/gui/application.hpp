@@ -14,13 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.hpp"
-#include "app/update_run.hpp"
 #include "gui/main_menus.hpp"
 #include "gui/texts.hpp"
 #include "gui/tycho_lookup.hpp"
 #include "orbit_envelope/report.hpp"
 #include "source/orbfeed.hpp"
+#include "workflow/settings.hpp"
+#include "workflow/update_manifest.hpp"
+#include "workflow/update_run.hpp"
 
 class QKeyEvent;
 class QLabel;
@@ -33,7 +34,6 @@ class GuiPost;
 class OrbitTabs;
 class ProgressArea;
 class WindowContext;
-struct UpdateManifest;
 
 // Where the window finds its world; tests replace the parts they script.
 struct ApplicationSetup {
@@ -61,9 +61,9 @@ public:
     // ---- the parts (rebuilt with the language) and what they show ----
     Settings& settings();
     const Settings& settings() const;
-    bool english() const;
+    Language language() const;
     // A text of the window in its language.
-    QString text(Tx id) const { return ui_text(id, english()); }
+    QString text(Tx id) const { return ui_text(id, language()); }
     Dialogs& dialogs() const;
     const MenuActions& menu_actions() const { return menu_actions_; }
     ControlButtons& controls() const { return *controls_; }
@@ -99,16 +99,6 @@ public:
     void set_status(const QString& message);
     // Builds every part anew in the current language; the state survives.
     void rebuild();
-
-    // ---- what the workers hand back through the queued post; `generation`
-    //      names the check, so an overtaken one's results are dropped ----
-    void check_progressed(unsigned generation, int percent, const QString& activity);
-    void check_succeeded(unsigned generation, UpdateRun run);
-    void check_failed(unsigned generation, const QString& finished, const QString& message);
-    void envelope_progressed(int percent, const QString& activity);
-    void envelope_finished(const orbit_envelope::ReportResult& result, double elapsed);
-    void envelope_failed(const QString& message);
-    void show_update_answer(const UpdateManifest& manifest);
     // The lists and the table from a check, and the immediate update when set.
     void show_check_result(UpdateRun run);
     // The result tab from the rows the report files were written from.
@@ -119,6 +109,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The workers of the check and the envelope run; they hand their results
+    // back through the members below, posted to the window's thread.
+    friend class CheckWorker;
+    friend class EnvelopeWorker;
+    // `generation` names the check, so an overtaken one's results are dropped.
+    void check_progressed(unsigned generation, int percent, const QString& activity);
+    void check_succeeded(unsigned generation, UpdateRun run);
+    void check_failed(unsigned generation, const QString& finished, const QString& message);
+    void envelope_progressed(int percent, const QString& activity);
+    void envelope_finished(const orbit_envelope::ReportResult& result, double elapsed);
+    void envelope_failed(const QString& message);
+    void show_update_answer(const UpdateManifest& manifest);
+
     void set_progress(double percent, const QString& activity);
     // False when the stored results came from another file than custom_orb
     // names now, or the file changed since the check read it; then a check of

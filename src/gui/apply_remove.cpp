@@ -41,8 +41,7 @@ void Application::apply_selected(bool confirm) {
         dialogs().information(this, text(Tx::no_new_or_updatable_orbits));
         return;
     }
-    const std::vector<std::string> removal =
-        setting_flag(settings(), "retain_obsolete", true) ? std::vector<std::string>{} : update_->comparison().stale;
+    const std::vector<std::string> removal = update_->stale_removed_by_apply(settings());
     if (confirm) {
         QString prompt = text(Tx::apply_1_selected_orbits_to)
                              .arg(selected.size());

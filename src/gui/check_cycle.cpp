@@ -19,50 +19,57 @@ namespace {
 struct CheckInput {
     std::string source_url;
     std::string custom_orb;
-    bool english = false;
+    Language language = Language::german;
     DownloadOptions download;
     unsigned generation = 0;
 };
 
-// `worker_progress`: any thread; worded in the interface language and
-// posted without waiting.
-void worker_progress(GuiPost& post, Application* window, const CheckInput& input, const Progress& step) {
-    const QString text = activity_text(step.activity, input.english);
+}  // namespace
+
+// The check's worker; never touches a widget or a field of the window.
+class CheckWorker {
+public:
+    static void run(const CheckInput& input, const std::shared_ptr<GuiPost>& post, Application* window);
+
+private:
+    static void progress(GuiPost& post, Application* window, const CheckInput& input, const Progress& step);
+};
+
+// Any thread; worded in the interface language and posted without waiting.
+void CheckWorker::progress(GuiPost& post, Application* window, const CheckInput& input, const Progress& step) {
+    const QString text = activity_text(step.activity, input.language);
     post.post([window, percent = step.percent, text, generation = input.generation] {
         window->check_progressed(generation, percent, text);
     });
 }
 
-// `refresh_worker`: never touches a widget or a field of the window.
-void refresh_worker(const CheckInput& input, const std::shared_ptr<GuiPost>& post, Application* window) {
+void CheckWorker::run(const CheckInput& input, const std::shared_ptr<GuiPost>& post, Application* window) {
     try {
         UpdateRun run = UpdateRun::check(
             input.source_url, input.custom_orb,
-            [&](const Progress& step) { worker_progress(*post, window, input, step); },
+            [&](const Progress& step) { progress(*post, window, input, step); },
             input.download, /*guard_file=*/true);
         post->post([window, run = std::move(run), generation = input.generation]() mutable {
             window->check_succeeded(generation, std::move(run));
         });
     } catch (const std::exception& e) {
         const QString error = error_text(e);
-        const QString message = ui_text(Tx::check_failed, input.english).arg(error);
-        const QString finished = ui_text(Tx::check_finished, input.english);
+        const QString message = ui_text(Tx::check_failed, input.language).arg(error);
+        const QString finished = ui_text(Tx::check_finished, input.language);
         post->post([window, finished, message, generation = input.generation] {
             window->check_failed(generation, finished, message);
         });
     }
 }
 
-}  // namespace
-
 void Application::refresh() {
     set_status(text(Tx::checking_current_orbits));
     progress_->start();
     set_progress(2, text(Tx::preparing_check));
-    CheckInput input{setting_text(settings(), "source_url", OnOtherType::empty), context_->orbit_path(), english(),
+    CheckInput input{source_url(settings(), OnOtherType::empty), context_->orbit_path(), language(),
                      setup_.download, ++check_generation_};
     // Detached: closing the window ends the program without waiting for a download.
-    std::thread([input = std::move(input), post = post_, window = this] { refresh_worker(input, post, window); })
+    std::thread([input = std::move(input), post = post_, window = this] { CheckWorker::run(input, post, window); })
         .detach();
 }
 
@@ -95,14 +102,11 @@ void Application::show_check_result(UpdateRun run) {
     if (QLayout* layout = centralWidget()->layout()) layout->activate();
     tabs_->show_stored(existing);
 
-    bool format_ok = true;
-    QString format_text = text(Tx::tycho_file_is_still_empty);
-    if (existing.size() > 0) {
-        const FormatCheck check = compare_orbit_format(current, existing);
-        format_ok = check.agrees;
-        format_text = QString::fromStdString(check.message);
-    }
-    const QString prefix = format_ok ? "Format OK" : text(Tx::format_warning);
+    const std::optional<FormatCheck> format = update_->format_check();
+    const bool format_ok = !format || format->agrees;
+    const QString format_text =
+        format ? QString::fromStdString(format->message) : text(Tx::tycho_file_is_still_empty);
+    const QString prefix = text(format_ok ? Tx::format_ok : Tx::format_warning);
     const QString summary =
         text(Tx::check_summary)
             // One pass, so a "%" in the detail text is never taken for a place holder.
@@ -112,8 +116,7 @@ void Application::show_check_result(UpdateRun run) {
     set_status(summary + " " + prefix + ": " + format_text);
 
     // Immediate update: everything listed goes in without a question.
-    if (setting_flag(settings(), "immediate_update", false) && (!cmp.new_keys.empty() || !cmp.changed.empty()) &&
-        !context_->orbit_path().empty()) {
+    if (update_->applies_immediately(settings())) {
         tabs_->select_all_updates();
         apply_selected(false);
     }

@@ -14,7 +14,7 @@ int control_columns(int width) {
     return 2;
 }
 
-ControlButtons::ControlButtons(bool english, const Commands& commands, QWidget* parent) : QWidget(parent) {
+ControlButtons::ControlButtons(Language language, const Commands& commands, QWidget* parent) : QWidget(parent) {
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(6);
@@ -29,7 +29,7 @@ ControlButtons::ControlButtons(bool english, const Commands& commands, QWidget* 
     };
     for (std::size_t i = 0; i < COUNT; ++i) {
         const auto& [title, hint] = TEXTS_OF[i];
-        buttons_[i] = make_button(this, ui_text(title, english), ui_text(hint, english));
+        buttons_[i] = make_button(this, ui_text(title, language), ui_text(hint, language));
         connect(buttons_[i], &QPushButton::clicked, this, [command = commands[i]] { command(); });
     }
 }

@@ -6,6 +6,8 @@
 #include <array>
 #include <functional>
 
+#include "text/language.hpp"
+
 class QPushButton;
 
 namespace larkspan::gui {
@@ -19,7 +21,7 @@ public:
     enum Button { choose, search, load, apply, remove, COUNT };
     using Commands = std::array<std::function<void()>, COUNT>;
 
-    ControlButtons(bool english, const Commands& commands, QWidget* parent);
+    ControlButtons(Language language, const Commands& commands, QWidget* parent);
 
     // Places the buttons in the columns a window of `width` has room for.
     void lay_out(int width);

@@ -5,9 +5,9 @@
 #include <QFont>
 #include <QPushButton>
 
-#include "app/constants.hpp"
 #include "gui/hover.hpp"
 #include "platform/system.hpp"
+#include "workflow/constants.hpp"
 
 namespace larkspan::gui {
 

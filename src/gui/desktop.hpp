@@ -9,13 +9,12 @@
 #include <functional>
 #include <string>
 
+#include "workflow/constants.hpp"
+
 class QPushButton;
 class QWidget;
 
 namespace larkspan::gui {
-
-// The product page; the update manifest is "versions.json" below it.
-inline constexpr const char* WEBSITE_URL = "https://www.example.org/larkspan/";
 
 struct DesktopServices {
     // Opens a web or file URL in the system's default browser.

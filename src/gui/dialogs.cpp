@@ -3,8 +3,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include "app/constants.hpp"
 #include "text/utf8.hpp"
+#include "workflow/constants.hpp"
 
 namespace larkspan::gui {
 namespace {

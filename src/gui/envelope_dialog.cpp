@@ -8,24 +8,19 @@
 #include <QPushButton>
 #include <cmath>
 
-#include "app/constants.hpp"
 #include "gui/desktop.hpp"
 #include "gui/dialogs.hpp"
 #include "gui/hover.hpp"
 #include "gui/texts.hpp"
 #include "gui/window_context.hpp"
 #include "orbit_envelope/report_checks.hpp"
+#include "workflow/constants.hpp"
 
 namespace larkspan::gui {
 namespace {
 
 namespace env = orbit_envelope;
 
-// The remembered site; a hand-edited value of another type counts as none.
-std::string stored_site(const Settings& settings) {
-    const auto it = settings.find("envelope_site");
-    return it != settings.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 }  // namespace
 
 EnvelopeDialog::EnvelopeDialog(WindowContext& context, EnvelopeRunner runner)
@@ -57,7 +52,7 @@ EnvelopeDialog::EnvelopeDialog(WindowContext& context, EnvelopeRunner runner)
     grid->addWidget(new QLabel(context.text(Tx::site_mpc_code_or_lon),
                                this),
                     6, 0, 1, 2, Qt::AlignLeft | Qt::AlignBottom);
-    site_entry = new QLineEdit(QString::fromStdString(stored_site(context.settings())), this);
+    site_entry = new QLineEdit(QString::fromStdString(envelope_site(context.settings())), this);
     site_entry->setMinimumWidth(metrics.averageCharWidth() * 30 + 12);
     new HoverHelp(site_entry, context.text(Tx::mpc_observatory_code_such_as));
     grid->addWidget(site_entry, 7, 0, 1, 2);
@@ -111,8 +106,8 @@ void EnvelopeDialog::generate() {
             return;
         }
     }
-    if (site_text != stored_site(context_.settings())) {
-        context_.settings()["envelope_site"] = site_text;
+    if (site_text != envelope_site(context_.settings())) {
+        set_envelope_site(context_.settings(), site_text);
         if (!context_.save_or_report(this)) return;
     }
     const QString when = time_entry->text().trimmed();

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/constants.hpp"
+#include "workflow/constants.hpp"
 #include "gui/application.hpp"
 #include "gui/desktop.hpp"
 #include "gui/dialogs.hpp"
@@ -28,13 +28,21 @@ struct EnvelopeInput {
     std::string source_url;
     std::filesystem::path html;
     std::filesystem::path json;
-    bool english = false;
+    Language language = Language::german;
     std::string site_text;  // empty: none
     std::filesystem::path observatory_list;
 };
 
-// `envelope_worker`: touches no widget; everything reaches the window through `post`.
-void envelope_worker(const EnvelopeInput& input, const std::shared_ptr<GuiPost>& post, Application* window) {
+}  // namespace
+
+// The envelope run's worker: touches no widget; everything reaches the
+// window through `post`.
+class EnvelopeWorker {
+public:
+    static void run(const EnvelopeInput& input, const std::shared_ptr<GuiPost>& post, Application* window);
+};
+
+void EnvelopeWorker::run(const EnvelopeInput& input, const std::shared_ptr<GuiPost>& post, Application* window) {
     const auto started = std::chrono::steady_clock::now();
     try {
         env::ReportOptions options;
@@ -44,7 +52,7 @@ void envelope_worker(const EnvelopeInput& input, const std::shared_ptr<GuiPost>&
         const env::ReportResult result = env::generate_report(
             input.when_text, input.cadence, input.source_url, input.html, input.json,
             [&](const Progress& step) {
-                const QString text = activity_text(step.activity, input.english);
+                const QString text = activity_text(step.activity, input.language);
                 post->post([window, percent = step.percent, text] { window->envelope_progressed(percent, text); });
             },
             options);
@@ -53,15 +61,13 @@ void envelope_worker(const EnvelopeInput& input, const std::shared_ptr<GuiPost>&
             window->envelope_finished(result, elapsed);
         });
     } catch (const std::exception& e) {
-        const QString message = ui_text(Tx::envelope_failed, input.english).arg(error_text(e));
+        const QString message = ui_text(Tx::envelope_failed, input.language).arg(error_text(e));
         // Progress and status stay as they were: the box says what happened.
         post->post([window, message] {
             window->envelope_failed(message);
         });
     }
 }
-
-}  // namespace
 
 void Application::envelope_dialog() {
     EnvelopeRunner runner{[this] { return envelope_running_; },
@@ -77,11 +83,11 @@ void Application::start_envelope(const std::string& when_text, double cadence, c
     set_progress(2, text(Tx::preparing_envelope_calculation));
     const std::filesystem::path program = desktop_services().program_dir();
     EnvelopeInput input{when_text,         cadence,   env::default_url(), env::default_out(program),
-                        env::default_json(program), english(), site_text,
+                        env::default_json(program), language(), site_text,
                         resource_dir() / env::OBSERVATORY_LIST_NAME};
     envelope_running_ = true;
     // Detached like the check: closing the window does not wait for the run.
-    std::thread([input = std::move(input), post = post_, window = this] { envelope_worker(input, post, window); })
+    std::thread([input = std::move(input), post = post_, window = this] { EnvelopeWorker::run(input, post, window); })
         .detach();
 }
 
@@ -102,7 +108,7 @@ void Application::show_envelope_result(const env::ReportResult& result, double e
     set_status(text(Tx::envelope_created_1_objects_2)
                     .arg(QString::number(result.objects), QString::number(result.variants),
                          QString::number(elapsed, 'f', 1)));
-    auto* tab = new EnvelopeTab(result, english());
+    auto* tab = new EnvelopeTab(result, language());
     tabs_->show_envelope_tab(tab, text(Tx::motion_and_pa_envelope));
     if (QLayout* outer = centralWidget()->layout()) outer->activate();
     tab->settle();

@@ -10,12 +10,13 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
+#include "gui/described_table.hpp"
 #include "gui/desktop.hpp"
 #include "gui/tables.hpp"
 #include "gui/texts.hpp"
+#include "orbit_envelope/columns.hpp"
 #include "orbit_envelope/samples.hpp"
 #include "orbit_envelope/site.hpp"
 
@@ -24,35 +25,27 @@ namespace {
 
 namespace env = orbit_envelope;
 
-constexpr DescribedColumn ENVELOPE_COLUMNS[] = {
-    {"designation", "Objekt", "Object", 130, false, "Objektbezeichnung.", "Object designation."},
-    {"variants", "Varianten", "Variants", 80, true, "Anzahl der Unsicherheitsvarianten.",
-     "Number of uncertainty variants."},
-    {"motion", "Bewegung min–max (\"/min)", "Motion min–max (\"/min)", 190, true,
-     "Minimale und maximale Bewegung in Bogensekunden pro Minute.",
-     "Minimum and maximum motion in arcseconds per minute."},
-    {"pa", "PA-Hülle", "PA envelope", 150, true, "Kleinstes Positionswinkelintervall; es kann über Nord verlaufen.",
-     "Smallest position-angle interval; it may wrap through north."},
-    {"width", "PA-Breite", "PA width", 90, true, "Breite des PA-Intervalls in Grad.",
-     "Width of the PA interval in degrees."},
-};
+// The window's columns as the report describes them: the geocentric table's,
+// then with a site the site table's beyond the object's identity.
+template <typename Row>
+void add_columns(std::vector<DescribedColumn>& out, const std::vector<env::ReportColumn<Row>>& columns,
+                 bool with_identity) {
+    for (const auto& c : columns) {
+        if (c.in_tables() && (with_identity || !c.identity)) {
+            out.push_back({c.key, c.heading, c.width, c.right_aligned, c.explanation});
+        }
+    }
+}
 
-// The site's columns, after the geocentric ones when a site was given.
-constexpr DescribedColumn SITE_COLUMNS[] = {
-    {"site_motion", "Standort min–max (\"/min)", "Site min–max (\"/min)", 190, true,
-     "Minimale und maximale Bewegung vom Standort aus (ERFA, Lichtlaufzeit) in Bogensekunden pro Minute.",
-     "Minimum and maximum motion seen from the site (ERFA, light time) in arcseconds per minute."},
-    {"site_band", "Standort 5–95 %", "Site 5–95 %", 170, true,
-     "5. und 95. Perzentil der Bewegung vom Standort aus in Bogensekunden pro Minute.",
-     "5th and 95th percentile of the motion seen from the site in arcseconds per minute."},
-    {"site_pa", "Standort PA", "Site PA", 130, true, "Kleinstes Positionswinkelintervall vom Standort aus.",
-     "Smallest position-angle interval seen from the site."},
-};
-
-QString printf_text(const char* format, double a, double b) {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, format, a, b);
-    return QString::fromUtf8(buf);
+template <typename Row>
+QStringList window_cells(const std::vector<env::ReportColumn<Row>>& columns, const Row& row, bool with_identity) {
+    QStringList cells;
+    for (const auto& c : columns) {
+        if (c.in_tables() && (with_identity || !c.identity)) {
+            cells << QString::fromStdString(c.cell(row, env::CellStyle::window));
+        }
+    }
+    return cells;
 }
 
 // "568 Maunakea" or the three numbers.
@@ -63,28 +56,18 @@ QString site_caption(const env::Site& site) {
 
 }  // namespace
 
-QStringList envelope_cells(const env::EnvelopeRow& row) {
-    char width[64];
-    std::snprintf(width, sizeof width, "%.0f\xc2\xb0", static_cast<double>(row.pa_width));
-    return {QString::fromStdString(row.designation), QString::number(row.variants),
-            printf_text("%9.1f - %9.1f", row.rate_min, row.rate_max), QString::fromStdString(env::pa_text(row)),
-            QString::fromUtf8(width)};
-}
+QStringList envelope_cells(const env::EnvelopeRow& row) { return window_cells(env::envelope_columns(), row, true); }
 
 QStringList envelope_site_cells(const env::SiteRow& row) {
+    QStringList cells = window_cells(env::site_columns(), row, false);
     // No variant moves by a finite amount from the site: the page says why.
-    if (row.variants == 0) return {"–", "–", "–"};
-    env::EnvelopeRow arc;
-    arc.pa_start = row.pa_start;
-    arc.pa_end = row.pa_end;
-    return {printf_text("%9.1f - %9.1f", env::floor_tenth(row.rate_min), env::ceil_tenth(row.rate_max)),
-            printf_text("%9.1f - %9.1f", env::floor_tenth(row.rate_p05), env::ceil_tenth(row.rate_p95)),
-            QString::fromStdString(env::pa_text(arc))};
+    if (row.variants == 0) cells.fill("–");
+    return cells;
 }
 
 // ---- the picture ----
 
-MotionPictureView::MotionPictureView(bool english, QWidget* parent) : QWidget(parent), english_(english) {
+MotionPictureView::MotionPictureView(Language language, QWidget* parent) : QWidget(parent), language_(language) {
     setMinimumSize(220, 220);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 }
@@ -113,7 +96,7 @@ void MotionPictureView::paintEvent(QPaintEvent*) {
     };
     // North up and east left, as on a sky image.
     label("N", centre + QPointF(0, -radius - 10));
-    label(ui_text(Tx::east_letter, english_), centre + QPointF(-radius - 10, 0));
+    label(ui_text(Tx::east_letter, language_), centre + QPointF(-radius - 10, 0));
     label("S", centre + QPointF(0, radius + 10));
     label("W", centre + QPointF(radius + 10, 0));
     if (!picture_) return;
@@ -189,7 +172,7 @@ bool EnvelopeFit::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- the tab ----
 
-EnvelopeTab::EnvelopeTab(const env::ReportResult& result, bool english, QWidget* parent) : QWidget(parent) {
+EnvelopeTab::EnvelopeTab(const env::ReportResult& result, Language language, QWidget* parent) : QWidget(parent) {
     std::vector<QStringList> rows;
     rows.reserve(result.rows.size());
     for (const env::EnvelopeRow& row : result.rows) rows.push_back(envelope_cells(row));
@@ -201,8 +184,8 @@ EnvelopeTab::EnvelopeTab(const env::ReportResult& result, bool english, QWidget*
         }
         const Tx how = result.propagation == env::Propagation::n_body ? Tx::propagation_n_body
                                                                        : Tx::propagation_two_body;
-        site_line = ui_text(Tx::site_1_erfa_light_time, english)
-                        .arg(site_caption(*result.site), ui_text(how, english));
+        site_line = ui_text(Tx::site_1_erfa_light_time, language)
+                        .arg(site_caption(*result.site), ui_text(how, language));
     }
     const auto& pictures = result.pictures;
 
@@ -210,7 +193,7 @@ EnvelopeTab::EnvelopeTab(const env::ReportResult& result, bool english, QWidget*
     auto* layout = new QVBoxLayout(tab);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(0);
-    layout->addWidget(new QLabel(ui_text(Tx::can_be_used_as_narrowed, english),
+    layout->addWidget(new QLabel(ui_text(Tx::can_be_used_as_narrowed, language),
                                  tab),
                       0, Qt::AlignLeft);
     if (!site_line.isEmpty()) {
@@ -231,20 +214,17 @@ EnvelopeTab::EnvelopeTab(const env::ReportResult& result, bool english, QWidget*
     tree->setFont(fixed_font(9));
     tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    if (!site_line.isEmpty()) {
-        std::vector<DescribedColumn> columns(std::begin(ENVELOPE_COLUMNS), std::end(ENVELOPE_COLUMNS));
-        columns.insert(columns.end(), std::begin(SITE_COLUMNS), std::end(SITE_COLUMNS));
-        setup_described_table(tree, columns.data(), columns.size(), english);
-    } else {
-        setup_described_table(tree, ENVELOPE_COLUMNS, english);
-    }
+    std::vector<DescribedColumn> columns;
+    add_columns(columns, env::envelope_columns(), true);
+    if (!site_line.isEmpty()) add_columns(columns, env::site_columns(), false);
+    setup_described_table(tree, columns.data(), columns.size(), language);
     QList<QTreeWidgetItem*> items;
     for (const QStringList& cells : rows) items << make_row(tree, cells);
     tree->addTopLevelItems(items);
     frame_layout->addWidget(tree);
     body_layout->addWidget(frame, 1);
     // The picture of the selected row's object, found by its designation.
-    auto* view = new MotionPictureView(english, body);
+    auto* view = new MotionPictureView(language, body);
     view->setObjectName("envelope_picture");
     body_layout->addWidget(view, 0);
     connect(tree, &QTreeWidget::currentItemChanged, view, [view, pictures](QTreeWidgetItem* item) {
@@ -263,7 +243,7 @@ EnvelopeTab::EnvelopeTab(const env::ReportResult& result, bool english, QWidget*
     fit_->setObjectName("envelope_fit");
 
     layout->addSpacing(3);
-    QPushButton* open = make_button(tab, ui_text(Tx::open_web_page, english), ui_text(Tx::opens_detailed_html_report, english));
+    QPushButton* open = make_button(tab, ui_text(Tx::open_web_page, language), ui_text(Tx::opens_detailed_html_report, language));
     connect(open, &QPushButton::clicked, this, [] {
         desktop_services().open_url(file_url(env::default_out(desktop_services().program_dir())));
     });

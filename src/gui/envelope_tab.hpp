@@ -13,6 +13,7 @@
 
 #include "orbit_envelope/envelope.hpp"
 #include "orbit_envelope/report.hpp"
+#include "text/language.hpp"
 
 class QTreeWidget;
 
@@ -34,7 +35,7 @@ QStringList envelope_site_cells(const orbit_envelope::SiteRow& row);
 class MotionPictureView : public QWidget {
     Q_OBJECT
 public:
-    explicit MotionPictureView(bool english, QWidget* parent = nullptr);
+    explicit MotionPictureView(Language language, QWidget* parent = nullptr);
     // Nothing is drawn but the rings while no picture is set.
     void set_picture(const orbit_envelope::MotionPicture* picture);
     const orbit_envelope::MotionPicture* picture() const { return picture_; }
@@ -44,7 +45,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    bool english_;
+    Language language_;
     const orbit_envelope::MotionPicture* picture_ = nullptr;
 };
 
@@ -71,7 +72,7 @@ class EnvelopeTab : public QWidget {
     Q_OBJECT
 public:
     // The tab from the rows the report files were written from.
-    EnvelopeTab(const orbit_envelope::ReportResult& result, bool english, QWidget* parent = nullptr);
+    EnvelopeTab(const orbit_envelope::ReportResult& result, Language language, QWidget* parent = nullptr);
     // Once the tab is placed and shown: fits the columns to its width and
     // selects the first object, whose picture then shows.
     void settle();

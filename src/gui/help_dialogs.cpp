@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "app/constants.hpp"
 #include "gui/desktop.hpp"
 #include "gui/dialogs.hpp"
 #include "gui/texts.hpp"
@@ -17,25 +16,16 @@
 #include "source/orbfeed.hpp"
 #include "text/error.hpp"
 #include "text/utf8.hpp"
+#include "workflow/constants.hpp"
 
 namespace larkspan::gui {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path website_folder() { return desktop_services().program_dir() / "website"; }
-
 bool is_file(const fs::path& path) {
     std::error_code ec;
     return fs::is_regular_file(path, ec);
-}
-
-// A manifest field as text; `fallback` when it is missing or null.
-std::string field_text(const text::Json& doc, const char* key, const std::string& fallback) {
-    const auto it = doc.find(key);
-    if (it == doc.end() || it->is_null()) return fallback;
-    if (it->is_string()) return it->get<std::string>();
-    return it->dump();
 }
 
 class GuideView : public QPlainTextEdit {
@@ -45,16 +35,18 @@ public:
 
 }  // namespace
 
+std::filesystem::path website_folder() { return desktop_services().program_dir() / "website"; }
+
 QUrl product_page_url() {
     const fs::path index = website_folder() / "index.html";
     if (is_file(index)) return file_url(index);
     return QUrl(QString::fromStdString(desktop_services().website_url));
 }
 
-HelpWindow::HelpWindow(QWidget& window, bool english) : QWidget(&window) {
+HelpWindow::HelpWindow(QWidget& window, Language language) : QWidget(&window) {
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(ui_text(Tx::manual, english));
+    setWindowTitle(ui_text(Tx::manual, language));
     resize(760, 600);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 8);
@@ -64,49 +56,21 @@ HelpWindow::HelpWindow(QWidget& window, bool english) : QWidget(&window) {
     text->setWordWrapMode(QTextOption::WordWrap);
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    text->setPlainText(QString::fromUtf8(user_guide(english)));
+    text->setPlainText(QString::fromUtf8(user_guide(language)));
     text->setReadOnly(true);  // selectable, not editable
     column->addWidget(text, 1);
     column->addSpacing(8);
-    close_button = make_button(this, ui_text(Tx::close, english), ui_text(Tx::closes_user_guide, english));
+    close_button = make_button(this, ui_text(Tx::close, language), ui_text(Tx::closes_user_guide, language));
     connect(close_button, &QPushButton::clicked, this, &QWidget::close);
     column->addWidget(close_button, 0, Qt::AlignHCenter);
 }
 
-UpdateManifest read_update_manifest(const DownloadOptions& options) {
-    UpdateManifest manifest;
-    const fs::path local_manifest = website_folder() / "versions.json";
-    manifest.local = is_file(local_manifest);
-    try {
-        manifest.bytes = manifest.local
-                             ? platform::read_file_bytes(local_manifest)
-                             : download_response(desktop_services().website_url + "versions.json", options,
-                                                 options.document_limits)
-                                   .body;
-    } catch (const std::exception& e) {
-        manifest.failure = e.what();
-    }
-    return manifest;
-}
-
-void answer_update_check(QWidget& parent, Dialogs& dialogs, bool english, const UpdateManifest& manifest) {
-    const auto text = [english](Tx id) { return ui_text(id, english); };
-    const std::string& bytes = manifest.bytes;
+void answer_update_check(QWidget& parent, Dialogs& dialogs, Language language, const UpdateManifest& manifest) {
+    const auto text = [language](Tx id) { return ui_text(id, language); };
     const DesktopServices& services = desktop_services();
     const fs::path website = website_folder();
     try {
-        if (!manifest.failure.empty()) throw Error(manifest.failure);
-        const std::string_view body = text::skip_bom(bytes);
-        text::require_utf8(body, "Die Updateinformation");
-        text::Json doc;
-        try {
-            doc = text::parse_outside_json(body);
-        } catch (const text::JsonSyntaxError& e) {
-            throw Error(std::string("Die Updateinformation ist kein gültiges JSON: ") + e.what());
-        }
-        if (!doc.is_object()) throw Error("Die Updateinformation ist kein JSON-Objekt.");
-        const std::string latest = field_text(doc, "version", "");
-        const std::string link = field_text(doc, "url", services.website_url);
+        const auto [latest, link] = announced_update(manifest, services.website_url);
         const std::optional<QUrl> target = update_link(link, manifest.local, website);
 
         const QString message =

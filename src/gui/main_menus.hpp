@@ -3,6 +3,8 @@
 // in menu order, and enabled from the start.
 #include <functional>
 
+#include "text/language.hpp"
+
 class QAction;
 class QMainWindow;
 
@@ -35,6 +37,6 @@ struct MenuActions {
 
 // A new menu bar for `window` in the language asked for; it replaces and
 // deletes any earlier one.
-MenuActions install_menus(QMainWindow& window, bool english, const MenuCommands& commands);
+MenuActions install_menus(QMainWindow& window, Language language, const MenuCommands& commands);
 
 }  // namespace larkspan::gui

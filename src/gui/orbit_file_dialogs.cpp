@@ -3,13 +3,13 @@
 #include <exception>
 #include <filesystem>
 
-#include "app/constants.hpp"
 #include "gui/application.hpp"
 #include "gui/dialogs.hpp"
 #include "gui/texts.hpp"
 #include "gui/window_context.hpp"
 #include "platform/system.hpp"
 #include "tycho/tycho.hpp"
+#include "workflow/constants.hpp"
 
 namespace larkspan::gui {
 
@@ -43,7 +43,7 @@ void Application::choose_custom() {
             return;
         }
     }
-    settings()["custom_orb"] = chosen.toStdString();
+    set_custom_orb(settings(), chosen.toStdString());
     if (!context_->save_or_report()) return;
     refresh();
 }
@@ -53,13 +53,13 @@ void Application::search_custom() {
     std::optional<std::string> located;
     if (setup_.search_custom_orb) located = setup_.search_custom_orb(settings());
     else if (setup_.tycho) located = tycho_.find_custom_orb(settings());
-    else located = tycho::find_custom_orb(settings(), true);
+    else located = tycho::find_custom_orb(context_->orbit_path(), true);
     if (located) {
         if (!dialogs().question(this, text(Tx::tycho_already_uses_this_orbit)
                                           .arg(QString::fromStdString(*located)))) {
             return;
         }
-        settings()["custom_orb"] = *located;
+        set_custom_orb(settings(), *located);
         if (!context_->save_or_report()) return;
         refresh();
         return;

@@ -36,16 +36,16 @@ std::vector<std::string> selected_keys(const QListWidget* list) {
 
 }  // namespace
 
-QString update_line(const std::string& key, bool is_new, bool english) {
-    const QString tag = ui_text(is_new ? Tx::tag_new : Tx::tag_updated, english);
+QString update_line(const std::string& key, bool is_new, Language language) {
+    const QString tag = ui_text(is_new ? Tx::tag_new : Tx::tag_updated, language);
     return tag.leftJustified(9, ' ') + " " + QString::fromStdString(key);
 }
 
-OrbitTabs::OrbitTabs(bool english, QWidget* parent) : QTabWidget(parent), english_(english) {
-    update_list_ = list_tab(ui_text(Tx::tab_updates, english), ui_text(Tx::tab_wait, english));
-    stored_ = new StoredOrbitsTable(english, this);
-    addTab(stored_, ui_text(Tx::tab_stored, english));
-    stale_list_ = list_tab(ui_text(Tx::tab_stale, english), ui_text(Tx::tab_wait, english));
+OrbitTabs::OrbitTabs(Language language, QWidget* parent) : QTabWidget(parent), language_(language) {
+    update_list_ = list_tab(ui_text(Tx::tab_updates, language), ui_text(Tx::tab_wait, language));
+    stored_ = new StoredOrbitsTable(language, this);
+    addTab(stored_, ui_text(Tx::tab_stored, language));
+    stale_list_ = list_tab(ui_text(Tx::tab_stale, language), ui_text(Tx::tab_wait, language));
 }
 
 QListWidget* OrbitTabs::list_tab(const QString& title, const QString& hint) {
@@ -68,13 +68,13 @@ QListWidget* OrbitTabs::list_tab(const QString& title, const QString& hint) {
 void OrbitTabs::show_comparison(const Comparison& cmp) {
     update_list_->clear();
     stale_list_->clear();
-    for (const auto& key : cmp.new_keys) add_key_line(update_list_, update_line(key, true, english_), key);
-    for (const auto& key : cmp.changed) add_key_line(update_list_, update_line(key, false, english_), key);
+    for (const auto& key : cmp.new_keys) add_key_line(update_list_, update_line(key, true, language_), key);
+    for (const auto& key : cmp.changed) add_key_line(update_list_, update_line(key, false, language_), key);
     if (cmp.new_keys.empty() && cmp.changed.empty()) {
-        update_list_->addItem(ui_text(Tx::no_new_or_newer_orbits, english_));
+        update_list_->addItem(ui_text(Tx::no_new_or_newer_orbits, language_));
     }
     for (const auto& key : cmp.stale) add_key_line(stale_list_, QString::fromStdString(key), key);
-    if (cmp.stale.empty()) stale_list_->addItem(ui_text(Tx::no_obsolete_orbits_are_available, english_));
+    if (cmp.stale.empty()) stale_list_->addItem(ui_text(Tx::no_obsolete_orbits_are_available, language_));
 }
 
 void OrbitTabs::show_stored(const OrbitFile& file) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "text/language.hpp"
+
 class QListWidget;
 
 namespace larkspan {
@@ -21,7 +23,7 @@ class StoredOrbitsTable;
 class OrbitTabs : public QTabWidget {
     Q_OBJECT
 public:
-    OrbitTabs(bool english, QWidget* parent);
+    OrbitTabs(Language language, QWidget* parent);
 
     // The lists of a comparison: new and updated keys in the first tab,
     // stale keys in the third, each with a line saying so when empty.
@@ -48,7 +50,7 @@ public:
 private:
     QListWidget* list_tab(const QString& title, const QString& hint);
 
-    bool english_;
+    Language language_;
     QListWidget* update_list_ = nullptr;
     StoredOrbitsTable* stored_ = nullptr;
     QListWidget* stale_list_ = nullptr;
@@ -56,6 +58,6 @@ private:
 };
 
 // One line of the first tab: the tag padded to 9 characters, a blank, the key.
-QString update_line(const std::string& key, bool is_new, bool english);
+QString update_line(const std::string& key, bool is_new, Language language);
 
 }  // namespace larkspan::gui

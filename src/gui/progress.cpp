@@ -23,7 +23,7 @@ std::string local_clock(platform::Instant instant) {
 }  // namespace
 
 ProgressDisplay progress_display(double percent, const std::string& activity, double elapsed_seconds,
-                                 platform::Instant now, bool english) {
+                                 platform::Instant now, Language language) {
     const double p = std::isnan(percent) ? 0.0 : std::clamp(percent, 0.0, 100.0);
     const double elapsed = std::max(0.0, elapsed_seconds);
     std::string eta;
@@ -36,16 +36,16 @@ ProgressDisplay progress_display(double percent, const std::string& activity, do
         eta = "0 s";
         finish = local_clock(now);
     } else {
-        eta = ui_text(Tx::being_determined, english).toStdString();
+        eta = ui_text(Tx::being_determined, language).toStdString();
         finish = eta;
     }
     const auto shown = round_even(p);
     return {static_cast<int>(shown), activity + " – " + std::to_string(shown) + " % – ETA " + eta +
-                                         ui_text(Tx::finish_separator, english).toStdString() + finish};
+                                         ui_text(Tx::finish_separator, language).toStdString() + finish};
 }
 
-std::string ready_line(bool english) {
-    return ui_text(Tx::ready_line, english).toStdString();
+std::string ready_line(Language language) {
+    return ui_text(Tx::ready_line, language).toStdString();
 }
 
 }  // namespace larkspan::gui

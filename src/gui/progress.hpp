@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/clock.hpp"
+#include "text/language.hpp"
 
 namespace larkspan::gui {
 
@@ -16,9 +17,9 @@ struct ProgressDisplay {
 // `elapsed_seconds` since the run started; `now` is the wall clock, shown in
 // local time.
 ProgressDisplay progress_display(double percent, const std::string& activity, double elapsed_seconds,
-                                 platform::Instant now, bool english);
+                                 platform::Instant now, Language language);
 
 // The line before any run has started.
-std::string ready_line(bool english);
+std::string ready_line(Language language);
 
 }  // namespace larkspan::gui

@@ -10,8 +10,8 @@
 
 namespace larkspan::gui {
 
-ProgressArea::ProgressArea(bool english, QWidget* parent)
-    : QWidget(parent), english_(english), bar_(new QProgressBar(this)), line_(new QLabel(this)) {
+ProgressArea::ProgressArea(Language language, QWidget* parent)
+    : QWidget(parent), language_(language), bar_(new QProgressBar(this)), line_(new QLabel(this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -20,7 +20,7 @@ ProgressArea::ProgressArea(bool english, QWidget* parent)
     bar_->setTextVisible(false);
     column->addWidget(bar_);
     column->addSpacing(2);
-    line_->setText(ui_text(Tx::ready_line, english));
+    line_->setText(ui_text(Tx::ready_line, language));
     line_->setTextFormat(Qt::PlainText);  // activities carry outside text
     set_wrap_width(780);
     column->addWidget(line_);
@@ -31,7 +31,7 @@ void ProgressArea::start() { started_ = std::chrono::steady_clock::now(); }
 void ProgressArea::show_step(double percent, const QString& activity) {
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
     const ProgressDisplay shown =
-        progress_display(percent, activity.toStdString(), elapsed, platform::utc_now(), english_);
+        progress_display(percent, activity.toStdString(), elapsed, platform::utc_now(), language_);
     bar_->setValue(shown.value);
     line_->setText(QString::fromStdString(shown.text));
 }

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <chrono>
 
+#include "text/language.hpp"
+
 class QLabel;
 class QProgressBar;
 
@@ -13,7 +15,7 @@ namespace larkspan::gui {
 class ProgressArea : public QWidget {
     Q_OBJECT
 public:
-    ProgressArea(bool english, QWidget* parent);
+    ProgressArea(Language language, QWidget* parent);
 
     // A run begins: the time left is reckoned from now.
     void start();
@@ -26,7 +28,7 @@ public:
     const QLabel* line() const { return line_; }
 
 private:
-    bool english_;
+    Language language_;
     QProgressBar* bar_;
     QLabel* line_;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();

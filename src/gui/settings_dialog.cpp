@@ -19,6 +19,9 @@
 namespace larkspan::gui {
 namespace {
 
+// Each interface language by its own name, in the order of Language.
+constexpr std::array<const char*, LANGUAGE_COUNT> LANGUAGE_NAMES = {"Deutsch", "English"};
+
 QPushButton* hover_button(QWidget* parent, const QString& text, const QString& help_text) {
     auto* button = new QPushButton(text, parent);
     new HoverHelp(button, help_text);
@@ -52,7 +55,7 @@ SettingsDialog::SettingsDialog(WindowContext& context, std::function<void()> sav
     grid->setColumnStretch(0, 1);
 
     grid->addWidget(new QLabel("CUSTOM.ORB:", frame), 0, 0, Qt::AlignLeft);
-    path_edit = new QLineEdit(QString::fromStdString(setting_text(s, "custom_orb", OnOtherType::empty)), frame);
+    path_edit = new QLineEdit(QString::fromStdString(custom_orb(s, OnOtherType::empty)), frame);
     set_char_width(path_edit, 58);
     grid->addWidget(path_edit, 1, 0);
     pick_button = hover_button(frame, context.text(Tx::select),
@@ -67,15 +70,13 @@ SettingsDialog::SettingsDialog(WindowContext& context, std::function<void()> sav
         context.text(Tx::source_hint), frame);
     source_label->setContentsMargins(0, 10, 0, 0);
     grid->addWidget(source_label, 2, 0, Qt::AlignLeft);
-    const std::string url =
-        s.contains("source_url") ? setting_text(s, "source_url", OnOtherType::empty) : default_source_url();
-    url_edit = new QLineEdit(QString::fromStdString(url), frame);
+    url_edit = new QLineEdit(QString::fromStdString(shown_source_url(s)), frame);
     set_char_width(url_edit, 68);
     grid->addWidget(url_edit, 3, 0, 1, 2);
 
     immediate_box = new QCheckBox(context.text(Tx::immediately_apply_all_new_and),
                                   frame);
-    immediate_box->setChecked(setting_flag(s, "immediate_update", false));
+    immediate_box->setChecked(immediate_update(s));
     new HoverHelp(immediate_box,
                   context.text(Tx::applies_all_new_and_changed));
     auto* immediate_cell = new QVBoxLayout();
@@ -85,7 +86,7 @@ SettingsDialog::SettingsDialog(WindowContext& context, std::function<void()> sav
 
     retain_box = new QCheckBox(context.text(Tx::retain_obsolete_orbits_until_they),
                                frame);
-    retain_box->setChecked(setting_flag(s, "retain_obsolete", true));
+    retain_box->setChecked(retain_obsolete(s));
     new HoverHelp(retain_box, context.text(Tx::keeps_orbits_of_objects_no));
     auto* retain_cell = new QVBoxLayout();
     retain_cell->setContentsMargins(0, 0, 0, 10);
@@ -94,9 +95,9 @@ SettingsDialog::SettingsDialog(WindowContext& context, std::function<void()> sav
 
     grid->addWidget(new QLabel(context.text(Tx::language), frame), 6, 0, Qt::AlignLeft);
     language_box = new QComboBox(frame);
-    language_box->addItems({"Deutsch", "English"});
+    for (const char* name : LANGUAGE_NAMES) language_box->addItem(QString::fromUtf8(name));
     language_box->setEditable(false);
-    language_box->setCurrentIndex(context.english() ? 1 : 0);
+    language_box->setCurrentIndex(static_cast<int>(context.language()));
     set_char_width(language_box, 14);
     grid->addWidget(language_box, 6, 1, Qt::AlignLeft);
 
@@ -125,12 +126,12 @@ void SettingsDialog::pick_file() {
 
 void SettingsDialog::save() {
     Settings& s = context_.settings();
-    s["custom_orb"] = path_edit->text().trimmed().toStdString();
-    s["source_url"] = url_edit->text().trimmed().toStdString();
-    s["immediate_update"] = immediate_box->isChecked();
-    s["retain_obsolete"] = retain_box->isChecked();
-    s["language"] = language_box->currentText() == "English" ? "en" : "de";
-    s.erase("orbfeed_root");
+    set_custom_orb(s, path_edit->text().trimmed().toStdString());
+    set_source_url(s, url_edit->text().trimmed().toStdString());
+    set_immediate_update(s, immediate_box->isChecked());
+    set_retain_obsolete(s, retain_box->isChecked());
+    set_interface_language(s, static_cast<Language>(language_box->currentIndex()));
+    drop_retired_settings(s);
     if (!context_.save_or_report(this)) return;
     close();
     // Every window the old texts built goes: this dialog, the other dialogs,

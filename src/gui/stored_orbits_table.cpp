@@ -8,6 +8,7 @@
 
 #include "catalogue/display_fields.hpp"
 #include "catalogue/orbit_file.hpp"
+#include "gui/described_table.hpp"
 #include "gui/desktop.hpp"
 #include "gui/hover.hpp"
 #include "gui/tables.hpp"
@@ -42,23 +43,23 @@ constexpr DescribedColumn ORBIT_COLUMNS[] = {
 
 }  // namespace
 
-StoredOrbitsTable::StoredOrbitsTable(bool english, QWidget* parent)
-    : QWidget(parent), english_(english), tree_(new QTreeWidget(this)) {
+StoredOrbitsTable::StoredOrbitsTable(Language language, QWidget* parent)
+    : QWidget(parent), language_(language), tree_(new QTreeWidget(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(0);
-    layout->addWidget(new QLabel(ui_text(Tx::tab_stored_hint, english), this), 0, Qt::AlignLeft);
+    layout->addWidget(new QLabel(ui_text(Tx::tab_stored_hint, language), this), 0, Qt::AlignLeft);
     layout->addSpacing(5);
     tree_->setFont(fixed_font(9));
     tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     tree_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    new HoverHelp(tree_, ui_text(Tx::hovering_shows_all_orbital_elements, english));
-    setup_described_table(tree_, ORBIT_COLUMNS, english);
+    new HoverHelp(tree_, ui_text(Tx::hovering_shows_all_orbital_elements, language));
+    setup_described_table(tree_, ORBIT_COLUMNS, language);
     layout->addWidget(tree_, 1);
     layout->addSpacing(5);
-    width_button_ = make_button(this, ui_text(Tx::optimal_width, english), ui_text(Tx::optimal_width_hint, english));
+    width_button_ = make_button(this, ui_text(Tx::optimal_width, language), ui_text(Tx::optimal_width_hint, language));
     connect(width_button_, &QPushButton::clicked, this,
-            [this] { toggle_optimal_widths(tree_, width_button_, english_); });
+            [this] { toggle_optimal_widths(tree_, width_button_, language_); });
     layout->addWidget(width_button_, 0, Qt::AlignRight);
 }
 

@@ -4,6 +4,8 @@
 // fitted and earlier column widths.
 #include <QWidget>
 
+#include "text/language.hpp"
+
 class QPushButton;
 class QTreeWidget;
 
@@ -16,7 +18,7 @@ namespace larkspan::gui {
 class StoredOrbitsTable : public QWidget {
     Q_OBJECT
 public:
-    StoredOrbitsTable(bool english, QWidget* parent);
+    StoredOrbitsTable(Language language, QWidget* parent);
 
     // One row per record, in the file's key order, with the columns fitted
     // to the table's width. A tab that is not shown is not laid out: it
@@ -28,7 +30,7 @@ public:
     QPushButton* width_button() const { return width_button_; }
 
 private:
-    bool english_;
+    Language language_;
     QTreeWidget* tree_;
     QPushButton* width_button_;
 };

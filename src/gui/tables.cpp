@@ -10,7 +10,6 @@
 #include <charconv>
 #include <cmath>
 
-#include "gui/hover.hpp"
 #include "gui/texts.hpp"
 #include "text/utf8.hpp"
 
@@ -211,7 +210,7 @@ void fit_columns_to_table(QTreeWidget* tree, int minimum_width) {
 
 bool has_saved_widths(const QTreeWidget* tree) { return tree->property(SAVED_WIDTHS).isValid(); }
 
-void toggle_optimal_widths(QTreeWidget* tree, QPushButton* button, bool english) {
+void toggle_optimal_widths(QTreeWidget* tree, QPushButton* button, Language language) {
     QHeaderView* header = tree->header();
     if (has_saved_widths(tree)) {
         const QVariantMap saved = tree->property(SAVED_WIDTHS).toMap();
@@ -220,7 +219,7 @@ void toggle_optimal_widths(QTreeWidget* tree, QPushButton* button, bool english)
             if (it != saved.end()) header->resizeSection(c, it->toInt());
         }
         tree->setProperty(SAVED_WIDTHS, QVariant());
-        button->setText(ui_text(Tx::optimal_width, english));
+        button->setText(ui_text(Tx::optimal_width, language));
         return;
     }
     QVariantMap saved;
@@ -229,19 +228,7 @@ void toggle_optimal_widths(QTreeWidget* tree, QPushButton* button, bool english)
     }
     tree->setProperty(SAVED_WIDTHS, saved);
     fit_columns_to_table(tree);
-    button->setText("Reset");
-}
-
-void setup_described_table(QTreeWidget* tree, const DescribedColumn* columns, std::size_t count, bool english) {
-    std::vector<TableColumn> headings;
-    std::map<std::string, QString> explanations;
-    for (std::size_t i = 0; i < count; ++i) {
-        const DescribedColumn& c = columns[i];
-        headings.push_back({c.id, QString::fromUtf8(english ? c.en : c.de), c.width, c.right_aligned});
-        explanations[c.id] = QString::fromUtf8(english ? c.explain_en : c.explain_de);
-    }
-    setup_table(tree, headings);
-    new TreeHover(tree, std::move(explanations));
+    button->setText(ui_text(Tx::reset_widths, language));
 }
 
 }  // namespace larkspan::gui

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "text/language.hpp"
+
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -20,27 +22,6 @@ struct TableColumn {
     int width;
     bool right_aligned;
 };
-
-// A column described in both interface languages, with its hover text.
-struct DescribedColumn {
-    const char* id;
-    const char* de;
-    const char* en;
-    int width;
-    bool right_aligned;
-    const char* explain_de;
-    const char* explain_en;
-};
-
-// setup_table with the headings of the interface language, plus hover help
-// that explains each column.
-template <std::size_t N>
-void setup_described_table(QTreeWidget* tree, const DescribedColumn (&columns)[N], bool english);
-void setup_described_table(QTreeWidget* tree, const DescribedColumn* columns, std::size_t count, bool english);
-template <std::size_t N>
-void setup_described_table(QTreeWidget* tree, const DescribedColumn (&columns)[N], bool english) {
-    setup_described_table(tree, columns, N, english);
-}
 
 // Headings, ids, widths and alignment; no tree column, extended selection,
 // fixed widths of at least 24 px, and a click on a heading sorts by it,
@@ -73,7 +54,7 @@ inline constexpr int DEFAULT_FIT_MINIMUM = 500;
 void fit_columns_to_table(QTreeWidget* tree, int minimum_width = DEFAULT_FIT_MINIMUM);
 
 // Switches between fitted widths and the widths before the fit, relabelling `button`.
-void toggle_optimal_widths(QTreeWidget* tree, QPushButton* button, bool english);
+void toggle_optimal_widths(QTreeWidget* tree, QPushButton* button, Language language);
 bool has_saved_widths(const QTreeWidget* tree);
 
 }  // namespace larkspan::gui

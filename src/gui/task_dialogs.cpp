@@ -15,7 +15,6 @@
 #include <cmath>
 #include <limits>
 
-#include "app/settings.hpp"
 #include "gui/desktop.hpp"
 #include "gui/dialogs.hpp"
 #include "gui/hover.hpp"
@@ -24,6 +23,7 @@
 #include "tasks/scheduled_task.hpp"
 #include "tasks/task_details.hpp"
 #include "text/error.hpp"
+#include "workflow/settings.hpp"
 
 namespace larkspan::gui {
 namespace {
@@ -38,19 +38,7 @@ constexpr Recurrence RECURRENCES[] = {
     {Tx::every_minute, "MINUTE"},
 };
 
-// A stored factor that is no whole number (a hand-edited file) starts at 1.
-long long stored_factor(const Settings& settings) {
-    const auto it = settings.find("task_modifier");
-    if (it == settings.end()) return 1;
-    if (it->is_number_integer()) return it->get<long long>();
-    if (it->is_number_float()) {
-        const double v = it->get<double>();
-        if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9e15) return static_cast<long long>(v);
-    }
-    return 1;
-}
-
-QPlainTextEdit* details_view(QWidget* parent, const std::string& language) {
+QPlainTextEdit* details_view(QWidget* parent, Language language) {
     auto* view = new QPlainTextEdit(parent);
     view->setLineWrapMode(QPlainTextEdit::NoWrap);
     view->setFont(fixed_font(9));
@@ -59,10 +47,6 @@ QPlainTextEdit* details_view(QWidget* parent, const std::string& language) {
     return view;
 }
 
-std::string details_language(const Settings& settings) {
-    const std::string language = setting_text(settings, "language", OnOtherType::empty);
-    return language.empty() ? "de" : language;
-}
 
 // Owned by the main window and kept above it, but not modal.
 void make_tool_window(QWidget* dialog, const QString& title) {
@@ -85,7 +69,7 @@ long long read_factor(const QString& text) {
     return static_cast<long long>(value);
 }
 
-QString task_details_text(const std::string& language) {
+QString task_details_text(Language language) {
     try {
         return QString::fromStdString(localized_task_details(task_details(), language));
     } catch (const std::exception& e) {
@@ -136,7 +120,7 @@ TaskDialog::TaskDialog(WindowContext& context, std::function<void(const QString&
     grid->setHorizontalSpacing(0);
     grid->setVerticalSpacing(0);
 
-    details = details_view(frame, details_language(settings));
+    details = details_view(frame, context.language());
     const QFontMetrics metrics(details->font());
     details->setMinimumSize(metrics.horizontalAdvance(QString(78, 'M')) + 2 * details->frameWidth() + 8,
                             metrics.lineSpacing() * 18 + 2 * details->frameWidth() + 8);
@@ -167,8 +151,8 @@ TaskDialog::TaskDialog(WindowContext& context, std::function<void(const QString&
     for (const Recurrence& r : RECURRENCES) recurrence->addItem(context.text(r.text), r.code);
     recurrence->setMinimumWidth(ui.averageCharWidth() * 14 + 30);
     new HoverHelp(recurrence, context.text(Tx::recurrence_hint));
-    const int stored =
-        recurrence->findData(QString::fromStdString(setting_text(settings, "task_schedule", OnOtherType::empty)));
+    const TaskSettings task = task_settings(settings);
+    const int stored = recurrence->findData(QString::fromStdString(task.schedule));
     recurrence->setCurrentIndex(stored < 0 ? 0 : stored);
     grid->addWidget(recurrence, 2, 0, Qt::AlignLeft);
 
@@ -176,14 +160,11 @@ TaskDialog::TaskDialog(WindowContext& context, std::function<void(const QString&
     auto padded = [&](QWidget* widget, int column) {
         grid->addWidget(cell(widget, {8, 0, 0, 0}), 2, column, Qt::AlignLeft);
     };
-    const auto it = settings.find("task_time");
-    start_time = new QLineEdit(it != settings.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
-                                                                       : QString("08:00"),
-                               frame);
+    start_time = new QLineEdit(QString::fromStdString(task.time), frame);
     start_time->setFixedWidth(ui.averageCharWidth() * 10 + 12);
     padded(start_time, 1);
     factor = new FactorSpinBox(frame);
-    factor->lineEdit()->setText(QString::number(stored_factor(settings)));
+    factor->lineEdit()->setText(QString::number(task.modifier));
     factor->setFixedWidth(ui.averageCharWidth() * 8 + 30);
     padded(factor, 2);
 
@@ -203,9 +184,7 @@ void TaskDialog::save_task() {
         create_task(context_.orbit_path(), at_time, code, modifier);
         // The window keeps its values until the file has them too.
         Settings changed = context_.settings();
-        changed["task_time"] = at_time;
-        changed["task_schedule"] = code;
-        changed["task_modifier"] = modifier;
+        set_task_settings(changed, {at_time, code, modifier});
         context_.replace(std::move(changed));
         close();
         report_status_(context_.text(Tx::scheduled_update_task_created_or));
@@ -226,7 +205,7 @@ RemoveTaskDialog::RemoveTaskDialog(WindowContext& context, std::function<void(co
     column->setSpacing(0);
     column->addWidget(new QLabel(context.text(Tx::task_configured), this), 0, Qt::AlignLeft);
     column->addSpacing(4);
-    details = details_view(this, details_language(context.settings()));
+    details = details_view(this, context.language());
     column->addWidget(details, 1);
     column->addSpacing(10);
     auto* buttons = new QHBoxLayout();

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "text/language.hpp"
+
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -25,7 +27,7 @@ long long read_factor(const QString& text);
 
 // The task listing for the details view; when the Task Scheduler tool cannot
 // be started at all, its error stands there instead.
-QString task_details_text(const std::string& language);
+QString task_details_text(Language language);
 
 // A spin box whose arrows stay within 1 to 1440 but whose text takes
 // anything: the factor is read from the text when the task is saved.

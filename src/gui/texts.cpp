@@ -8,16 +8,15 @@
 #include <memory>
 #include <utility>
 
-#include "app/constants.hpp"
 #include "platform/system.hpp"
+#include "workflow/constants.hpp"
 
 namespace larkspan::gui {
 namespace {
 
 struct Entry {
     Tx id;
-    const char* german;
-    const char* english;
+    Texts text;
 };
 
 // In the order of Tx, so a text is found by its number.
@@ -486,6 +485,12 @@ constexpr Entry TEXTS[] = {
     {Tx::remove_task_hint,
      "Entfernt den oben angezeigten Auftrag.",
      "Removes the task shown above."},
+    {Tx::reset_widths,
+     "Reset",
+     "Reset"},
+    {Tx::format_ok,
+     "Format OK",
+     "Format OK"},
     {Tx::activity_load_orbit_file,
      "orbfeed-Datei laden",
      "Loading orbfeed file"},
@@ -523,41 +528,46 @@ constexpr bool in_order() {
 }
 static_assert(in_order(), "TEXTS must list every Tx once, in order");
 
+// A language added to Language without its column here would show empty texts.
+constexpr bool every_language() {
+    for (const Entry& entry : TEXTS) {
+        for (const char* text : entry.text) {
+            if (text == nullptr) return false;
+        }
+    }
+    return true;
+}
+static_assert(every_language(), "every text needs a column per language");
+
 }  // namespace
 
-bool english_interface(const text::Json& settings) {
-    const auto it = settings.find("language");
-    return it != settings.end() && it->is_string() && it->get_ref<const std::string&>() == "en";
+QString ui_text(Tx id, Language language) {
+    return QString::fromUtf8(in_language(TEXTS[static_cast<std::size_t>(id)].text, language));
 }
 
-QString ui_text(Tx id, bool english) {
-    const Entry& entry = TEXTS[static_cast<std::size_t>(id)];
-    return QString::fromUtf8(english ? entry.english : entry.german);
-}
-
-QString activity_text(Activity activity, bool english) {
+QString activity_text(Activity activity, Language language) {
     // Activity and its texts share their order.
     static_assert(static_cast<int>(Tx::activity_prepare_result) - static_cast<int>(Tx::activity_load_orbit_file) ==
                   static_cast<int>(Activity::prepare_result));
     const auto first = static_cast<std::size_t>(Tx::activity_load_orbit_file);
-    return ui_text(static_cast<Tx>(first + static_cast<std::size_t>(activity)), english);
+    return ui_text(static_cast<Tx>(first + static_cast<std::size_t>(activity)), language);
 }
 
-void use_qt_translation(bool english) {
-    static std::unique_ptr<QTranslator> german;
-    if (english) {
-        if (german) QCoreApplication::removeTranslator(german.get());
-        german.reset();
-        return;
-    }
-    if (german) return;
+void use_qt_translation(Language language) {
+    static std::unique_ptr<QTranslator> installed;
+    static Language installed_for = Language::english;
+    if (installed && installed_for == language) return;
+    if (installed) QCoreApplication::removeTranslator(installed.get());
+    installed.reset();
+    if (language == Language::english) return;  // Qt's own texts are English
     auto loaded = std::make_unique<QTranslator>();
+    const QString name = "qtbase_" + QString::fromUtf8(language_code(language));
     // Shipped beside the program; a system Qt's own folder as a fallback.
     const QString shipped = QString::fromStdString(platform::path_to_utf8(resource_dir() / "translations"));
-    if (loaded->load("qtbase_de", shipped) ||
-        loaded->load("qtbase_de", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (loaded->load(name, shipped) || loaded->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QCoreApplication::installTranslator(loaded.get());
-        german = std::move(loaded);
+        installed = std::move(loaded);
+        installed_for = language;
     }
 }
 

@@ -1,18 +1,15 @@
 #pragma once
-// The window's two languages: English exactly when the setting "language" is
-// "en", German otherwise. Every text of the window stands once in one table,
-// in both languages, under its name in Tx.
+// Every text of the window stands once in one table, one column per
+// language, under its name in Tx.
 #include <string>
 #include <string_view>
 
 #include <QString>
 
 #include "source/progress.hpp"
-#include "text/json_text.hpp"
+#include "text/language.hpp"
 
 namespace larkspan::gui {
-
-bool english_interface(const text::Json& settings);
 
 enum class Tx {
     file,
@@ -154,6 +151,8 @@ enum class Tx {
     close_unchanged_hint,
     remove_task,
     remove_task_hint,
+    reset_widths,
+    format_ok,
     activity_load_orbit_file,
     activity_accept_fresh_file,
     activity_check_service_status,
@@ -166,13 +165,13 @@ enum class Tx {
 };
 
 // The text in the interface language.
-QString ui_text(Tx id, bool english);
+QString ui_text(Tx id, Language language);
 
 // The words for a step the engine reports.
-QString activity_text(Activity activity, bool english);
+QString activity_text(Activity activity, Language language);
 
 // Qt's own texts (dialog buttons, context menus, the file dialog) in the
 // interface language: German from the shipped qtbase_de.qm, English built in.
-void use_qt_translation(bool english);
+void use_qt_translation(Language language);
 
 }  // namespace larkspan::gui

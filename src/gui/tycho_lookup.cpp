@@ -1,12 +1,13 @@
 #include "gui/tycho_lookup.hpp"
 
 #include "tycho/tycho.hpp"
+#include "workflow/settings.hpp"
 
 namespace larkspan::gui {
 
 TychoLookup system_tycho_lookup() {
     return {
-        [](const text::Json& settings) { return tycho::find_custom_orb(settings, false); },
+        [](const text::Json& settings) { return tycho::find_custom_orb(custom_orb(settings, OnOtherType::empty), false); },
         [] { return tycho::find_tycho_executable(); },
         [] { return tycho::tycho_config_custom_orb_paths(); },
     };

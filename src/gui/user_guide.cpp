@@ -93,8 +93,10 @@ constexpr const char* GUIDE_EN =
     "The settings hold the orbit file, the online source, the automatic application, the retention of obsolete "
     "orbits and the language. The website and the update check are reached from “Help”.\n";
 
+constexpr Texts GUIDES = {GUIDE_DE, GUIDE_EN};
+
 }  // namespace
 
-const char* user_guide(bool english) { return english ? GUIDE_EN : GUIDE_DE; }
+const char* user_guide(Language language) { return in_language(GUIDES, language); }
 
 }  // namespace larkspan::gui

@@ -1,7 +1,9 @@
 #pragma once
 // The user guide shown from the Help menu, one text per interface language.
+#include "text/language.hpp"
+
 namespace larkspan::gui {
 
-const char* user_guide(bool english);
+const char* user_guide(Language language);
 
 }  // namespace larkspan::gui

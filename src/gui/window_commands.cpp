@@ -2,7 +2,6 @@
 // scheduled task, help, the update check and About.
 #include <thread>
 
-#include "app/constants.hpp"
 #include "gui/application.hpp"
 #include "gui/desktop.hpp"
 #include "gui/dialogs.hpp"
@@ -13,6 +12,7 @@
 #include "gui/texts.hpp"
 #include "gui/window_context.hpp"
 #include "tasks/scheduled_task.hpp"
+#include "workflow/constants.hpp"
 
 namespace larkspan::gui {
 
@@ -42,7 +42,7 @@ void Application::unschedule() {
     (new RemoveTaskDialog(*context_, [this](const QString& line) { set_status(line); }))->show();
 }
 
-void Application::show_help() { (new HelpWindow(*this, english()))->show(); }
+void Application::show_help() { (new HelpWindow(*this, language()))->show(); }
 
 void Application::about() {
     dialogs().information(this, text(Tx::about_text).arg(QString::fromUtf8(APP_VERSION)));
@@ -52,14 +52,15 @@ void Application::open_website() { desktop_services().open_url(product_page_url(
 
 void Application::check_updates() {
     // Read on a worker, so a slow or silent site never freezes the window.
-    std::thread([post = post_, window = this, options = setup_.download] {
-        UpdateManifest manifest = read_update_manifest(options);
+    std::thread([post = post_, window = this, options = setup_.download, folder = website_folder(),
+                 url = desktop_services().website_url] {
+        UpdateManifest manifest = read_update_manifest(folder, url, options);
         post->post([window, manifest = std::move(manifest)] { window->show_update_answer(manifest); });
     }).detach();
 }
 
 void Application::show_update_answer(const UpdateManifest& manifest) {
-    answer_update_check(*this, dialogs(), english(), manifest);
+    answer_update_check(*this, dialogs(), language(), manifest);
 }
 
 }  // namespace larkspan::gui

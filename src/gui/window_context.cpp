@@ -12,9 +12,9 @@ WindowContext::WindowContext(QWidget& window, Dialogs& dialogs, std::filesystem:
       settings_path_(std::move(settings_path)),
       settings_(load_settings(settings_path_)) {}
 
-std::string WindowContext::orbit_path() const { return setting_text(settings_, "custom_orb", OnOtherType::empty); }
+std::string WindowContext::orbit_path() const { return custom_orb(settings_, OnOtherType::empty); }
 
-bool WindowContext::english() const { return english_interface(settings_); }
+Language WindowContext::language() const { return interface_language(settings_); }
 
 bool WindowContext::save_or_report(QWidget* parent) {
     try {

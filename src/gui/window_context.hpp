@@ -5,8 +5,8 @@
 #include <QString>
 #include <filesystem>
 
-#include "app/settings.hpp"
 #include "gui/texts.hpp"
+#include "workflow/settings.hpp"
 
 class QWidget;
 
@@ -25,9 +25,9 @@ public:
     const Settings& settings() const { return settings_; }
     // The orbit file setting as text; empty when unset or not a text.
     std::string orbit_path() const;
-    bool english() const;
+    Language language() const;
     // A text of the window in its language.
-    QString text(Tx id) const { return ui_text(id, english()); }
+    QString text(Tx id) const { return ui_text(id, language()); }
 
     // Saves the settings; false after an error box (over `parent`, else the
     // window) naming the reason.

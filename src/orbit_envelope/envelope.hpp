@@ -61,7 +61,11 @@ struct SiteRow {
     bool operator==(const SiteRow&) const = default;
 };
 
-// Given finite rates and angles of one object's variants (not empty).
+// One object's row as seen from the site.
+//   Given:    designation
+//             rates, angles  the finite rates (arcsec/min) and angles
+//                            (degrees) of its variants, not empty
+//   Returned: the row, unrounded; the percentiles by percentile_of_sorted
 SiteRow site_row(std::string designation, std::vector<double> rates, std::vector<double> angles);
 // The row of an object none of whose variants moves by a finite amount as
 // seen from the site: no variant counted, every value not a number.
@@ -70,8 +74,11 @@ SiteRow site_row_without_motion(std::string designation);
 inline constexpr const char* NO_SITE_MOTION_NOTE =
     "ohne Werte: keine Variante ergibt von diesem Standort eine endliche Bewegung";
 
-// Given ascending values (not empty) and p in [0, 1], the value at position
-// (n - 1) p counted from 0, linear between its two neighbours.
+// A percentile.
+//   Given:    sorted  ascending values, not empty
+//             p       in [0, 1]
+//   Returned: the value at position (n - 1) p counted from 0, linear
+//             between its two neighbours
 double percentile_of_sorted(const std::vector<double>& sorted, double p);
 // The same for values in any order; reorders `values`.
 double percentile(std::vector<double>& values, double p);
@@ -90,10 +97,14 @@ struct MotionPicture {
     std::optional<MotionBand> site;
 };
 
-// Given samples, a JD and the difference step in seconds (> 0), returns one
-// row per designation in ascending code-point order. Throws Error when an
-// object has no variant with a finite rate and angle (a cadence of 0 does
-// that for all).
+// The geocentric envelope of a list of samples.
+//   Given:    samples          variant orbits
+//             when_jd          the instant, JD
+//             cadence_seconds  the difference step, s, > 0
+//   Returned: one row per designation in ascending code-point order
+//   Notes:    as MotionCollector. Throws Error when an object has no variant
+//             with a finite rate and angle (a cadence of 0 does that for
+//             all).
 std::vector<EnvelopeRow> make_rows(const std::vector<SampleOrbit>& samples, double when_jd, double cadence_seconds);
 
 struct Arc {
@@ -103,22 +114,36 @@ struct Arc {
 
     bool operator==(const Arc&) const = default;
 };
-// The row of one object from the finite rates (arcsec/min) and angles
-// (degrees) of its variants; `variants` counts the non-finite ones too.
-// `rates` and `angles` must not be empty.
+// One object's geocentric row.
+//   Given:    designation
+//             variants       its samples, the non-finite ones too
+//             rates, angles  the finite rates (arcsec/min) and angles
+//                            (degrees) of its variants, not empty
+//   Returned: the row: rates rounded outward to a tenth, the median to the
+//             nearest tenth, the smallest arc of the angles with its width
+//             in whole degrees rounded up
 EnvelopeRow envelope_row(std::string designation, std::int64_t variants, std::vector<double> rates,
                          std::vector<double> angles);
 
-// The circle without its largest empty gap (the first of equal gaps).
-// `angles_deg` must not be empty.
+// The smallest arc that holds every angle.
+//   Given:    angles_deg  degrees, any value, not empty
+//   Returned: the circle without its largest empty gap (the first of equal
+//             gaps), start and end in [0, 360), and whether it passes 0
 Arc circular_envelope(std::vector<double> angles_deg);
 
-// "  5° - 121°": floor of the start and ceiling of the end, 3 wide.
+// A row's arc as the tables show it.
+//   Given:    row  its pa_start and pa_end, degrees
+//   Returned: "  5° - 121°": floor of the start and ceiling of the end, each
+//             3 wide
 std::string pa_text(const EnvelopeRow& row);
 
+// A value rounded to a tenth.
+//   Given:    value  any
+//   Returned: floor_tenth down, ceil_tenth up, round_tenth to the nearest
+//   Notes:    round_tenth rounds the exact binary value, an exact half to
+//             even, as printing with one decimal does.
 double floor_tenth(double value);
 double ceil_tenth(double value);
-// To the nearest tenth by the exact binary value, an exact half to even.
 double round_tenth(double value);
 
 // Collects the motion of one sample at a time: the rate (arcsec/min) and
@@ -142,6 +167,12 @@ double round_tenth(double value);
 // precise Earth and time of topocentric.hpp; the geocentric figures stay the
 // same bits as without. With n-body propagation the site's motions are
 // computed on first use after the last add, on all cores.
+//   Given:    when_jd          the instant, JD (UTC; the geocentric rows
+//                              take it as TT)
+//             cadence_seconds  the difference step, s, > 0
+//             site             the observer's site; none: geocentric only
+//   Returned: rows(), site_rows() and pictures() below
+//   Notes:    add() keeps a few numbers per sample, never the sample.
 class MotionCollector {
 public:
     MotionCollector(double when_jd, double cadence_seconds, const std::optional<Site>& site = std::nullopt,

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "orbit_envelope/report_checks.hpp"
+#include "orbit_envelope/columns.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/system.hpp"
 #include "source/utc_time.hpp"
@@ -53,9 +54,12 @@ constexpr const char* SCOPE_BEFORE_SKIPPED =
     "    <section class=\"card notice\"><strong>Berechnungsscope:</strong> Geozentrische Kepler-Propagation jeder auswertbaren veröffentlichten elliptischen Variante. Die Werte sind die vollständige Hülle dieser Stichprobe, kein statistisches 2-Sigma-Intervall. ";
 constexpr const char* SCOPE_AFTER_SKIPPED =
     " exakt parabolische, in der Quelle numerisch degenerierte Varianten besitzen keine propagierbaren Elemente und werden offen nicht in die Hülle einbezogen. Bei elliptischen Varianten mit auf null gerundeter Tagesbewegung wird diese aus der großen Halbachse abgeleitet. PA zählt astronomisch von Nord über Ost. Für sehr nahe Objekte die endgültige Tycho-Suche zusätzlich mit einer topozentrischen Find_Orb-/MPC-Ephemeride absichern.</section>\n";
-constexpr const char* LEGEND_AND_TABLE_HEAD =
-    "    <section class=\"card\"><strong>Bewegung:</strong> immer 0,1 Bogensekunden/Minute; Minimum ab-, Maximum aufgerundet. <strong>PA-Hülle:</strong> immer ganze Grad, kleinster Kreisbogen aller Varianten; ein Übergang über 360°/0° wird explizit markiert.</section>\n"
-    "    <div class=\"table-wrap\"><table><thead><tr><th>Objekt</th><th>Varianten</th><th>Bewegung min – max<br>(arcsec/min)</th><th>Median</th><th>PA-Hülle</th><th>PA-Breite<br>(Grad)</th></tr></thead><tbody>\n";
+constexpr const char* LEGEND =
+    "    <section class=\"card\"><strong>Bewegung:</strong> immer 0,1 Bogensekunden/Minute; Minimum ab-, Maximum aufgerundet. <strong>PA-Hülle:</strong> immer ganze Grad, kleinster Kreisbogen aller Varianten; ein Übergang über 360°/0° wird explizit markiert.</section>\n";
+// A table's opening up to its first row, the headings from its columns.
+std::string table_head(const std::string& headings) {
+    return "    <div class=\"table-wrap\"><table><thead><tr>" + headings + "</tr></thead><tbody>\n";
+}
 
 // Only pages with a site carry these; the page without one stays as it was.
 constexpr const char* SITE_STYLE =
@@ -83,10 +87,6 @@ constexpr const char* SITE_METHOD =
     "Richtungen im ICRS/J2000 mit Lichtlaufzeit, ohne Aberration; Zeitskalen UTC → TT → TDB mit den Schaltsekunden "
     "von ERFA. Bewegung und PA wie in der geozentrischen Tabelle; 5–95 % sind das 5. und das 95. Perzentil der "
     "Bewegungen aller Varianten. Störungen durch Planeten sind nicht berücksichtigt.</section>\n";
-constexpr const char* SITE_TABLE_HEAD =
-    "    <div class=\"table-wrap\"><table><thead><tr><th>Objekt</th><th>Varianten</th><th>Bewegung min – "
-    "max<br>(arcsec/min)</th><th>5–95 %<br>(arcsec/min)</th><th>Median</th><th>PA-Hülle</th><th>PA-Breite<br>"
-    "(Grad)</th></tr></thead><tbody>\n";
 constexpr const char* TABLE_END = "    </tbody></table></div>\n";
 constexpr const char* PICTURES_HEAD =
     "    <h2>Bewegung je Objekt</h2>\n"
@@ -124,22 +124,6 @@ std::string site_heading(const Site& site) {
            "° geodätische Breite, " + coordinate_text(site.altitude_m) + " m Höhe (WGS84)";
 }
 
-std::string site_row_html(const SiteRow& r) {
-    if (r.variants == 0) {
-        return "<tr><td>" + html_escape(r.designation) + "</td><td>0</td><td colspan=\"5\">" + NO_SITE_MOTION_NOTE +
-               "</td></tr>";
-    }
-    EnvelopeRow arc;
-    arc.pa_start = r.pa_start;
-    arc.pa_end = r.pa_end;
-    const auto width = static_cast<long long>(std::ceil(r.pa_width - 1e-9));
-    return "<tr><td>" + html_escape(r.designation) + "</td><td>" + with_thousands(r.variants) + "</td><td>" +
-           fixed(floor_tenth(r.rate_min), 1) + " – " + fixed(ceil_tenth(r.rate_max), 1) + "</td><td>" +
-           fixed(floor_tenth(r.rate_p05), 1) + " – " + fixed(ceil_tenth(r.rate_p95), 1) + "</td><td>" +
-           fixed(round_tenth(r.rate_median), 1) + "</td><td>" + pa_text(arc) + "</td><td>" +
-           std::to_string(std::max(0LL, width)) + "°</td></tr>";
-}
-
 // Said inside the pictures' box, after the last picture drawn.
 std::string pictures_left_out(std::size_t drawn, std::size_t objects) {
     return "<p>Bilder nur für die ersten " + with_thousands(static_cast<long long>(drawn)) + " von " +
@@ -149,10 +133,10 @@ std::string pictures_left_out(std::size_t drawn, std::size_t objects) {
 void append_site(std::string& page, const SiteReport& site) {
     page += "    <h2>" + site_heading(site.site) + "</h2>\n";
     page += site.propagation == Propagation::n_body ? SITE_METHOD_NBODY : SITE_METHOD;
-    page += SITE_TABLE_HEAD;
+    page += table_head(site_html_headings());
     for (std::size_t i = 0; i < site.rows.size(); ++i) {
         if (i > 0) page += '\n';
-        page += site_row_html(site.rows[i]);
+        page += html_row(site.rows[i]);
     }
     page += '\n';
     page += TABLE_END;
@@ -338,13 +322,11 @@ std::string report_html(const std::vector<EnvelopeRow>& rows, double when_jd, do
     page += SCOPE_BEFORE_SKIPPED;
     page += with_thousands(static_cast<long long>(parabolic_count));
     page += SCOPE_AFTER_SKIPPED;
-    page += LEGEND_AND_TABLE_HEAD;
+    page += LEGEND;
+    page += table_head(envelope_html_headings());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const EnvelopeRow& r = rows[i];
         if (i > 0) page += '\n';
-        page += "<tr><td>" + html_escape(r.designation) + "</td><td>" + with_thousands(r.variants) + "</td><td>" +
-                fixed(r.rate_min, 1) + " – " + fixed(r.rate_max, 1) + "</td><td>" + fixed(r.rate_med, 1) +
-                "</td><td>" + pa_text(r) + "</td><td>" + std::to_string(r.pa_width) + "°</td></tr>";
+        page += html_row(rows[i]);
     }
     page += '\n';
     if (!site) {
@@ -369,20 +351,7 @@ std::string report_json(const std::vector<EnvelopeRow>& rows, double when_jd, do
     doc["objects"] = rows.size();
     doc["variants"] = sample_count;
     text::Json list = text::Json::array();
-    for (const EnvelopeRow& r : rows) {
-        text::Json row = text::Json::object();
-        row["designation"] = r.designation;
-        row["variants"] = r.variants;
-        row["rate_min"] = r.rate_min;
-        row["rate_max"] = r.rate_max;
-        row["rate_med"] = r.rate_med;
-        row["pa_start"] = r.pa_start;
-        row["pa_end"] = r.pa_end;
-        row["pa_wraps"] = r.pa_wraps;
-        row["pa_width"] = r.pa_width;
-        row["pa_med"] = r.pa_med;
-        list.push_back(std::move(row));
-    }
+    for (const EnvelopeRow& r : rows) list.push_back(json_row(r));
     doc["rows"] = std::move(list);
     if (site) {
         text::Json where = text::Json::object();
@@ -398,24 +367,7 @@ std::string report_json(const std::vector<EnvelopeRow>& rows, double when_jd, do
             where["altitude_m"] = s.altitude_m;
         }
         text::Json seen = text::Json::array();
-        // An object without values from the site has null in their place.
-        const auto value = [](const SiteRow& r, double v) {
-            return r.variants > 0 ? text::Json(v) : text::Json(nullptr);
-        };
-        for (const SiteRow& r : site->rows) {
-            text::Json row = text::Json::object();
-            row["designation"] = r.designation;
-            row["variants"] = r.variants;
-            row["rate_min"] = value(r, r.rate_min);
-            row["rate_max"] = value(r, r.rate_max);
-            row["rate_median"] = value(r, r.rate_median);
-            row["rate_p05"] = value(r, r.rate_p05);
-            row["rate_p95"] = value(r, r.rate_p95);
-            row["pa_start"] = value(r, r.pa_start);
-            row["pa_end"] = value(r, r.pa_end);
-            row["pa_width"] = value(r, r.pa_width);
-            seen.push_back(std::move(row));
-        }
+        for (const SiteRow& r : site->rows) seen.push_back(json_row(r));
         text::Json topocentric = text::Json::object();
         topocentric["site"] = std::move(where);
         topocentric["earth"] = "ERFA epv00";

@@ -55,41 +55,75 @@ struct SiteReport {
     Propagation propagation = Propagation::n_body;
 };
 
-// `when_text` is "now" or an ISO 8601 instant; `json_path` absent means
-// `out_path` with its extension replaced by ".json". The progress callback is
-// called on the caller's thread at 12, 42, 88 and 98 percent. The HTML
-// folder is created; the JSON folder must exist.
+// The whole run: download, envelope, both files.
+//   Given:    when_text        "now" or an ISO 8601 instant
+//             cadence_seconds  the difference step, s, > 0
+//             source_url       where the variant orbits lie
+//             out_path         the HTML page
+//             json_path        the JSON document; absent: out_path with
+//                              its extension replaced by ".json"
+//             progress         called on the caller's thread at 12, 42, 88
+//                              and 98 percent
+//   Returned: what both files were written from
+//   Notes:    the HTML folder is created; the JSON folder must exist. Both
+//             files are replaced atomically. Throws Error (German) for a
+//             time, download, sample or write that fails.
 ReportResult generate_report(const std::string& when_text, double cadence_seconds, const std::string& source_url,
                              const std::filesystem::path& out_path,
                              const std::optional<std::filesystem::path>& json_path = std::nullopt,
                              const ProgressCallback& progress = {}, const ReportOptions& options = {});
 
-// report.htm -> report.json, report -> report.json, a.b.html -> a.b.json.
+// The JSON document's default place.
+//   Given:    out_path  the HTML page
+//   Returned: report.htm -> report.json, report -> report.json,
+//             a.b.html -> a.b.json
 std::filesystem::path json_path_beside(const std::filesystem::path& out_path);
 
-// `parabolic_count` is the number of exactly parabolic variants the reader
-// left out (LineTally), which the page's notice names.
+// The page.
+//   Given:    rows             the geocentric rows
+//             when_jd          the instant, JD (UTC)
+//             cadence_seconds  the difference step, s
+//             source_url       shown as the source
+//             sample_count     the variants used
+//             line_count       the lines of the file
+//             parabolic_count  the exactly parabolic variants the reader
+//                              left out (LineTally), named by the notice
+//             site             the site's rows and pictures; none without
+//   Returned: the HTML page, German
 std::string report_html(const std::vector<EnvelopeRow>& rows, double when_jd, double cadence_seconds,
                         const std::string& source_url, std::size_t sample_count, std::size_t line_count,
                         std::size_t parabolic_count, const SiteReport* site = nullptr);
 
-// The JSON document with its final line break.
+// The JSON document.
+//   Given:    as report_html; generated is the moment written as
+//             generated_utc
+//   Returned: the document with its final line break
 std::string report_json(const std::vector<EnvelopeRow>& rows, double when_jd, double cadence_seconds,
                         const std::string& source_url, std::size_t sample_count, platform::Instant generated,
                         const SiteReport* site = nullptr);
 
-// One object's motion as an inline SVG picture: every variant a point at its
-// position angle and rate, north up and east left, geocentric in blue and
-// from the site in orange, each with its band of rates and arc of angles.
+// One object's motion as a picture.
+//   Given:    picture  the variants' rates (arcsec/min) and angles
+//                      (degrees), with their bands
+//   Returned: an inline SVG: every variant a point at its position angle
+//             and rate, north up and east left, geocentric in blue and from
+//             the site in orange, each with its band of rates and arc of
+//             angles
 std::string motion_svg(const MotionPicture& picture);
 
-// The outer ring of a picture: the smallest of 1, 2, 5 times a power of ten
-// not below `rate` (arcsec/min).
+// The outer ring of a picture.
+//   Given:    rate  the largest rate shown, arcsec/min
+//   Returned: the smallest of 1, 2, 5 times a power of ten not below it; 1
+//             for a rate that is not positive and finite
 double picture_scale(double rate);
 
-// & < > " ' as entities, "&" first.
+// Text for HTML.
+//   Given:    text  UTF-8
+//   Returned: & < > " ' as entities, "&" first
 std::string html_escape(std::string_view text);
-// 12345 -> "12,345".
+// A count with thousands separators.
+//   Given:    value  any
+//   Returned: 12345 -> "12,345", -1234 -> "-1,234"
 std::string with_thousands(long long value);
 
 }  // namespace larkspan::orbit_envelope

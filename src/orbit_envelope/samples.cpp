@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "platform/http.hpp"
+#include "source/orbfeed.hpp"
 #include "source/service_url.hpp"
 #include "source/utc_time.hpp"
 #include "text/error.hpp"
@@ -338,7 +339,7 @@ std::vector<SampleOrbit> parse_samples(std::string_view text) {
 std::string fetch_text(const std::string& url, const FetchOptions& options) {
     std::string body;
     try {
-        body = platform::http_get({url, "Larkspan-envelope/1.0", options.timeout_seconds, options.ca_bundle, options.limits}).body;
+        body = platform::http_get({url, ENVELOPE_USER_AGENT, options.timeout_seconds, options.ca_bundle, options.limits}).body;
     } catch (const platform::HttpError& e) {
         throw Error(std::string("Download der Variantenbahnen fehlgeschlagen: ") + e.what());
     }

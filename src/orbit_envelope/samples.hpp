@@ -24,10 +24,13 @@ inline constexpr const char* REPORT_HTML_NAME = "bewegung_pa_huelle.html";
 inline constexpr const char* REPORT_JSON_NAME = "bewegung_pa_huelle.json";
 inline constexpr const char* NO_SAMPLES_MESSAGE = "Keine elliptischen Variantenbahnen in der Datei gefunden.";
 
-// The orbit service's `orbits.all` (follows LARKSPAN_ORBIT_SERVICE, never the
-// source URL setting).
+// Where the variant orbits come from.
+//   Returned: the orbit service's `orbits.all`
+//   Notes:    follows LARKSPAN_ORBIT_SERVICE, never the source URL setting.
 std::string default_url();
-// `program_dir`/web/bewegung_pa_huelle.html and .json.
+// Where the report files go.
+//   Given:    program_dir  the program folder
+//   Returned: program_dir/web/bewegung_pa_huelle.html and .json
 std::filesystem::path default_out(const std::filesystem::path& program_dir);
 std::filesystem::path default_json(const std::filesystem::path& program_dir);
 
@@ -47,28 +50,43 @@ struct SampleOrbit {
     bool operator==(const SampleOrbit&) const = default;
 };
 
-// JD of 00:00 UTC of a packed epoch ("K2481" -> 2460523.5). Throws Error:
-// "Ungültiges MPC-Epoche-Feld: '{value}'" for a wrong length or century
-// letter, a date error for anything else that does not decode.
+// A packed MPC epoch as a Julian Date.
+//   Given:    value  packed date, 5 characters ("K2481")
+//   Returned: JD of 00:00 of that date (2460523.5); the scale is the
+//             caller's (the samples read it as TT)
+//   Notes:    throws Error "Ungültiges MPC-Epoche-Feld: '{value}'" for a
+//             wrong length or century letter, a date error for anything
+//             else that does not decode.
 double packed_epoch_to_jd(std::string_view value);
 // The same without an exception; absent when the value does not decode.
 std::optional<double> try_packed_epoch_to_jd(std::string_view value);
 
-// JD = Unix seconds / 86400 + 2440587.5, fraction of a second included.
+// An instant as a Julian Date.
+//   Given:    instant  UTC, fraction of a second included
+//   Returned: JD = Unix seconds / 86400 + 2440587.5 (UTC)
 double datetime_to_jd(platform::Instant instant);
 
-// JD of an ISO 8601 date or date-time ("2000-01-01", "2000-01-01 12:00:00",
-// "2000-01-01T12:00:00.5+02:00", "...Z"). Without an offset the time is UTC.
-// Throws Error naming the text.
+// A typed time as a Julian Date.
+//   Given:    text  ISO 8601 date or date-time ("2000-01-01",
+//                   "2000-01-01 12:00:00", "2000-01-01T12:00:00.5+02:00",
+//                   "...Z"); without an offset the time is UTC
+//   Returned: JD (UTC)
+//   Notes:    throws Error naming the text.
 double iso_to_jd(std::string_view text);
 
-// "YYYY-MM-DD HH:MM:SS UTC", rounded to the nearest whole second so that an
-// entered instant prints as entered.
+// A Julian Date as the report prints it.
+//   Given:    jd  JD (UTC)
+//   Returned: "YYYY-MM-DD HH:MM:SS UTC"
+//   Notes:    rounded to the nearest whole second, so that an entered
+//             instant prints as entered.
 std::string jd_to_text(double jd);
 
-// Calls `use` with each usable sample in line order (lines that cannot be
-// read are skipped) and returns the number of lines. Lets a caller work
-// through a large file without keeping every sample.
+// Reads `orbits.all` one sample at a time.
+//   Given:    text  the file as text
+//             use   called with each usable sample, in line order
+//   Returned: the number of lines
+//   Notes:    lines that cannot be read are skipped. Lets a caller work
+//             through a large file without keeping every sample.
 std::size_t for_each_sample(std::string_view text, const std::function<void(SampleOrbit&&)>& use);
 
 // What the reader met on its way: all lines, and the variant lines it left
@@ -79,17 +97,24 @@ struct LineTally {
 };
 LineTally for_each_sample_tallied(std::string_view text, const std::function<void(SampleOrbit&&)>& use);
 
-// Room for the samples of `text`: its LF count plus one, but never more than
-// the shortest possible data line allows.
+// Room to reserve for the samples of a text.
+//   Given:    text  the file as text
+//   Returned: its LF count plus one, never more than the shortest possible
+//             data line allows
 std::size_t sample_capacity_hint(std::string_view text);
 
-// The usable samples in line order; lines that cannot be read are skipped.
-// Throws Error(NO_SAMPLES_MESSAGE) when none is usable.
+// The samples of a text.
+//   Given:    text  the file as text
+//   Returned: the usable samples in line order (and with `line_count` the
+//             number of lines)
+//   Notes:    lines that cannot be read are skipped; throws
+//             Error(NO_SAMPLES_MESSAGE) when none is usable.
 std::vector<SampleOrbit> parse_samples(std::string_view text);
-// The same, also giving the number of lines of the text.
 std::vector<SampleOrbit> parse_samples(std::string_view text, std::size_t& line_count);
 
-// Lines as the reader cuts them: a final line end starts no further line.
+// Lines as the reader cuts them.
+//   Given:    text  any text
+//   Returned: the number of lines; a final line end starts no further line
 std::size_t count_lines(std::string_view text);
 
 struct FetchOptions {
@@ -98,13 +123,18 @@ struct FetchOptions {
     platform::DownloadLimits limits = platform::ORBIT_FILE_LIMITS;
 };
 
-// Downloaded bytes as text: a leading byte-order mark skipped, bytes that are
-// not UTF-8 replaced by U+FFFD.
+// Downloaded bytes as text.
+//   Given:    bytes  as downloaded
+//   Returned: UTF-8 text: a leading byte-order mark skipped, bytes that are
+//             not UTF-8 replaced by U+FFFD
 std::string decode_text(std::string bytes);
 
-// Downloads `url` (User-Agent "Larkspan-envelope/1.0") and decodes it with
-// decode_text. A failed download raises
-// "Download der Variantenbahnen fehlgeschlagen: {reason}".
+// The variant orbits' file.
+//   Given:    url      where it lies
+//             options  time-out, trust anchors, size limits
+//   Returned: the file as text (decode_text)
+//   Notes:    a failed download raises
+//             "Download der Variantenbahnen fehlgeschlagen: {reason}".
 std::string fetch_text(const std::string& url, const FetchOptions& options = {});
 
 }  // namespace larkspan::orbit_envelope

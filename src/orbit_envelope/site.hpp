@@ -28,26 +28,35 @@ struct Site {
     bool operator==(const Site&) const = default;
 };
 
-// Given "568" / "G96" (looked up in `observatory_list`) or "LON,LAT,ALT"
-// (degrees, degrees, metres), returns the site. Throws Error with a German
-// message for a text of neither form, an unknown code, a code without fixed
-// coordinates (space telescopes, roving observers), a latitude beyond +-90
-// degrees or an unreadable list.
+// The site a text names.
+//   Given:    text              "568" / "G96" or "LON,LAT,ALT" (east
+//                               longitude and geodetic latitude in degrees,
+//                               altitude in metres)
+//             observatory_list  the MPC's list the code is looked up in
+//   Returned: the site
+//   Notes:    throws Error with a German message for a text of neither
+//             form, an unknown code, a code without fixed coordinates (space
+//             telescopes, roving observers), a latitude beyond +-90 degrees
+//             or an unreadable list.
 Site parse_site(std::string_view text, const std::filesystem::path& observatory_list);
 // The same checks without reading the list: a code is only taken as one, so
 // the window can check what was typed and leave the reading to its worker.
 void check_site_text(std::string_view text);
 
-// The site as the summary line and the page name it: the code, or the three
-// numbers as entered.
+// The site as the summary line and the page name it.
+//   Given:    site
+//   Returned: the code, or the three numbers as entered
 std::string site_label(const Site& site);
 // A coordinate as the user wrote it: the shortest decimal that reads back
 // to the same number, never in exponent form (100000, not 1e+05).
 std::string coordinate_text(double value);
 
-// Given a site, returns its position in the Earth-fixed frame (ITRS with
-// polar motion zero), in AU: from the parallax constants with the equatorial
-// radius above, or from WGS84 geodetic coordinates (eraGd2gc).
+// The site's place on the Earth.
+//   Given:    site
+//   Returned: its position in the Earth-fixed frame (ITRS with polar motion
+//             zero), AU
+//   Notes:    from the parallax constants with the equatorial radius above,
+//             or from WGS84 geodetic coordinates (eraGd2gc).
 struct SiteVector {
     double x = 0, y = 0, z = 0;
 };

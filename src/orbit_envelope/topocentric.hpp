@@ -20,25 +20,39 @@ struct ObserverInstant {
     Vec3 observer_barycentric;  // the same from the solar-system barycentre
 };
 
-// Given a site and a UTC Julian Date, returns the instant in TT and TDB and
-// the observer's place. Throws Error for a date ERFA cannot convert.
+// The observer at one instant.
+//   Given:    site    the observer's site
+//             utc_jd  the instant, JD (UTC)
+//   Returned: the instant in TT and TDB, and the observer's heliocentric
+//             place, equatorial J2000, AU
+//   Notes:    leap seconds from ERFA; UT1 taken as UTC. Throws Error for a
+//             date ERFA cannot convert.
 ObserverInstant observer_at(const Site& site, double utc_jd);
 
-// Given an object's heliocentric ecliptic state at `state_jd` (on its own
-// ellipse with GM `gm`) and the observer at an instant whose TDB lies near
-// state_jd, returns the astrometric place (light-time corrected, no
-// aberration) as a vector from the observer, equatorial, AU. The object is
-// moved from state_jd to the emission time by a second-order step along its
-// orbit (error below 1e-9 AU for steps of a few hundredths of a day).
+// An object's astrometric place seen by the observer.
+//   Given:    state     the object's heliocentric ecliptic state, AU and
+//                       AU/day, at state_jd
+//             gm        the GM of its ellipse, AU^3/day^2
+//             state_jd  JD (TDB) near the instant's TDB
+//             at        the observer at the instant
+//   Returned: the place as a vector from the observer, equatorial J2000, AU
+//             (astrometric_direction: RA in [0, 2 pi) and Dec, radians)
+//   Notes:    light time corrected, no aberration. The object is moved from
+//             state_jd to the emission time by a second-order step along
+//             its orbit (error below 1e-9 AU for steps of a few hundredths
+//             of a day).
 Vec3 astrometric_vector(const State& state, double gm, double state_jd, const ObserverInstant& at);
-// The same as RA in [0, 2 pi) and Dec.
 RaDec astrometric_direction(const State& state, double gm, double state_jd, const ObserverInstant& at);
 
-// Rate (arcsec/min) and position angle (degrees in [0, 360)) between two
-// places `minutes` apart, by the geocentric rows' formula: the RA difference
-// brought into -pi..pi and scaled by the cosine of the mean declination. The
-// RA difference comes straight from the vectors, as atan2 of its sine and
-// cosine.
+// The motion between two places.
+//   Given:    p0, p1   the places, equatorial vectors (any length)
+//             minutes  the time between them, > 0
+//   Returned: rate, arcsec/min, and position angle, degrees in [0, 360)
+//             from north through east
+//   Notes:    the geocentric rows' formula: the RA difference brought into
+//             -pi..pi and scaled by the cosine of the mean declination. The
+//             RA difference comes straight from the vectors, as atan2 of its
+//             sine and cosine.
 struct SkyMotion {
     double rate, angle;
 };

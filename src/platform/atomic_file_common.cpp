@@ -1,6 +1,6 @@
-// What both implementations share: the table of system calls, following
-// links, writing a whole text, and recognising and clearing the temporary
-// files a write killed half-way left behind.
+// What both implementations share: the table of system calls, the write
+// buffer, following links, writing a whole text, and recognising and clearing
+// the temporary files a write killed half-way left behind.
 #include <chrono>
 
 #include "platform/atomic_file.hpp"
@@ -17,7 +17,10 @@ bool all_of(std::string_view s, bool (*pred)(char)) {
         if (!pred(c)) return false;
     return true;
 }
-bool is_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr std::size_t BUFFER_SIZE = 1 << 20;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_alnum(char c) { return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 FileCalls& live_calls() noexcept {
     static FileCalls calls = system_file_calls();
@@ -33,6 +36,24 @@ FileCallsOverride::FileCallsOverride(const FileCalls& replacement) noexcept : sa
 }
 
 FileCallsOverride::~FileCallsOverride() { live_calls() = saved_; }
+
+WriteBuffer::WriteBuffer(std::function<void(std::string_view)> emit) : emit_(std::move(emit)) {
+    buffer_.reserve(BUFFER_SIZE);
+}
+
+void WriteBuffer::write(std::string_view bytes) {
+    if (buffer_.size() + bytes.size() > BUFFER_SIZE) flush();
+    if (bytes.size() >= BUFFER_SIZE) {
+        emit_(bytes);  // too large to gather: it goes as it is
+        return;
+    }
+    buffer_.append(bytes);
+}
+
+void WriteBuffer::flush() {
+    if (!buffer_.empty()) emit_(buffer_);
+    buffer_.clear();
+}
 
 fs::path resolve_links(fs::path p) {
     std::error_code ec;

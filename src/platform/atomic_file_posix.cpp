@@ -15,8 +15,6 @@ namespace larkspan::platform {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr std::size_t BUFFER_SIZE = 1 << 20;
-
 [[noreturn]] void fail(const fs::path& target, int err) {
     throw Error("Datei " + target.string() + " konnte nicht geschrieben werden: " + std::strerror(err));
 }
@@ -34,29 +32,29 @@ mode_t current_umask() {
 }  // namespace
 
 FileCalls system_file_calls() noexcept {
-    return FileCalls{::mkstemps, ::write, ::fchmod, ::fsync, ::close, ::rename};
+    return FileCalls{::mkstemps, ::write, ::fchmod, ::fsync, ::close, ::rename, ::stat, ::open, ::unlink};
 }
 
 struct AtomicFile::State {
     fs::path target;
     fs::path temp;
     int fd = -1;
-    std::string buffer;  // many small writes become few large ones
+    WriteBuffer buffer{[this](std::string_view bytes) { write_all(bytes); }};
     bool committed = false;
 
     void discard() noexcept {
         if (fd >= 0) file_calls().close(fd);
         fd = -1;
-        if (!temp.empty()) ::unlink(temp.c_str());
+        if (!temp.empty()) file_calls().unlink(temp.c_str());
         temp.clear();
     }
     [[noreturn]] void give_up(int err) {
         discard();
         fail(target, err);
     }
-    void flush_buffer() {
-        const char* p = buffer.data();
-        std::size_t left = buffer.size();
+    void write_all(std::string_view bytes) {
+        const char* p = bytes.data();
+        std::size_t left = bytes.size();
         while (left > 0) {
             const ssize_t n = file_calls().write(fd, p, left);
             if (n < 0) {
@@ -66,7 +64,6 @@ struct AtomicFile::State {
             p += n;
             left -= static_cast<std::size_t>(n);
         }
-        buffer.clear();
     }
 };
 
@@ -83,7 +80,6 @@ AtomicFile::AtomicFile(fs::path target) : state_(std::make_unique<State>()) {
     if (fd < 0) fail(s.target, errno);
     s.fd = fd;
     s.temp = pattern;
-    s.buffer.reserve(BUFFER_SIZE);
 }
 
 AtomicFile::~AtomicFile() {
@@ -93,24 +89,18 @@ AtomicFile::~AtomicFile() {
 void AtomicFile::write(std::string_view bytes) {
     State& s = *state_;
     if (s.fd < 0) fail(s.target, EBADF);
-    if (s.buffer.size() + bytes.size() > BUFFER_SIZE) s.flush_buffer();
-    if (bytes.size() >= BUFFER_SIZE) {
-        s.buffer.assign(bytes);
-        s.flush_buffer();
-        return;
-    }
-    s.buffer.append(bytes);
+    s.buffer.write(bytes);
 }
 
 void AtomicFile::commit() {
     State& s = *state_;
     if (s.fd < 0) fail(s.target, EBADF);
-    s.flush_buffer();
+    s.buffer.flush();
     const FileCalls& calls = file_calls();
     struct stat st {};
     // mkstemps makes 0600; an existing target keeps its mode, a new one gets
     // the mode any other new file of the user would get.
-    const mode_t mode = (::stat(s.target.c_str(), &st) == 0) ? (st.st_mode & 07777) : (0666 & ~current_umask());
+    const mode_t mode = (calls.stat(s.target.c_str(), &st) == 0) ? (st.st_mode & 07777) : (0666 & ~current_umask());
     if (calls.fchmod(s.fd, mode) != 0 || calls.fsync(s.fd) != 0) s.give_up(errno);
     const int fd = s.fd;
     s.fd = -1;
@@ -119,10 +109,10 @@ void AtomicFile::commit() {
     s.committed = true;
     // Make the rename itself durable.
     const fs::path folder = s.target.parent_path().empty() ? fs::path(".") : s.target.parent_path();
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    const int dir = calls.open(folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {
         calls.fsync(dir);
-        ::close(dir);
+        calls.close(dir);
     }
     remove_stale_temporaries(s.target);
 }

@@ -13,8 +13,6 @@ namespace larkspan::platform {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr std::size_t BUFFER_SIZE = 1 << 20;
-
 // Six letters and digits, different for each process, moment and attempt,
 // as mkstemps makes them; CREATE_NEW settles any clash.
 std::string unique_characters(unsigned attempt) {
@@ -37,28 +35,31 @@ std::string unique_characters(unsigned attempt) {
 
 }  // namespace
 
-FileCalls system_file_calls() noexcept { return FileCalls{CreateFileW, WriteFile, FlushFileBuffers, MoveFileExW}; }
+FileCalls system_file_calls() noexcept {
+    return FileCalls{CreateFileW,        WriteFile,          FlushFileBuffers, MoveFileExW,
+                     GetFileAttributesW, SetFileAttributesW, DeleteFileW};
+}
 
 struct AtomicFile::State {
     fs::path target;
     fs::path temp;
     HANDLE handle = INVALID_HANDLE_VALUE;
-    std::string buffer;  // many small writes become few large ones
+    WriteBuffer buffer{[this](std::string_view bytes) { write_all(bytes); }};
     bool committed = false;
 
     void discard() noexcept {
         if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
         handle = INVALID_HANDLE_VALUE;
-        if (!temp.empty()) DeleteFileW(temp.c_str());
+        if (!temp.empty()) file_calls().delete_file(temp.c_str());
         temp.clear();
     }
     [[noreturn]] void give_up(DWORD err) {
         discard();
         fail(target, err);
     }
-    void flush_buffer() {
-        const char* p = buffer.data();
-        std::size_t left = buffer.size();
+    void write_all(std::string_view bytes) {
+        const char* p = bytes.data();
+        std::size_t left = bytes.size();
         while (left > 0) {
             const DWORD chunk = static_cast<DWORD>(left > (1u << 30) ? (1u << 30) : left);
             DWORD written = 0;
@@ -66,7 +67,6 @@ struct AtomicFile::State {
             p += written;
             left -= written;
         }
-        buffer.clear();
     }
 };
 
@@ -86,7 +86,6 @@ AtomicFile::AtomicFile(fs::path target) : state_(std::make_unique<State>()) {
         if (h != INVALID_HANDLE_VALUE) {
             s.handle = h;
             s.temp = candidate;
-            s.buffer.reserve(BUFFER_SIZE);
             return;
         }
         const DWORD err = GetLastError();
@@ -102,31 +101,26 @@ AtomicFile::~AtomicFile() {
 void AtomicFile::write(std::string_view bytes) {
     State& s = *state_;
     if (s.handle == INVALID_HANDLE_VALUE) fail(s.target, ERROR_INVALID_HANDLE);
-    if (s.buffer.size() + bytes.size() > BUFFER_SIZE) s.flush_buffer();
-    if (bytes.size() >= BUFFER_SIZE) {
-        s.buffer.assign(bytes);
-        s.flush_buffer();
-        return;
-    }
-    s.buffer.append(bytes);
+    s.buffer.write(bytes);
 }
 
 void AtomicFile::commit() {
     State& s = *state_;
     if (s.handle == INVALID_HANDLE_VALUE) fail(s.target, ERROR_INVALID_HANDLE);
-    s.flush_buffer();
+    s.buffer.flush();
     if (!file_calls().flush_file_buffers(s.handle)) s.give_up(GetLastError());
     CloseHandle(s.handle);
     s.handle = INVALID_HANDLE_VALUE;
     // The read-only flag is the permission Windows knows; carry it over.
-    const DWORD attrs = GetFileAttributesW(s.target.c_str());
+    const FileCalls& calls = file_calls();
+    const DWORD attrs = calls.get_file_attributes(s.target.c_str());
     if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY)) {
-        SetFileAttributesW(s.temp.c_str(), FILE_ATTRIBUTE_READONLY);
+        calls.set_file_attributes(s.temp.c_str(), FILE_ATTRIBUTE_READONLY);
     }
     // A virus scanner or indexer may hold the target for a moment: retry briefly.
     DWORD err = 0;
     for (int attempt = 0; attempt < 20; ++attempt) {
-        if (file_calls().move_file_ex(s.temp.c_str(), s.target.c_str(),
+        if (calls.move_file_ex(s.temp.c_str(), s.target.c_str(),
                                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             s.committed = true;
             remove_stale_temporaries(s.target);
@@ -136,7 +130,7 @@ void AtomicFile::commit() {
         if (err != ERROR_ACCESS_DENIED && err != ERROR_SHARING_VIOLATION && err != ERROR_LOCK_VIOLATION) break;
         Sleep(static_cast<DWORD>(10 * (attempt + 1)));
     }
-    SetFileAttributesW(s.temp.c_str(), FILE_ATTRIBUTE_NORMAL);
+    calls.set_file_attributes(s.temp.c_str(), FILE_ATTRIBUTE_NORMAL);
     s.give_up(err);
 }
 

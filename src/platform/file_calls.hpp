@@ -3,10 +3,14 @@
 // test can make any of them fail on demand, without special folders or root.
 // The shipped program pays one indirect call per system call.
 #include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <sys/types.h>
 #endif
 
@@ -18,6 +22,9 @@ struct FileCalls {
     BOOL(WINAPI* write_file)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
     BOOL(WINAPI* flush_file_buffers)(HANDLE);
     BOOL(WINAPI* move_file_ex)(LPCWSTR, LPCWSTR, DWORD);
+    DWORD(WINAPI* get_file_attributes)(LPCWSTR);  // the old target's read-only flag
+    BOOL(WINAPI* set_file_attributes)(LPCWSTR, DWORD);
+    BOOL(WINAPI* delete_file)(LPCWSTR);  // the temporary file after a failure
 };
 #else
 struct FileCalls {
@@ -29,6 +36,9 @@ struct FileCalls {
     int (*fsync)(int fd);
     int (*close)(int fd);
     int (*rename)(const char* from, const char* to);
+    int (*stat)(const char* path, struct stat* info);  // the old target's mode
+    int (*open)(const char* path, int flags, ...);     // the folder, to make the rename durable
+    int (*unlink)(const char* path);                   // the temporary file after a failure
 };
 #endif
 
@@ -36,6 +46,20 @@ struct FileCalls {
 FileCalls system_file_calls() noexcept;
 // The table in use.
 const FileCalls& file_calls() noexcept;
+
+// What both implementations write through, so that many small writes
+// become few large ones. `emit` writes every byte it is given or throws.
+class WriteBuffer {
+public:
+    explicit WriteBuffer(std::function<void(std::string_view)> emit);
+    void write(std::string_view bytes);
+    // Hands on what is gathered; nothing when nothing is.
+    void flush();
+
+private:
+    std::function<void(std::string_view)> emit_;
+    std::string buffer_;
+};
 
 // Puts `replacement` in use for as long as it lives, then the table it found.
 // It cannot be copied or made on the heap, so a test that ends cannot leave

@@ -54,7 +54,7 @@ OrbitFile parse_body(std::string body) {
 
 }  // namespace
 
-std::string user_agent() { return "Larkspan/1.0"; }
+std::string user_agent() { return USER_AGENT; }
 
 platform::HttpResponse download_response(const std::string& url, const DownloadOptions& options,
                                          const platform::DownloadLimits& limits) {
@@ -68,14 +68,7 @@ platform::HttpResponse download_response(const std::string& url, const DownloadO
 
 text::Json orbfeed_status(const std::string& source_url, const DownloadOptions& options) {
     const auto response = download_response(status_url_for(source_url), options, options.document_limits);
-    const std::string_view body = text::skip_bom(response.body);
-    text::require_utf8(body, "Die orbfeed-Statusdatei");
-    text::Json doc;
-    try {
-        doc = text::parse_outside_json(body);
-    } catch (const text::JsonSyntaxError& e) {
-        throw Error(std::string("Die orbfeed-Statusdatei ist kein gültiges JSON: ") + e.what());
-    }
+    text::Json doc = text::read_outside_json(response.body, "Die orbfeed-Statusdatei");
     if (!doc.is_object() || !doc.contains("schema") || doc["schema"] != STATUS_SCHEMA) {
         throw Error("Die orbfeed-Statusdatei hat ein unbekanntes Format.");
     }

@@ -26,7 +26,12 @@ struct DownloadOptions {
     platform::DownloadLimits document_limits = platform::DOCUMENT_LIMITS;  // status.json, update manifest
 };
 
-std::string user_agent();  // "Larkspan/1.0"
+// The User-Agent values of every download, written here only. They are fixed
+// product strings, not the program's version: the orbit service tells the
+// update downloads from the envelope's by them, whatever the build.
+inline constexpr const char* USER_AGENT = "Larkspan/1.0";
+inline constexpr const char* ENVELOPE_USER_AGENT = "Larkspan-envelope/1.0";
+std::string user_agent();  // USER_AGENT
 
 // GET with our User-Agent. Any failure raises
 // "Download der aktuellen Bahnen fehlgeschlagen: {reason}".

@@ -97,12 +97,12 @@ std::vector<std::string_view> lines_of(std::string_view s) {
     return lines;
 }
 
-Entry entry_of(std::string_view raw, bool english) {
+Entry entry_of(std::string_view raw, Language language) {
     const std::string_view line = text::strip(raw);
     for (const auto& [de, en] : labels_longest_first()) {
         if (line.size() > de.size() && line.starts_with(de) && line[de.size()] == ':') {
             const std::string_view value = text::strip(line.substr(de.size() + 1));
-            if (!english) return {std::string(de), std::string(value)};
+            if (language == Language::german) return {std::string(de), std::string(value)};
             return {std::string(en), std::string(translated(VALUES, value))};
         }
     }
@@ -110,16 +110,15 @@ Entry entry_of(std::string_view raw, bool english) {
     if (colon == std::string_view::npos) return {"", std::string(line)};
     const std::string_view label = text::strip(line.substr(0, colon));
     const std::string_view value = text::strip(line.substr(colon + 1));
-    if (!english) return {std::string(label), std::string(value)};
+    if (language == Language::german) return {std::string(label), std::string(value)};
     return {std::string(translated(LABELS, label)), std::string(translated(VALUES, value))};
 }
 
 }  // namespace
 
-std::string localized_task_details(std::string_view text, std::string_view language) {
-    const bool english = language == "en";
+std::string localized_task_details(std::string_view text, Language language) {
     std::vector<Entry> entries;
-    for (const auto line : lines_of(text)) entries.push_back(entry_of(line, english));
+    for (const auto line : lines_of(text)) entries.push_back(entry_of(line, language));
 
     std::size_t width = 0;
     for (const auto& e : entries)

@@ -5,9 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "text/language.hpp"
+
 namespace larkspan {
 
-// Pure text function. `language` "en" translates; anything else only aligns.
-std::string localized_task_details(std::string_view text, std::string_view language);
+// Pure text function. English translates; German only aligns.
+std::string localized_task_details(std::string_view text, Language language);
 
 }  // namespace larkspan

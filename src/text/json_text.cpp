@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "text/error.hpp"
 #include "text/utf8.hpp"
 
 namespace larkspan::text {
@@ -248,6 +249,22 @@ std::optional<Json> try_parse_outside_json(std::string_view text) {
     } catch (const JsonSyntaxError&) {
         return std::nullopt;
     }
+}
+
+Json read_outside_json(std::string_view bytes, std::string_view what) {
+    const std::string_view body = skip_bom(bytes);
+    require_utf8(body, what);
+    try {
+        return parse_outside_json(body);
+    } catch (const JsonSyntaxError& e) {
+        throw Error(std::string(what) + " ist kein gültiges JSON: " + e.what());
+    }
+}
+
+std::optional<Json> try_read_outside_json(std::string_view bytes, std::string_view what) {
+    const std::string_view body = skip_bom(bytes);
+    require_utf8(body, what);
+    return try_parse_outside_json(body);
 }
 
 bool truthy(const Json& v) {

@@ -29,6 +29,16 @@ Json parse_outside_json(std::string_view text);
 // The same without an exception: nothing for a document that does not parse.
 std::optional<Json> try_parse_outside_json(std::string_view text);
 
+// A document from outside as the program reads every one (the status
+// document, the update manifest, settings.json): a byte-order mark skipped,
+// bytes that are not UTF-8 refused with an Error naming `what` ("Die
+// Updateinformation"), then parse_outside_json. A document that does not
+// parse raises Error "{what} ist kein gültiges JSON: {reason}"; the try_
+// form gives nothing instead. Whether it must be an object, and what
+// else, is the caller's.
+Json read_outside_json(std::string_view bytes, std::string_view what);
+std::optional<Json> try_read_outside_json(std::string_view bytes, std::string_view what);
+
 // The document without a final line break.
 std::string json_text(const Json& value, int indent = 2);
 

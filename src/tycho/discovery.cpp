@@ -2,16 +2,11 @@
 
 namespace larkspan::tycho {
 
-std::optional<std::string> find_custom_orb(const text::Json& settings, bool inspect_tycho,
+std::optional<std::string> find_custom_orb(const std::string& configured, bool inspect_tycho,
                                            const TychoSystem& system) {
     try {
         PathList candidates;
-        if (settings.is_object()) {
-            auto it = settings.find("custom_orb");
-            if (it != settings.end() && it->is_string() && !it->get_ref<const std::string&>().empty()) {
-                candidates.push_back(it->get<std::string>());
-            }
-        }
+        if (!configured.empty()) candidates.push_back(configured);
         for (const char* var : {"PROGRAMDATA", "APPDATA", "LOCALAPPDATA", "PROGRAMFILES", "PROGRAMFILES(X86)"}) {
             auto folder = system.env ? system.env(var) : std::nullopt;
             if (!folder || folder->empty()) continue;

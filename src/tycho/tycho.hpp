@@ -84,10 +84,10 @@ std::optional<std::string> read_tycho_custom_orb_path(bool start_if_needed = tru
 // The user's orbit file: the first candidate naming an existing regular file,
 // in native_path_form. Candidates in order: the dialog's path (only with
 // `inspect_tycho`), Tycho's settings-file paths (only when Tycho is
-// installed), the setting "custom_orb", Tycho folders below PROGRAMDATA,
-// APPDATA, LOCALAPPDATA, PROGRAMFILES, PROGRAMFILES(X86), Tycho's registry
-// paths. Reads only "custom_orb" from `settings`.
-std::optional<std::string> find_custom_orb(const text::Json& settings, bool inspect_tycho = false,
+// installed), `configured` (the program's own setting; "" for none), Tycho
+// folders below PROGRAMDATA, APPDATA, LOCALAPPDATA, PROGRAMFILES,
+// PROGRAMFILES(X86), Tycho's registry paths.
+std::optional<std::string> find_custom_orb(const std::string& configured, bool inspect_tycho = false,
                                            const TychoSystem& system = {});
 
 }  // namespace larkspan::tycho

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.hpp"
 #include "gui/application.hpp"
 #include "gui/control_buttons.hpp"
+#include "gui/dialogs.hpp"
 #include "gui/orbit_tabs.hpp"
 #include "gui/progress_area.hpp"
 #include "gui/stored_orbits_table.hpp"
-#include "gui/dialogs.hpp"
 #include "support/temp_dir.hpp"
+#include "workflow/settings.hpp"
 
 namespace larkspan::gui::test {
 

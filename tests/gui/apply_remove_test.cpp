@@ -135,7 +135,7 @@ TEST_F(ApplyRemove, ApplyWritesTheSelectionAndRemovesStaleOnlyWithoutRetention) 
         boxes.shown.clear();
         const auto w = checked(c.language, {{"retain_obsolete", c.retain}});
         ASSERT_EQ(w->last_check()->comparison().changed.size(), 5u);
-        const bool en = std::string(c.language) == "en";
+        const Language en = std::string(c.language) == "en" ? Language::english : Language::german;
         test::select_lines(w->tabs().update_list(), {update_line("K24A03", false, en), update_line("K24A01", false, en)});
         // A line that is not a listed key does not count.
         w->tabs().update_list()->addItem(update_line("K99Z99Z", true, en));

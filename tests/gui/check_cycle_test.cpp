@@ -243,7 +243,7 @@ TEST_F(CheckCycle, AnOvertakenCheckChangesNothingWhenItsAnswerArrivesLast) {
     const QStringList shown = lines(w->tabs().update_list());
     const QString status = w->status();
     const QString progress = w->progress().text();
-    ASSERT_EQ(shown, QStringList{update_line("K24A02C", true, true)});
+    ASSERT_EQ(shown, QStringList{update_line("K24A02C", true, Language::english)});
 
     release.set_value();
     test::spin(500);  // the first worker downloads, compares and posts

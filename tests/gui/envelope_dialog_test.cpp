@@ -126,11 +126,16 @@ struct Envelope : ::testing::Test, test::WindowFixture {
     QTreeWidget* table(Application& w) const { return w.tabs().envelope_tab()->findChild<QTreeWidget*>(); }
 };
 
+// The page's columns, numbers padded so the text sort orders them.
 TEST(EnvelopeCells, FixedWidthNumbersAndWholeDegrees) {
     EXPECT_EQ(envelope_cells(row("K24A01B", 1.2, 3.5, 350.2, 10.4, 21)),
-              (QStringList{"K24A01B", "3", "      1.2 -       3.5", "350° -  11°", "21°"}));
+              (QStringList{"K24A01B", "3", "      1.2 –       3.5", "      1.0", "350° -  11°", "21°"}));
     EXPECT_EQ(envelope_cells(row("A9", 0, 123.45, 5, 7.5, 3)),
-              (QStringList{"A9", "3", "      0.0 -     123.5", "  5° -   8°", "3°"}));
+              (QStringList{"A9", "3", "      0.0 –     123.5", "      1.0", "  5° -   8°", "3°"}));
+    // The site's rows round at the cell, as on the page.
+    env::SiteRow seen{"A9", 4, 1.26, 3.41, 2.35, 1.31, 3.17, 350.2, 10.4, 20.2};
+    EXPECT_EQ(envelope_site_cells(seen),
+              (QStringList{"      1.2 –       3.5", "      1.3 –       3.2", "      2.4", "350° -  11°", "21°"}));
 }
 
 TEST_F(Envelope, CadenceMustBeAPositiveNumber) {
@@ -208,7 +213,8 @@ TEST_F(Envelope, RunBuildsOneTabFromTheWrittenDocument) {
     EXPECT_EQ(w->tabs().currentWidget(), w->tabs().envelope_tab());
     EXPECT_EQ(w->tabs().tabText(3), "Bewegungs- und PA-Hülle");
     QTreeWidget* tree = table(*w);
-    EXPECT_EQ(headings(tree), (QStringList{"Objekt", "Varianten", "Bewegung min–max (\"/min)", "PA-Hülle", "PA-Breite"}));
+    EXPECT_EQ(headings(tree), (QStringList{"Objekt", "Varianten", "Bewegung min–max (\"/min)", "Median (\"/min)",
+                                           "PA-Hülle", "PA-Breite"}));
     ASSERT_EQ(tree->topLevelItemCount(), 2);
     // Cells as the document holds them, in its order.
     const text::Json parsed = text::Json::parse(doc);
@@ -267,8 +273,9 @@ TEST_F(Envelope, FromTheObserversSite) {
     EXPECT_EQ(load_settings(settings_file())["envelope_site"], "-70.7366,-30.2407,2715");
 
     QTreeWidget* tree = table(*w);
-    EXPECT_EQ(headings(tree), (QStringList{"Object", "Variants", "Motion min–max (\"/min)", "PA envelope", "PA width",
-                                           "Site min–max (\"/min)", "Site 5–95 %", "Site PA"}));
+    EXPECT_EQ(headings(tree), (QStringList{"Object", "Variants", "Motion min–max (\"/min)", "Median (\"/min)",
+                                           "PA envelope", "PA width", "Site min–max (\"/min)", "Site 5–95 %",
+                                           "Site median (\"/min)", "Site PA", "Site PA width"}));
     const text::Json doc = text::Json::parse(larkspan::test::read_file(program / "web" / "bewegung_pa_huelle.json"));
     for (int i = 0; i < 2; ++i) {
         const auto k = static_cast<std::size_t>(i);
@@ -378,7 +385,8 @@ TEST_F(Envelope, TableSortsAndRefitsOnceAfterABurstOfResizes) {
     w->show_envelope_result(
         result({row("B", 10.0, 12.0, 0, 1, 1), row("A", 2.0, 30.0, 0, 1, 1), row("C", 2.0, 4.5, 0, 1, 1)}), 1.0);
     QTreeWidget* tree = table(*w);
-    EXPECT_EQ(headings(tree), (QStringList{"Object", "Variants", "Motion min–max (\"/min)", "PA envelope", "PA width"}));
+    EXPECT_EQ(headings(tree), (QStringList{"Object", "Variants", "Motion min–max (\"/min)", "Median (\"/min)",
+                                           "PA envelope", "PA width"}));
     EXPECT_EQ(tree->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
     // Right-aligned fixed-width numbers sort as text by the lower, then the upper value.

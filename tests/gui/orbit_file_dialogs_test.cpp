@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "app/constants.hpp"
 #include "edit_fixture.hpp"
 #include "platform/system.hpp"
+#include "workflow/constants.hpp"
 
 namespace larkspan::gui {
 namespace {

@@ -5,6 +5,7 @@
 #include "gui/progress.hpp"
 #include "gui/texts.hpp"
 #include "platform/clock.hpp"
+#include "workflow/settings.hpp"
 
 namespace larkspan::gui {
 namespace {
@@ -41,7 +42,7 @@ TEST(ProgressDisplay, EtaRules) {
         {45, -3, 45, "", -1},                 // a clock step back counts as no time
     };
     for (const auto& c : cases) {
-        const ProgressDisplay d = progress_display(c.percent, "orbfeed-Status prüfen", c.elapsed, NOW, false);
+        const ProgressDisplay d = progress_display(c.percent, "orbfeed-Status prüfen", c.elapsed, NOW, Language::german);
         EXPECT_EQ(d.value, c.value) << c.percent << " " << c.elapsed;
         const std::string eta = c.eta.empty() ? "wird ermittelt" : c.eta;
         const std::string finish = c.finish_after < 0 ? "wird ermittelt" : local_clock_after(c.finish_after);
@@ -52,20 +53,20 @@ TEST(ProgressDisplay, EtaRules) {
 }
 
 TEST(ProgressDisplay, EnglishWordsAndRoundedPercent) {
-    EXPECT_EQ(progress_display(0, "Preparing check", 0, NOW, true).text,
+    EXPECT_EQ(progress_display(0, "Preparing check", 0, NOW, Language::english).text,
               "Preparing check – 0 % – ETA being determined – Finish being determined");
-    EXPECT_EQ(progress_display(62.5, "x", 0.1, NOW, true).text,
+    EXPECT_EQ(progress_display(62.5, "x", 0.1, NOW, Language::english).text,
               "x – 62 % – ETA being determined – Finish being determined");
-    EXPECT_EQ(ready_line(false), "Bereit – 0 % – ETA wird ermittelt – Ende wird ermittelt");
-    EXPECT_EQ(ready_line(true), "Ready – 0 % – ETA being determined – Finish being determined");
+    EXPECT_EQ(ready_line(Language::german), "Bereit – 0 % – ETA wird ermittelt – Ende wird ermittelt");
+    EXPECT_EQ(ready_line(Language::english), "Ready – 0 % – ETA being determined – Finish being determined");
 }
 
 TEST(Texts, LanguageRuleAndActivityTable) {
-    EXPECT_TRUE(english_interface({{"language", "en"}}));
+    EXPECT_EQ(interface_language({{"language", "en"}}), Language::english);
     for (const text::Json& other : {text::Json{{"language", "de"}}, text::Json{{"language", "EN"}},
                                     text::Json{{"language", ""}}, text::Json{{"language", 7}},
                                     text::Json::object()}) {
-        EXPECT_FALSE(english_interface(other)) << other.dump();
+        EXPECT_EQ(interface_language(other), Language::german) << other.dump();
     }
     const std::tuple<Activity, const char*, const char*> activities[] = {
         {Activity::load_orbit_file, "orbfeed-Datei laden", "Loading orbfeed file"},
@@ -74,11 +75,11 @@ TEST(Texts, LanguageRuleAndActivityTable) {
         {Activity::prepare_result, "Ergebnis vorbereiten", "Preparing results"},
     };
     for (const auto& [activity, de, en] : activities) {
-        EXPECT_EQ(activity_text(activity, false), QString::fromUtf8(de));
-        EXPECT_EQ(activity_text(activity, true), QString::fromUtf8(en));
+        EXPECT_EQ(activity_text(activity, Language::german), QString::fromUtf8(de));
+        EXPECT_EQ(activity_text(activity, Language::english), QString::fromUtf8(en));
     }
-    EXPECT_EQ(ui_text(Tx::tab_stale, true), "No longer on NEOCP/PCCP");
-    EXPECT_EQ(ui_text(Tx::tab_stale, false), "Nicht mehr bei NEOCP/PCCP");
+    EXPECT_EQ(ui_text(Tx::tab_stale, Language::english), "No longer on NEOCP/PCCP");
+    EXPECT_EQ(ui_text(Tx::tab_stale, Language::german), "Nicht mehr bei NEOCP/PCCP");
 }
 
 }  // namespace

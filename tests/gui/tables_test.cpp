@@ -121,18 +121,18 @@ TEST(ToggleOptimalWidths, TwoClicksRestoreEveryWidth) {
     t.tree.header()->resizeSection(0, 33);
     t.tree.header()->resizeSection(1, 171);
     QPushButton button("Optimale Breite");
-    toggle_optimal_widths(&t.tree, &button, false);
+    toggle_optimal_widths(&t.tree, &button, Language::german);
     EXPECT_EQ(button.text(), "Reset");
     EXPECT_TRUE(has_saved_widths(&t.tree));
     EXPECT_NE(t.widths(), (std::vector<int>{33, 171}));
     // A fit from elsewhere leaves the saved widths alone.
     fit_columns_to_table(&t.tree);
-    toggle_optimal_widths(&t.tree, &button, false);
+    toggle_optimal_widths(&t.tree, &button, Language::german);
     EXPECT_EQ(t.widths(), (std::vector<int>{33, 171}));
     EXPECT_EQ(button.text(), "Optimale Breite");
     EXPECT_FALSE(has_saved_widths(&t.tree));
-    toggle_optimal_widths(&t.tree, &button, true);
-    toggle_optimal_widths(&t.tree, &button, true);
+    toggle_optimal_widths(&t.tree, &button, Language::english);
+    toggle_optimal_widths(&t.tree, &button, Language::english);
     EXPECT_EQ(button.text(), "Optimal width");
 }
 

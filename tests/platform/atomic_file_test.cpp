@@ -256,6 +256,46 @@ TEST(AtomicFileSystemCalls, ShortAndInterruptedWritesStillWriteEverything) {
     EXPECT_EQ(files_in(dir.path()), 1u);
 }
 
+int refuse_open(const char*, int, ...) { return errno = EACCES, -1; }
+
+// The calls the replacement can do without: without the old target's mode
+// the file gets a new file's, without the folder the rename is not made
+// durable, and a temporary file that cannot go does not hide why the write
+// failed.
+TEST(AtomicFileSystemCalls, CallsItCanDoWithoutFailQuietly) {
+    TempDir dir;
+    const fs::path target = dir / "CUSTOM.ORB";
+    write_file(target, "old\n");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    platform::FileCalls blind = platform::file_calls();
+    blind.stat = [](const char*, struct stat*) { return errno = EACCES, -1; };
+    blind.open = refuse_open;
+    {
+        const platform::FileCallsOverride use(blind);
+        platform::atomic_write(target, "new\n");
+    }
+    EXPECT_EQ(read_file(target), "new\n");
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(static_cast<unsigned>(fs::status(target).permissions()) & 0777u, 0666u & ~mask);
+
+    platform::FileCalls stuck = platform::file_calls();
+    stuck.write = [](int, const void*, std::size_t) -> ssize_t { return errno = ENOSPC, -1; };
+    stuck.unlink = [](const char*) { return errno = EBUSY, -1; };
+    {
+        const platform::FileCallsOverride use(stuck);
+        try {
+            platform::atomic_write(target, "lost\n");
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Datei " + shown_path(target) + " konnte nicht geschrieben werden: " + system_reason(ENOSPC));
+        }
+    }
+    EXPECT_EQ(read_file(target), "new\n");
+    EXPECT_EQ(files_in(dir.path()), 2u);  // the temporary file stays until a later write, ten minutes on, clears it
+}
+
 TEST(AtomicFileSystemCalls, OverrideEndsWithItsScopeInnermostFirst) {
     const auto system = platform::system_file_calls();
     platform::FileCalls outer = system;

@@ -38,11 +38,11 @@ protected:
                                 {"PROGRAMFILES", root + "/pf"},
                                 {"PROGRAMFILES(X86)", root + "/pf86"},
                                 {"USERPROFILE", root + "/home"}});
-        settings["custom_orb"] = root + "/setting.orb";
+        configured = root + "/setting.orb";
     }
     ~FindCustomOrb() override { fs::current_path(saved_cwd); }
 
-    std::optional<std::string> find(bool inspect) { return find_custom_orb(settings, inspect, sys); }
+    std::optional<std::string> find(bool inspect) { return find_custom_orb(configured, inspect, sys); }
 
     fs::path saved_cwd;
     test::TempDir tmp;
@@ -51,7 +51,7 @@ protected:
     test::ScriptedDesktop desk{clock};
     test::MemoryRegistry reg;
     TychoSystem sys;
-    text::Json settings = text::Json::object();
+    std::string configured;
 };
 
 TEST_F(FindCustomOrb, CandidateOrderEndToEnd) {
@@ -100,18 +100,15 @@ TEST_F(FindCustomOrb, FoldersPassedOverAndFormNormalised) {
     test::write_file(root + "/pd/Tycho/CUSTOM.ORB", "");
     EXPECT_EQ(find(false), root + "/pd/Tycho/CUSTOM.ORB");
 
-    settings["custom_orb"] = root + "//pd///Tycho/CUSTOM.ORB";
+    configured = root + "//pd///Tycho/CUSTOM.ORB";
     test::write_file(root + "/pd/Tycho Tracker/CUSTOM.ORB", "");
     EXPECT_EQ(find(false), root + "/pd/Tycho/CUSTOM.ORB");
 }
 
-TEST_F(FindCustomOrb, OnlyATextSettingIsACandidate) {
+TEST_F(FindCustomOrb, AnEmptySettingIsNoCandidate) {
     test::write_file(root + "/pf86/Tycho/CUSTOM.ORB", "");
-    for (const text::Json& value : {text::Json(""), text::Json(42), text::Json(nullptr), text::Json::array()}) {
-        settings["custom_orb"] = value;
-        EXPECT_EQ(find(false), root + "/pf86/Tycho/CUSTOM.ORB") << value.dump();
-    }
-    EXPECT_EQ(find_custom_orb(text::Json("not an object"), false, sys), root + "/pf86/Tycho/CUSTOM.ORB");
+    configured.clear();
+    EXPECT_EQ(find(false), root + "/pf86/Tycho/CUSTOM.ORB");
 }
 #endif
 

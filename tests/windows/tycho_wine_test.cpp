@@ -166,7 +166,7 @@ TEST_F(StandInTycho, NotRunningItIsStartedOnlyWhenAsked) {
     EXPECT_EQ(events(), "");
 
     // The search of the window's "Find CUSTOM.ORB": Tycho's own path first.
-    EXPECT_EQ(find_custom_orb(text::Json::object(), true), orbit);
+    EXPECT_EQ(find_custom_orb("", true), orbit);
     EXPECT_TRUE(wait_for([&] { return !dialog_open(); }));
     EXPECT_EQ(events(), "started\ndialog opened\ndialog closed\n");
     EXPECT_EQ(windows_with_title("Tycho v").size(), 1u);  // left running

@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/settings.hpp"
 #include "gui/application.hpp"
 #include "gui/orbit_tabs.hpp"
 #include "gui/progress_area.hpp"
+#include "workflow/settings.hpp"
 
 namespace {
 
@@ -45,9 +45,10 @@ int main(int argc, char** argv) {
     QTemporaryDir folder;
     const std::filesystem::path settings_file = folder.filePath("settings.json").toStdString();
     larkspan::Settings settings = larkspan::default_settings();
-    settings["language"] = language;
-    settings["source_url"] = source_url;
-    settings["custom_orb"] = custom_orb;
+    larkspan::set_interface_language(settings,
+                                     larkspan::language_of_code(language).value_or(larkspan::Language::german));
+    larkspan::set_source_url(settings, source_url);
+    larkspan::set_custom_orb(settings, custom_orb);
     larkspan::save_settings(settings, settings_file);
 
     larkspan::gui::ApplicationSetup setup;

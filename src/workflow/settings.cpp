@@ -1,10 +1,10 @@
-#include "app/settings.hpp"
+#include "workflow/settings.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 #include <vector>
 
-#include "app/constants.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
 #include "platform/system.hpp"
@@ -12,9 +12,27 @@
 #include "source/service_url.hpp"
 #include "text/error.hpp"
 #include "text/utf8.hpp"
+#include "workflow/constants.hpp"
 
 namespace larkspan {
 namespace fs = std::filesystem;
+
+namespace {
+
+// The keys of settings.json, written here only.
+constexpr const char* CUSTOM_ORB = "custom_orb";
+constexpr const char* SOURCE_URL = "source_url";
+constexpr const char* IMMEDIATE_UPDATE = "immediate_update";
+constexpr const char* LAST_ORBIT_REFRESH_UTC = "last_orbit_refresh_utc";
+constexpr const char* TASK_TIME = "task_time";
+constexpr const char* TASK_SCHEDULE = "task_schedule";
+constexpr const char* TASK_MODIFIER = "task_modifier";
+constexpr const char* RETAIN_OBSOLETE = "retain_obsolete";
+constexpr const char* LANGUAGE = "language";
+constexpr const char* ENVELOPE_SITE = "envelope_site";
+constexpr const char* RETIRED_ORBFEED_ROOT = "orbfeed_root";
+
+}  // namespace
 
 std::string ui_language_from(std::optional<unsigned> langid, const std::string& locale_name) {
     if (langid) {
@@ -35,15 +53,15 @@ std::string os_ui_language() {
 
 Settings default_settings() {
     Settings s = Settings::object();
-    s["custom_orb"] = "";
-    s["source_url"] = default_source_url();
-    s["immediate_update"] = false;
-    s["last_orbit_refresh_utc"] = "";
-    s["task_time"] = "08:00";
-    s["task_schedule"] = "DAILY";
-    s["task_modifier"] = 1;
-    s["retain_obsolete"] = true;
-    s["language"] = os_ui_language();
+    s[CUSTOM_ORB] = "";
+    s[SOURCE_URL] = default_source_url();
+    s[IMMEDIATE_UPDATE] = false;
+    s[LAST_ORBIT_REFRESH_UTC] = "";
+    s[TASK_TIME] = "08:00";
+    s[TASK_SCHEDULE] = "DAILY";
+    s[TASK_MODIFIER] = 1;
+    s[RETAIN_OBSOLETE] = true;
+    s[LANGUAGE] = os_ui_language();
     return s;
 }
 
@@ -64,9 +82,7 @@ std::optional<Settings> read_stored(const fs::path& path) {
 
 std::optional<Settings> stored_settings(std::string_view bytes, const std::string& where) {
     // Some Windows editors save with a byte-order mark; that is still the user's file.
-    const std::string_view content = text::skip_bom(bytes);
-    text::require_utf8(content, where);
-    std::optional<Settings> doc = text::try_parse_outside_json(content);
+    std::optional<Settings> doc = text::try_read_outside_json(bytes, where);
     if (!doc) return std::nullopt;
     if (!doc->is_object()) throw Error(where + " enthält kein JSON-Objekt.");
     return doc;
@@ -133,5 +149,67 @@ bool setting_flag(const Settings& settings, const char* key, bool fallback) {
     if (!settings.contains(key)) return fallback;
     return text::truthy(settings[key]);
 }
+
+std::string custom_orb(const Settings& settings, OnOtherType other) { return setting_text(settings, CUSTOM_ORB, other); }
+
+void set_custom_orb(Settings& settings, const std::string& path) { settings[CUSTOM_ORB] = path; }
+
+std::string source_url(const Settings& settings, OnOtherType other) { return setting_text(settings, SOURCE_URL, other); }
+
+std::string shown_source_url(const Settings& settings) {
+    return settings.contains(SOURCE_URL) ? setting_text(settings, SOURCE_URL, OnOtherType::empty) : default_source_url();
+}
+
+void set_source_url(Settings& settings, const std::string& url) { settings[SOURCE_URL] = url; }
+
+bool immediate_update(const Settings& settings) { return setting_flag(settings, IMMEDIATE_UPDATE, false); }
+
+void set_immediate_update(Settings& settings, bool on) { settings[IMMEDIATE_UPDATE] = on; }
+
+bool retain_obsolete(const Settings& settings) { return setting_flag(settings, RETAIN_OBSOLETE, true); }
+
+void set_retain_obsolete(Settings& settings, bool on) { settings[RETAIN_OBSOLETE] = on; }
+
+void stamp_orbit_refresh(Settings& settings, const std::string& utc) { settings[LAST_ORBIT_REFRESH_UTC] = utc; }
+
+Language interface_language(const Settings& settings) {
+    const auto it = settings.find(LANGUAGE);
+    if (it == settings.end() || !it->is_string()) return Language::german;
+    return language_of_code(it->get_ref<const std::string&>()).value_or(Language::german);
+}
+
+void set_interface_language(Settings& settings, Language language) {
+    settings[LANGUAGE] = std::string(language_code(language));
+}
+
+std::string envelope_site(const Settings& settings) {
+    const auto it = settings.find(ENVELOPE_SITE);
+    return it != settings.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+void set_envelope_site(Settings& settings, const std::string& site) { settings[ENVELOPE_SITE] = site; }
+
+TaskSettings task_settings(const Settings& settings) {
+    TaskSettings task;
+    const auto time = settings.find(TASK_TIME);
+    task.time = time != settings.end() && time->is_string() ? time->get<std::string>() : "08:00";
+    task.schedule = setting_text(settings, TASK_SCHEDULE, OnOtherType::empty);
+    const auto factor = settings.find(TASK_MODIFIER);
+    if (factor != settings.end() && factor->is_number_integer()) {
+        task.modifier = factor->get<long long>();
+    } else if (factor != settings.end() && factor->is_number_float()) {
+        const double v = factor->get<double>();
+        if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9e15) task.modifier = static_cast<long long>(v);
+    }
+    return task;
+}
+
+void set_task_settings(Settings& settings, const TaskSettings& task) {
+    settings[TASK_TIME] = task.time;
+    settings[TASK_SCHEDULE] = task.schedule;
+    settings[TASK_MODIFIER] = task.modifier;
+}
+
+void drop_retired_settings(Settings& settings) { settings.erase(RETIRED_ORBFEED_ROOT); }
 
 }  // namespace larkspan

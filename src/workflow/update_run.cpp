@@ -1,4 +1,4 @@
-#include "app/update_run.hpp"
+#include "workflow/update_run.hpp"
 
 #include "platform/clock.hpp"
 #include "platform/system.hpp"
@@ -51,16 +51,31 @@ bool UpdateRun::still_describes(const std::string& path) const {
     return guard_file_ && path == orbit_path_ && unchanged_since(stamp_, path);
 }
 
+std::vector<std::string> UpdateRun::stale_removed_by_apply(const Settings& settings) const {
+    if (retain_obsolete(settings)) return {};
+    return comparison_.stale;
+}
+
+bool UpdateRun::applies_immediately(const Settings& settings) const {
+    return immediate_update(settings) && (!comparison_.new_keys.empty() || !comparison_.changed.empty()) &&
+           !custom_orb(settings, OnOtherType::empty).empty();
+}
+
+std::optional<FormatCheck> UpdateRun::format_check() const {
+    if (local_.size() == 0) return std::nullopt;
+    return compare_orbit_format(current_, local_);
+}
+
 UpdateRun::Applied UpdateRun::apply(const std::vector<std::string>& keys, Settings& settings) {
     EditResult merged = merge_orbits(local_, current_, keys);
     Applied counts{merged.count, std::nullopt};
-    if (!setting_flag(settings, "retain_obsolete", true)) {
-        EditResult pruned = remove_records(merged.file, comparison_.stale);
+    if (!retain_obsolete(settings)) {
+        EditResult pruned = remove_records(merged.file, stale_removed_by_apply(settings));
         counts.removed_stale = pruned.count;
         merged.file = std::move(pruned.file);
     }
     write(std::move(merged.file));
-    settings["last_orbit_refresh_utc"] = iso_utc(platform::utc_now());
+    stamp_orbit_refresh(settings, iso_utc(platform::utc_now()));
     return counts;
 }
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.hpp"
 #include "catalogue/orbit_file.hpp"
 #include "platform/files.hpp"
 #include "source/orbfeed.hpp"
+#include "workflow/settings.hpp"
 
 namespace larkspan {
 
@@ -38,6 +38,17 @@ public:
     // since; only then may an edit replace it without losing what the check
     // never saw.
     bool still_describes(const std::string& path) const;
+
+    // The stale records an apply removes besides merging: every one when the
+    // setting "retain_obsolete" is off, else none.
+    std::vector<std::string> stale_removed_by_apply(const Settings& settings) const;
+    // Whether the check's new and changed orbits go in at once, without a
+    // question: the setting "immediate_update" is on, an orbit file is set
+    // and there is something to apply.
+    bool applies_immediately(const Settings& settings) const;
+    // How the local file's records compare with the current ones' format;
+    // nothing while the local file is empty.
+    std::optional<FormatCheck> format_check() const;
 
     struct Applied {
         std::size_t applied = 0;

@@ -1,4 +1,4 @@
-#include "app/constants.hpp"
+#include "workflow/constants.hpp"
 
 #include "platform/system.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/settings.hpp"
+#include "workflow/settings.hpp"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +89,59 @@ TEST(Settings, TypedReadsNeverCrash) {
     }
     s.erase("retain_obsolete");
     EXPECT_TRUE(setting_flag(s, "retain_obsolete", true));
+}
+
+// The window reads a slip of type as unset; a document that is no object has nothing set.
+TEST(Settings, NamedReadsTakeOnlyTheirType) {
+    for (const text::Json& value : {text::Json(""), text::Json(42), text::Json(nullptr), text::Json::array()}) {
+        EXPECT_EQ(custom_orb({{"custom_orb", value}}, OnOtherType::empty), "") << value.dump();
+    }
+    EXPECT_EQ(custom_orb(text::Json("not an object"), OnOtherType::empty), "");
+    EXPECT_EQ(custom_orb({{"custom_orb", "/a/CUSTOM.ORB"}}), "/a/CUSTOM.ORB");
+
+    struct LanguageCase {
+        text::Json value;
+        Language language;
+    } languages[] = {{"en", Language::english}, {"de", Language::german}, {"fr", Language::german},
+                     {"EN", Language::german},  {1, Language::german},    {nullptr, Language::german}};
+    for (const auto& c : languages) EXPECT_EQ(interface_language({{"language", c.value}}), c.language) << c.value.dump();
+
+    struct TaskCase {
+        Settings stored;
+        TaskSettings task;
+    } tasks[] = {
+        {Settings::object(), {"08:00", "", 1}},
+        {{{"task_time", "21:30"}, {"task_schedule", "HOURLY"}, {"task_modifier", 3}}, {"21:30", "HOURLY", 3}},
+        {{{"task_time", 930}, {"task_schedule", 2}, {"task_modifier", 4.0}}, {"08:00", "", 4}},
+        {{{"task_modifier", 2.5}}, {"08:00", "", 1}},
+        {{{"task_modifier", "7"}}, {"08:00", "", 1}},
+    };
+    for (const auto& c : tasks) {
+        const TaskSettings task = task_settings(c.stored);
+        EXPECT_EQ(std::tie(task.time, task.schedule, task.modifier), std::tie(c.task.time, c.task.schedule, c.task.modifier))
+            << c.stored.dump();
+    }
+}
+
+// What the setters write is what settings.json has always held.
+TEST(Settings, NamedWritesKeepTheFileFormat) {
+    Settings s = Settings::object();
+    set_custom_orb(s, "/a/CUSTOM.ORB");
+    set_source_url(s, "http://127.0.0.1:9/");
+    set_immediate_update(s, true);
+    set_retain_obsolete(s, false);
+    stamp_orbit_refresh(s, "2026-01-02T03:04:05Z");
+    set_interface_language(s, Language::english);
+    set_envelope_site(s, "950");
+    set_task_settings(s, {"21:30", "HOURLY", 3});
+    s["orbfeed_root"] = "old";
+    drop_retired_settings(s);
+    EXPECT_EQ(s.dump(),
+              R"({"custom_orb":"/a/CUSTOM.ORB","source_url":"http://127.0.0.1:9/","immediate_update":true,)"
+              R"("retain_obsolete":false,"last_orbit_refresh_utc":"2026-01-02T03:04:05Z","language":"en",)"
+              R"("envelope_site":"950","task_time":"21:30","task_schedule":"HOURLY","task_modifier":3})");
+    EXPECT_EQ(envelope_site(s), "950");
+    EXPECT_EQ(shown_source_url(Settings::object()), default_source_url());
 }
 
 TEST(Settings, UiLanguage) {

@@ -1,6 +1,6 @@
 // The update road shared by the command line and the window, driven directly
 // against a loopback orbit service and real files.
-#include "app/update_run.hpp"
+#include "workflow/update_run.hpp"
 
 #include <gtest/gtest.h>
 

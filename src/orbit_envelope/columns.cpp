@@ -1,0 +1,197 @@
+#include "orbit_envelope/columns.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "orbit_envelope/report.hpp"
+
+namespace larkspan::orbit_envelope {
+namespace {
+
+std::string fixed(double value, int decimals) {
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    return std::string(buf, res.ptr);
+}
+
+// One tenth-rounded number: as it is on the page, 9 wide in the window.
+std::string tenths(double value, CellStyle style) {
+    if (style == CellStyle::page) return fixed(value, 1);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%9.1f", value);
+    return buf;
+}
+
+std::string range(double low, double high, CellStyle style) { return tenths(low, style) + " – " + tenths(high, style); }
+
+std::string count(std::int64_t value, CellStyle style) {
+    return style == CellStyle::page ? with_thousands(value) : std::to_string(value);
+}
+
+std::string degrees(long long value) { return std::to_string(value) + "°"; }
+
+// The arc of a site row in the geocentric row's form.
+std::string arc_text(double start, double end) {
+    EnvelopeRow arc;
+    arc.pa_start = start;
+    arc.pa_end = end;
+    return pa_text(arc);
+}
+
+template <typename Row>
+std::string headings(const std::vector<ReportColumn<Row>>& columns) {
+    std::string out;
+    for (const auto& c : columns) {
+        if (!c.in_tables()) continue;
+        out += "<th>";
+        out += c.page_heading;
+        if (*c.unit) out += std::string("<br>(") + c.unit + ")";
+        out += "</th>";
+    }
+    return out;
+}
+
+template <typename Row>
+std::string row_html(const std::vector<ReportColumn<Row>>& columns, const Row& row) {
+    std::string out = "<tr>";
+    for (const auto& c : columns) {
+        if (c.in_tables()) out += "<td>" + html_escape(c.cell(row, CellStyle::page)) + "</td>";
+    }
+    return out + "</tr>";
+}
+
+template <typename Row>
+text::Json row_json(const std::vector<ReportColumn<Row>>& columns, const Row& row) {
+    std::vector<const JsonMember<Row>*> members;
+    for (const auto& c : columns) {
+        for (const auto& m : c.json) members.push_back(&m);
+    }
+    std::sort(members.begin(), members.end(), [](const auto* a, const auto* b) { return a->place < b->place; });
+    text::Json out = text::Json::object();
+    for (const auto* m : members) out[m->name] = m->value(row);
+    return out;
+}
+
+using Geo = EnvelopeRow;
+using Seen = SiteRow;
+
+}  // namespace
+
+const std::vector<ReportColumn<EnvelopeRow>>& envelope_columns() {
+    static const std::vector<ReportColumn<Geo>> columns = {
+        {"designation", "Objekt", "", {"Objekt", "Object"}, {"Objektbezeichnung.", "Object designation."}, 130, false,
+         true, [](const Geo& r, CellStyle) { return r.designation; },
+         {{"designation", 0, [](const Geo& r) { return text::Json(r.designation); }}}},
+        {"variants", "Varianten", "", {"Varianten", "Variants"},
+         {"Anzahl der Unsicherheitsvarianten.", "Number of uncertainty variants."}, 80, true, true,
+         [](const Geo& r, CellStyle s) { return count(r.variants, s); },
+         {{"variants", 1, [](const Geo& r) { return text::Json(r.variants); }}}},
+        // The rows hold the rates rounded already: outward to a tenth, the median to the nearest.
+        {"motion", "Bewegung min – max", "arcsec/min", {"Bewegung min–max (\"/min)", "Motion min–max (\"/min)"},
+         {"Minimale und maximale Bewegung in Bogensekunden pro Minute.",
+          "Minimum and maximum motion in arcseconds per minute."},
+         190, true, false, [](const Geo& r, CellStyle s) { return range(r.rate_min, r.rate_max, s); },
+         {{"rate_min", 2, [](const Geo& r) { return text::Json(r.rate_min); }},
+          {"rate_max", 3, [](const Geo& r) { return text::Json(r.rate_max); }}}},
+        {"median", "Median", "", {"Median (\"/min)", "Median (\"/min)"},
+         {"Median der Bewegung in Bogensekunden pro Minute.", "Median motion in arcseconds per minute."}, 110, true,
+         false, [](const Geo& r, CellStyle s) { return tenths(r.rate_med, s); },
+         {{"rate_med", 4, [](const Geo& r) { return text::Json(r.rate_med); }}}},
+        {"pa", "PA-Hülle", "", {"PA-Hülle", "PA envelope"},
+         {"Kleinstes Positionswinkelintervall; es kann über Nord verlaufen.",
+          "Smallest position-angle interval; it may wrap through north."},
+         150, true, false, [](const Geo& r, CellStyle) { return pa_text(r); },
+         {{"pa_start", 5, [](const Geo& r) { return text::Json(r.pa_start); }},
+          {"pa_end", 6, [](const Geo& r) { return text::Json(r.pa_end); }},
+          {"pa_wraps", 7, [](const Geo& r) { return text::Json(r.pa_wraps); }}}},
+        {"width", "PA-Breite", "Grad", {"PA-Breite", "PA width"},
+         {"Breite des PA-Intervalls in Grad.", "Width of the PA interval in degrees."}, 90, true, false,
+         [](const Geo& r, CellStyle) { return degrees(r.pa_width); },
+         {{"pa_width", 8, [](const Geo& r) { return text::Json(r.pa_width); }}}},
+        {"pa_median", "", "", {"", ""}, {"", ""}, 0, false, false, nullptr,
+         {{"pa_med", 9, [](const Geo& r) { return text::Json(r.pa_med); }}}},
+    };
+    return columns;
+}
+
+const std::vector<ReportColumn<SiteRow>>& site_columns() {
+    static const std::vector<ReportColumn<Seen>> columns = {
+        {"site_designation", "Objekt", "", {"Objekt", "Object"}, {"Objektbezeichnung.", "Object designation."}, 130,
+         false, true, [](const Seen& r, CellStyle) { return r.designation; },
+         {{"designation", 0, [](const Seen& r) { return text::Json(r.designation); }}}},
+        {"site_variants", "Varianten", "", {"Varianten", "Variants"},
+         {"Anzahl der Varianten mit endlicher Bewegung.", "Number of variants with a finite motion."}, 80, true, true,
+         [](const Seen& r, CellStyle s) { return count(r.variants, s); },
+         {{"variants", 1, [](const Seen& r) { return text::Json(r.variants); }}}},
+        // The rows hold the rates unrounded: outward to a tenth here, the median to the nearest.
+        {"site_motion", "Bewegung min – max", "arcsec/min", {"Standort min–max (\"/min)", "Site min–max (\"/min)"},
+         {"Minimale und maximale Bewegung vom Standort aus (ERFA, Lichtlaufzeit) in Bogensekunden pro Minute.",
+          "Minimum and maximum motion seen from the site (ERFA, light time) in arcseconds per minute."},
+         190, true, false,
+         [](const Seen& r, CellStyle s) { return range(floor_tenth(r.rate_min), ceil_tenth(r.rate_max), s); },
+         {{"rate_min", 2, [](const Seen& r) { return text::Json(r.rate_min); }},
+          {"rate_max", 3, [](const Seen& r) { return text::Json(r.rate_max); }}}},
+        {"site_band", "5–95 %", "arcsec/min", {"Standort 5–95 %", "Site 5–95 %"},
+         {"5. und 95. Perzentil der Bewegung vom Standort aus in Bogensekunden pro Minute.",
+          "5th and 95th percentile of the motion seen from the site in arcseconds per minute."},
+         170, true, false,
+         [](const Seen& r, CellStyle s) { return range(floor_tenth(r.rate_p05), ceil_tenth(r.rate_p95), s); },
+         {{"rate_p05", 5, [](const Seen& r) { return text::Json(r.rate_p05); }},
+          {"rate_p95", 6, [](const Seen& r) { return text::Json(r.rate_p95); }}}},
+        {"site_median", "Median", "", {"Standort Median (\"/min)", "Site median (\"/min)"},
+         {"Median der Bewegung vom Standort aus in Bogensekunden pro Minute.",
+          "Median motion seen from the site in arcseconds per minute."},
+         150, true, false, [](const Seen& r, CellStyle s) { return tenths(round_tenth(r.rate_median), s); },
+         {{"rate_median", 4, [](const Seen& r) { return text::Json(r.rate_median); }}}},
+        {"site_pa", "PA-Hülle", "", {"Standort PA", "Site PA"},
+         {"Kleinstes Positionswinkelintervall vom Standort aus.", "Smallest position-angle interval seen from the site."},
+         130, true, false, [](const Seen& r, CellStyle) { return arc_text(r.pa_start, r.pa_end); },
+         {{"pa_start", 7, [](const Seen& r) { return text::Json(r.pa_start); }},
+          {"pa_end", 8, [](const Seen& r) { return text::Json(r.pa_end); }}}},
+        // Whole degrees, rounded up; a hair above a whole degree from rounding counts as that degree.
+        {"site_width", "PA-Breite", "Grad", {"Standort PA-Breite", "Site PA width"},
+         {"Breite des PA-Intervalls vom Standort aus in Grad.", "Width of the PA interval seen from the site in degrees."},
+         120, true, false,
+         [](const Seen& r, CellStyle) {
+             return degrees(std::max(0LL, static_cast<long long>(std::ceil(r.pa_width - 1e-9))));
+         },
+         {{"pa_width", 9, [](const Seen& r) { return text::Json(r.pa_width); }}}},
+    };
+    return columns;
+}
+
+std::string envelope_html_headings() { return headings(envelope_columns()); }
+std::string site_html_headings() { return headings(site_columns()); }
+std::string html_row(const EnvelopeRow& row) { return row_html(envelope_columns(), row); }
+std::string html_row(const SiteRow& row) {
+    if (row.variants > 0) return row_html(site_columns(), row);
+    // No variant moves by a finite amount from the site: the object's
+    // identity, then one cell that says why.
+    std::string out = "<tr>";
+    std::size_t rest = 0;
+    for (const auto& c : site_columns()) {
+        if (!c.in_tables()) continue;
+        if (c.identity) {
+            out += "<td>" + html_escape(c.cell(row, CellStyle::page)) + "</td>";
+        } else {
+            ++rest;
+        }
+    }
+    return out + "<td colspan=\"" + std::to_string(rest) + "\">" + NO_SITE_MOTION_NOTE + "</td></tr>";
+}
+text::Json json_row(const EnvelopeRow& row) { return row_json(envelope_columns(), row); }
+text::Json json_row(const SiteRow& row) {
+    text::Json out = row_json(site_columns(), row);
+    // Without motion from the site the values are not numbers: null.
+    if (row.variants == 0) {
+        for (const auto& c : site_columns()) {
+            if (c.identity) continue;
+            for (const auto& m : c.json) out[m.name] = nullptr;
+        }
+    }
+    return out;
+}
+
+}  // namespace larkspan::orbit_envelope

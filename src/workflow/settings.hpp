@@ -1,0 +1,80 @@
+#pragma once
+// settings.json beside the executable: defaults merged with what is stored,
+// unknown keys kept in place, the whole document written back atomically.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "text/json_text.hpp"
+#include "text/language.hpp"
+
+namespace larkspan {
+
+using Settings = text::Json;
+
+Settings default_settings();
+Settings load_settings(const std::filesystem::path& path);
+// The stored document in `bytes` (a BOM skipped); nothing when it is not
+// JSON; Error for bytes that are not UTF-8 or a top level that is no object.
+// `where` names the file in messages.
+std::optional<Settings> stored_settings(std::string_view bytes, const std::string& where);
+// `defaults` with each stored key replacing its value in place and the others
+// appended in stored order.
+Settings merged_settings(Settings defaults, const Settings& stored);
+Settings load_settings();
+void save_settings(const Settings& settings, const std::filesystem::path& path);
+void save_settings(const Settings& settings);
+
+// "de" or "en" for the user's interface language.
+std::string os_ui_language();
+// The rule behind it: a Windows LANGID when there is one, else the locale name.
+std::string ui_language_from(std::optional<unsigned> langid, const std::string& locale_name);
+
+// What a text setting holding another type (a hand-edit slip) reads as: the
+// command line stops with a clear message; the window reads it as empty, so
+// the slip cannot keep it from opening and the user can mend it there.
+enum class OnOtherType { raise, empty };
+// A text setting: the stored string; "" when absent or null.
+std::string setting_text(const Settings& settings, const char* key, OnOtherType other = OnOtherType::raise);
+// A flag setting: its truth value, `fallback` when absent.
+bool setting_flag(const Settings& settings, const char* key, bool fallback);
+
+// ---- each setting by its name; no key is written outside settings.cpp ----
+
+// The local orbit file as text; "" when unset.
+std::string custom_orb(const Settings& settings, OnOtherType other = OnOtherType::raise);
+void set_custom_orb(Settings& settings, const std::string& path);
+// Where the current orbits come from; "" when unset.
+std::string source_url(const Settings& settings, OnOtherType other = OnOtherType::raise);
+// The same for showing it: the default source where the key is absent.
+std::string shown_source_url(const Settings& settings);
+void set_source_url(Settings& settings, const std::string& url);
+// Whether a check's new and changed orbits go in without a question.
+bool immediate_update(const Settings& settings);
+void set_immediate_update(Settings& settings, bool on);
+// Whether stale orbits stay in the orbit file until removed by hand.
+bool retain_obsolete(const Settings& settings);
+void set_retain_obsolete(Settings& settings, bool on);
+// Stamps the moment an apply wrote the orbit file.
+void stamp_orbit_refresh(Settings& settings, const std::string& utc);
+// The interface language: English exactly when the setting is "en", German otherwise.
+Language interface_language(const Settings& settings);
+void set_interface_language(Settings& settings, Language language);
+// The envelope's observing site as typed; "" when unset or not a text.
+std::string envelope_site(const Settings& settings);
+void set_envelope_site(Settings& settings, const std::string& site);
+
+// The scheduled task as last saved.
+struct TaskSettings {
+    std::string time;      // "HH:MM"; "08:00" when unset or not a text
+    std::string schedule;  // DAILY, HOURLY, MINUTE; "" when unset
+    long long modifier = 1;  // 1 when not a whole number (a hand-edited file)
+};
+TaskSettings task_settings(const Settings& settings);
+void set_task_settings(Settings& settings, const TaskSettings& task);
+
+// Drops keys earlier versions wrote that nothing reads any more.
+void drop_retired_settings(Settings& settings);
+
+}  // namespace larkspan
