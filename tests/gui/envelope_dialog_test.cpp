@@ -309,7 +309,7 @@ TEST_F(Envelope, FromTheObserversSite) {
     // A code is looked up by the run, off the window's thread: one the list
     // lacks (or a list that cannot be read) ends in the run's error box.
     dialogs.shown.clear();
-    run_with_site(*w, "Z99");
+    run_with_site(*w, "ZZZ");  // in no list: the real one sits beside the Windows build
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_TRUE(dialogs.shown[0].second.startsWith("The envelope could not be created: ") &&
                 dialogs.shown[0].second.contains("Beobachtungsort"))
