@@ -30,18 +30,6 @@ constexpr int MAX_COLUMNS = 8;
 constexpr double SMALLEST_SCALE = 1e-4;
 constexpr int MAX_STEPS = 200000;
 
-struct Ecliptic {
-    double c = std::cos(OBLIQUITY_DEG * ERFA_DD2R);
-    double s = std::sin(OBLIQUITY_DEG * ERFA_DD2R);
-};
-const Ecliptic& ecliptic() {
-    static const Ecliptic e;
-    return e;
-}
-Vec3 to_equator(const Vec3& v) {
-    const Ecliptic& e = ecliptic();
-    return {v.x, v.y * e.c - v.z * e.s, v.y * e.s + v.z * e.c};
-}
 
 Vec3 operator+(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vec3 operator-(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -177,8 +165,8 @@ public:
         z_.assign(6 * n, 0.0);
         for (std::size_t k = 0; k < n; ++k) {
             const PreparedOrbit& o = orbits[k];
-            const Vec3 p = to_equator({o.a * o.xx, o.a * o.yx, o.a * o.zx});
-            const Vec3 q = to_equator({o.b * o.xy, o.b * o.yy, o.b * o.zy});
+            const Vec3 p = ecliptic_to_equator({o.a * o.xx, o.a * o.yx, o.a * o.zx});
+            const Vec3 q = ecliptic_to_equator({o.b * o.xy, o.b * o.yy, o.b * o.zy});
             px_[k] = p.x, py_[k] = p.y, pz_[k] = p.z;
             qx_[k] = q.x, qy_[k] = q.y, qz_[k] = q.z;
             e_[k] = o.eccentricity;

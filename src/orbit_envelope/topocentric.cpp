@@ -23,12 +23,13 @@ const Ecliptic& ecliptic() {
     return e;
 }
 
-Vec3 to_equator(const Vec3& v) {
+
+}  // namespace
+
+Vec3 ecliptic_to_equator(const Vec3& v) {
     const Ecliptic& e = ecliptic();
     return {v.x, v.y * e.c - v.z * e.s, v.y * e.s + v.z * e.c};
 }
-
-}  // namespace
 
 ObserverInstant observer_at(const Site& site, double utc_jd) {
     const double utc2 = utc_jd - MJD_ZERO;
@@ -61,7 +62,7 @@ ObserverInstant observer_at(const Site& site, double utc_jd) {
 }
 
 Vec3 astrometric_vector(const State& state, double gm, double state_jd, const ObserverInstant& at) {
-    const Vec3 p = to_equator(state.p), v = to_equator(state.v);
+    const Vec3 p = ecliptic_to_equator(state.p), v = ecliptic_to_equator(state.v);
     const double r = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
     const double k = -gm / (r * r * r);  // acceleration = k p
     const double lead = at.tdb_jd - state_jd;

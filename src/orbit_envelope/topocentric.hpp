@@ -11,6 +11,12 @@
 
 namespace larkspan::orbit_envelope {
 
+// The samples' ecliptic turned into the equator.
+//   Given:    v  a vector in ecliptic J2000 axes
+//   Returned: the same vector in equatorial J2000 axes
+//   Notes:    turned about x by OBLIQUITY_DEG (propagation.hpp).
+Vec3 ecliptic_to_equator(const Vec3& v);
+
 // One instant as the observer sees it.
 struct ObserverInstant {
     double utc_jd = 0;
