@@ -168,13 +168,109 @@ MotionCollector::MotionCollector(double when_jd, double cadence_seconds, const s
         site1_ = observer_at(*site, t1_);
         if (propagation_ == Propagation::n_body) nbody_ = std::make_unique<NBodyModel>(*site0_, *site1_);
     }
+    moves_later_ = nbody_ != nullptr;
+}
+
+MotionCollector::MotionCollector(const MotionCollector& whole, PartOf)
+    : t0_(whole.t0_),
+      t1_(whole.t1_),
+      minutes_(whole.minutes_),
+      propagation_(whole.propagation_),
+      site0_(whole.site0_),
+      site1_(whole.site1_),
+      moves_later_(whole.moves_later_),
+      earth0_(whole.earth0_),
+      earth1_(whole.earth1_) {}
+
+MotionCollector::MotionCollector(MotionCollector&&) noexcept = default;
+MotionCollector& MotionCollector::operator=(MotionCollector&&) noexcept = default;
+
+MotionCollector MotionCollector::part() const { return MotionCollector(*this, PartOf{}); }
+
+void MotionCollector::absorb(MotionCollector&& part,
+                             const std::function<void(std::size_t, std::size_t)>& after_each) {
+    groups_.reset();
+    moved_all_ = false;
+    // The part's groups are its own numbers: each becomes this collector's
+    // at the part's first sample of it.
+    constexpr std::uint32_t UNSET = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> ids(part.names_.size(), UNSET);
+    for (std::size_t j = 0; j < part.group_.size(); ++j) {
+        const std::uint32_t local = part.group_[j];
+        if (ids[local] == UNSET) ids[local] = group_of(part.names_[local]);
+        group_.push_back(ids[local]);
+        if (moves_later_) {
+            note_run(group_.size() - 1, part.pending_[j].epoch_jd);
+            pending_.push_back(part.pending_[j]);
+        }
+        if (after_each) after_each(names_.size(), group_.size());
+    }
+    const auto append = [](std::vector<double>& to, std::vector<double>& from) {
+        if (to.empty()) {
+            to = std::move(from);
+        } else {
+            to.insert(to.end(), from.begin(), from.end());
+        }
+    };
+    append(rate_, part.rate_);
+    append(angle_, part.angle_);
+    append(site_rate_, part.site_rate_);
+    append(site_angle_, part.site_angle_);
+}
+
+void MotionCollector::note_run(std::size_t k, double epoch_jd) {
+    // Runs of one object and epoch move together, a few hundred at a time.
+    if (run_starts_.empty() || k - run_starts_.back() >= RUN_LENGTH || group_[k] != group_[k - 1] ||
+        epoch_jd != last_run_epoch_)
+        run_starts_.push_back(k);
+    last_run_epoch_ = epoch_jd;
+}
+
+std::vector<MotionCollector::Run> MotionCollector::take_runs() {
+    std::vector<Run> runs;
+    if (!moves_later_ || run_starts_.size() < 2) return runs;
+    // Every run but the last is complete: a new one has begun after it.
+    const std::size_t open = run_starts_.back();
+    runs.reserve(run_starts_.size() - 1);
+    for (std::size_t r = 0; r + 1 < run_starts_.size(); ++r) {
+        const auto from = pending_.begin() + static_cast<std::ptrdiff_t>(run_starts_[r] - pending_first_);
+        const auto to = pending_.begin() + static_cast<std::ptrdiff_t>(run_starts_[r + 1] - pending_first_);
+        runs.push_back(Run{run_starts_[r], std::vector<PreparedOrbit>(from, to), {}, {}});
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(open - pending_first_));
+    pending_first_ = open;
+    run_starts_.assign(1, open);
+    return runs;
+}
+
+void MotionCollector::move(Run& run) const {
+    const std::size_t count = run.orbits.size();
+    std::vector<Vec3> p0(count), p1(count);
+    nbody_->places(run.orbits.data(), count, p0.data(), p1.data());
+    run.rates.resize(count);
+    run.angles.resize(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const SkyMotion seen = motion_between_places(p0[k], p1[k], minutes_);
+        run.rates[k] = seen.rate;
+        run.angles[k] = seen.angle;
+    }
+}
+
+void MotionCollector::put_moved(Run&& run) {
+    const std::size_t end = run.first + run.rates.size();
+    if (site_rate_.size() < end) {
+        site_rate_.resize(end);
+        site_angle_.resize(end);
+    }
+    std::copy(run.rates.begin(), run.rates.end(), site_rate_.begin() + static_cast<std::ptrdiff_t>(run.first));
+    std::copy(run.angles.begin(), run.angles.end(), site_angle_.begin() + static_cast<std::ptrdiff_t>(run.first));
 }
 
 void MotionCollector::reserve(std::size_t samples) {
     group_.reserve(samples);
     rate_.reserve(samples);
     angle_.reserve(samples);
-    if (nbody_) {
+    if (moves_later_) {
         pending_.reserve(samples);
     } else if (site0_) {
         site_rate_.reserve(samples);
@@ -227,7 +323,9 @@ void MotionCollector::add(const SampleOrbit& s) {
         motion_between(geocentric_direction(s0.p, earth0_), geocentric_direction(s1.p, earth1_), minutes_);
     rate_.push_back(geo.rate);
     angle_.push_back(geo.angle);
-    if (nbody_) {
+    if (moves_later_) {
+        moved_all_ = false;
+        note_run(group_.size() - 1, orbit.epoch_jd);
         pending_.push_back(orbit);
         return;
     }
@@ -249,39 +347,31 @@ const std::vector<double>& MotionCollector::site_angles() const {
 }
 
 void MotionCollector::site_motion() const {
-    if (!nbody_ || site_rate_.size() == pending_.size()) return;
-    const std::size_t n = pending_.size();
-    site_rate_.assign(n, 0.0);
-    site_angle_.assign(n, 0.0);
-    // Runs of one object and epoch move together, a few hundred at a time.
-    constexpr std::size_t RUN = 256;
-    std::vector<std::size_t> starts;
-    for (std::size_t k = 0; k < n; ++k) {
-        if (starts.empty() || k - starts.back() >= RUN || group_[k] != group_[k - 1] ||
-            pending_[k].epoch_jd != pending_[k - 1].epoch_jd)
-            starts.push_back(k);
-    }
-    starts.push_back(n);
+    if (!moves_later_ || moved_all_) return;
+    const std::size_t n = size();
+    site_rate_.resize(n);
+    site_angle_.resize(n);
+    // The runs not taken: pending_ holds them from their first start on.
     std::atomic<std::size_t> next{0};
+    const std::size_t runs = run_starts_.size();
     const auto work = [&] {
-        std::vector<Vec3> p0, p1;
-        for (std::size_t r = next++; r + 1 < starts.size(); r = next++) {
-            const std::size_t first = starts[r], count = starts[r + 1] - first;
-            p0.resize(count);
-            p1.resize(count);
-            nbody_->places(pending_.data() + first, count, p0.data(), p1.data());
-            for (std::size_t k = 0; k < count; ++k) {
-                const SkyMotion seen = motion_between_places(p0[k], p1[k], minutes_);
-                site_rate_[first + k] = seen.rate;
-                site_angle_[first + k] = seen.angle;
-            }
+        Run run;
+        for (std::size_t r = next++; r < runs; r = next++) {
+            const std::size_t first = run_starts_[r], last = r + 1 < runs ? run_starts_[r + 1] : n;
+            run.first = first;
+            run.orbits.assign(pending_.begin() + static_cast<std::ptrdiff_t>(first - pending_first_),
+                              pending_.begin() + static_cast<std::ptrdiff_t>(last - pending_first_));
+            move(run);
+            std::copy(run.rates.begin(), run.rates.end(), site_rate_.begin() + static_cast<std::ptrdiff_t>(first));
+            std::copy(run.angles.begin(), run.angles.end(), site_angle_.begin() + static_cast<std::ptrdiff_t>(first));
         }
     };
     const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
     std::vector<std::thread> helpers;
-    for (unsigned c = 1; c < cores && c < starts.size() - 1; ++c) helpers.emplace_back(work);
+    for (unsigned c = 1; c < cores && c < runs; ++c) helpers.emplace_back(work);
     work();
     for (auto& h : helpers) h.join();
+    moved_all_ = true;
 }
 
 const MotionCollector::Groups& MotionCollector::groups() const {

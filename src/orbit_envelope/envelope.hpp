@@ -3,6 +3,7 @@
 // and the smallest arc of position angles that holds every variant's
 // direction of motion.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -173,13 +174,39 @@ double round_tenth(double value);
 //             site             the observer's site; none: geocentric only
 //   Returned: rows(), site_rows() and pictures() below
 //   Notes:    add() keeps a few numbers per sample, never the sample.
+//             Consecutive runs of samples may be collected apart, each in a
+//             part() on its own thread, and absorbed in their order: the
+//             result is the same as adding every sample here.
 class MotionCollector {
 public:
     MotionCollector(double when_jd, double cadence_seconds, const std::optional<Site>& site = std::nullopt,
                     Propagation propagation = Propagation::n_body);
     ~MotionCollector();
+    MotionCollector(MotionCollector&&) noexcept;
+    MotionCollector& operator=(MotionCollector&&) noexcept;
     void reserve(std::size_t samples);
     void add(const SampleOrbit& sample);
+    // An empty collector with the same instants, site and propagation.
+    MotionCollector part() const;
+    // Appends the samples of `part` in their order; `after_each(objects(),
+    // size())` runs after each one, so a limit stops at the same sample as
+    // with add().
+    void absorb(MotionCollector&& part,
+                const std::function<void(std::size_t objects, std::size_t samples)>& after_each = {});
+    // n-body with a site: the runs of variants that move together (one
+    // object and epoch, at most RUN_LENGTH) that are complete so far,
+    // taken out to be moved on other threads while samples still come. Each
+    // goes through move() (on any thread) and back through put_moved();
+    // site_rows() moves what was not taken. Empty otherwise.
+    struct Run {
+        std::size_t first = 0;  // index of its first sample
+        std::vector<PreparedOrbit> orbits;
+        std::vector<double> rates, angles;  // filled by move()
+    };
+    static constexpr std::size_t RUN_LENGTH = 256;
+    std::vector<Run> take_runs();
+    void move(Run& run) const;
+    void put_moved(Run&& run);
     std::size_t size() const { return rate_.size(); }
     std::size_t objects() const { return names_.size(); }
     // Throws Error when an object has no finite rate and angle.
@@ -203,6 +230,8 @@ private:
     const Groups& groups() const;
     mutable std::optional<Groups> groups_;
     std::uint32_t group_of(const std::string& designation);
+    struct PartOf {};
+    MotionCollector(const MotionCollector& whole, PartOf);
 
     double t0_, t1_, minutes_;
     Propagation propagation_;
@@ -212,7 +241,16 @@ private:
     const std::vector<double>& site_angles() const;
     void site_motion() const;
     std::unique_ptr<NBodyModel> nbody_;
-    std::vector<PreparedOrbit> pending_;  // n-body: the orbits still to move
+    bool moves_later_ = false;  // n-body with a site: runs are moved after they are complete
+    // n-body: the orbits not taken yet (from sample pending_first_ on), the
+    // starts of their runs (the last one still open) and the epoch of the
+    // last sample added.
+    void note_run(std::size_t index, double epoch_jd);
+    std::vector<PreparedOrbit> pending_;
+    std::size_t pending_first_ = 0;
+    std::vector<std::size_t> run_starts_;
+    double last_run_epoch_ = 0;
+    mutable bool moved_all_ = false;
     mutable std::vector<double> site_rate_;
     mutable std::vector<double> site_angle_;
     Vec3 earth0_, earth1_;

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "orbit_envelope/report_checks.hpp"
+#include "orbit_envelope/variant_stream.hpp"
 #include "orbit_envelope/columns.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/system.hpp"
@@ -391,25 +392,22 @@ ReportResult generate_report(const std::string& when_text, double cadence_second
     check_report_paths(out_path, json);
 
     report_progress(progress, Activity::load_variant_orbits, 12);
-    std::string text = fetch_text(source_url, options.fetch);
-
     // Each sample goes from its line straight into the motion table and is
-    // not kept: the same numbers as parse_samples then make_rows, without a
-    // list of every sample in memory.
+    // not kept, and the file is read while it arrives: the same numbers as
+    // parse_samples then make_rows, without the file or a list of every
+    // sample in memory.
     MotionCollector motions(when_jd, cadence_seconds, options.site, options.propagation);
-    motions.reserve(std::min(sample_capacity_hint(text), MAX_REPORT_VARIANTS + 1));
     bool calculating = false;
-    const LineTally tally = for_each_sample_tallied(text, [&](SampleOrbit&& sample) {
-        if (!calculating) {
-            // A file without usable orbits fails before this report.
-            report_progress(progress, Activity::compute_motion, 42);
-            calculating = true;
-        }
-        motions.add(sample);
-        check_report_size(motions.objects(), motions.size());
-    });
+    const LineTally tally =
+        collect_variants(source_url, options.fetch, motions, [&](std::size_t objects, std::size_t samples) {
+            if (!calculating) {
+                // A file without usable orbits fails before this report.
+                report_progress(progress, Activity::compute_motion, 42);
+                calculating = true;
+            }
+            check_report_size(objects, samples);
+        });
     if (motions.size() == 0) throw Error(NO_SAMPLES_MESSAGE);
-    std::string().swap(text);
     auto rows = motions.rows();
     const std::size_t sample_count = motions.size();
     std::optional<SiteReport> site;

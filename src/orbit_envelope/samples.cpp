@@ -299,15 +299,69 @@ std::size_t count_lines(std::string_view text) {
     return n;
 }
 
-LineTally for_each_sample_tallied(std::string_view text, const std::function<void(SampleOrbit&&)>& use) {
+namespace {
+
+LineTally tally_samples(std::string_view text, const std::function<void(SampleOrbit&&)>& use) {
     LineTally tally;
-    text::for_each_line(text::skip_bom(text), [&](std::string_view line) {
+    text::for_each_line(text, [&](std::string_view line) {
         ++tally.lines;
         bool parabolic = false;
         if (auto sample = read_line(line, parabolic)) use(std::move(*sample));
         if (parabolic) ++tally.parabolic;
     });
     return tally;
+}
+
+bool is_ascii(std::string_view bytes) {
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    std::uint64_t high = 0;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        high |= w;
+    }
+    for (; p < end; ++p) high |= static_cast<unsigned char>(*p);
+    return (high & 0x8080808080808080ULL) == 0;
+}
+
+}  // namespace
+
+LineTally for_each_sample_tallied(std::string_view text, const std::function<void(SampleOrbit&&)>& use) {
+    return tally_samples(text::skip_bom(text), use);
+}
+
+LineBlocks::LineBlocks(std::size_t block_bytes, std::function<std::string()> fresh)
+    : block_bytes_(block_bytes), fresh_(std::move(fresh)), current_(fresh_()) {}
+
+void LineBlocks::add(std::string_view piece, const Emit& emit) {
+    current_.append(piece);
+    if (current_.size() < block_bytes_ || current_.size() < 2) return;
+    // The last CR or LF whose follower has arrived: a CR LF pair stays whole.
+    auto cut = current_.find_last_of("\r\n", current_.size() - 2);
+    if (cut == std::string::npos) return;  // one long line: it grows on
+    if (current_[cut] == '\r' && current_[cut + 1] == '\n') ++cut;
+    std::string next = fresh_();
+    next.assign(current_, cut + 1);
+    current_.resize(cut + 1);
+    emit(std::move(current_));
+    current_ = std::move(next);
+}
+
+void LineBlocks::finish(const Emit& emit) {
+    if (!current_.empty()) emit(std::move(current_));
+    current_.clear();
+}
+
+LineTally for_each_sample_in_block(std::string& bytes, bool first, const std::function<void(SampleOrbit&&)>& use) {
+    // The whole text loses one byte-order mark in decode_text and one more
+    // in for_each_sample_tallied; a later block has none of that.
+    if (first) {
+        bytes = decode_text(std::move(bytes));
+        return for_each_sample_tallied(bytes, use);
+    }
+    if (!is_ascii(bytes)) bytes = text::decode_lossy(std::move(bytes));
+    return tally_samples(bytes, use);
 }
 
 std::size_t for_each_sample(std::string_view text, const std::function<void(SampleOrbit&&)>& use) {
@@ -349,16 +403,7 @@ std::string fetch_text(const std::string& url, const FetchOptions& options) {
 std::string decode_text(std::string bytes) {
     bytes.erase(0, bytes.size() - text::skip_bom(bytes).size());
     // The usual file is plain ASCII, which needs no decoding at all.
-    const char* p = bytes.data();
-    const char* const end = p + bytes.size();
-    std::uint64_t high = 0;
-    for (; end - p >= 8; p += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        high |= w;
-    }
-    for (; p < end; ++p) high |= static_cast<unsigned char>(*p);
-    if ((high & 0x8080808080808080ULL) == 0) return bytes;
+    if (is_ascii(bytes)) return bytes;
     return text::decode_lossy(std::move(bytes));
 }
 

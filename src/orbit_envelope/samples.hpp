@@ -97,6 +97,36 @@ struct LineTally {
 };
 LineTally for_each_sample_tallied(std::string_view text, const std::function<void(SampleOrbit&&)>& use);
 
+// Cuts a byte stream into blocks of whole lines, so that a file can be read
+// while it arrives. A block ends after a CR or LF once it holds at least
+// `block_bytes`, never between the CR and LF of a pair (every other line
+// break of the reader is one character that neither ends nor begins with
+// them); what is left when the stream ends is the last block.
+class LineBlocks {
+public:
+    using Emit = std::function<void(std::string&& block)>;
+    // `fresh` gives the buffer for the next block (a used one, to spare the
+    // system from clearing new pages for every block).
+    LineBlocks(std::size_t block_bytes, std::function<std::string()> fresh);
+    void add(std::string_view piece, const Emit& emit);
+    void finish(const Emit& emit);
+
+private:
+    std::size_t block_bytes_;
+    std::function<std::string()> fresh_;
+    std::string current_;
+};
+
+// The samples of one block of LineBlocks.
+//   Given:    bytes  the block as it came
+//             first  whether it begins the file
+//             use    called with each usable sample, in line order
+//   Returned: what the reader met in the block
+//   Notes:    decoded as decode_text, read as for_each_sample_tallied reads
+//             the whole text: the blocks' tallies add up to the file's.
+//             Hands the (possibly decoded) buffer back through `bytes`.
+LineTally for_each_sample_in_block(std::string& bytes, bool first, const std::function<void(SampleOrbit&&)>& use);
+
 // Room to reserve for the samples of a text.
 //   Given:    text  the file as text
 //   Returned: its LF count plus one, never more than the shortest possible

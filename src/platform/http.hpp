@@ -4,6 +4,7 @@
 // from https to http); proxies come from the system. A Content-Length that
 // cannot be read or contradicts itself, or a body shorter than it, is an error.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -56,6 +57,16 @@ public:
 };
 
 HttpResponse http_get(const HttpRequest& request);
+
+// The same, handing the body to `consume` piece by piece as it arrives
+// instead of keeping it, so that a large file can be read while it is still
+// coming. Only the body of a final response with a 2xx status is handed on;
+// `body` of the result stays empty. An exception from `consume` ends the
+// transfer and leaves this function unchanged. The limits and checks are
+// those of http_get, so a consumer may already have seen part of a body
+// when a short body or the deadline raises HttpError at the end.
+using BodyConsumer = std::function<void(std::string_view piece)>;
+HttpResponse http_get(const HttpRequest& request, const BodyConsumer& consume);
 
 // An HTTP date (RFC 7231 and its obsolete forms) as Unix seconds.
 std::optional<std::int64_t> parse_http_date(std::string_view text);

@@ -1,5 +1,6 @@
 #include <curl/curl.h>
 
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -23,19 +24,42 @@ struct Transfer {
     detail::BodySink sink;
     detail::Deadline deadline;
     std::string failure;  // why a callback stopped the transfer
+    // Streaming: where the body goes instead of `sink`, how much went there,
+    // and what the consumer threw.
+    const BodyConsumer* consume = nullptr;
+    std::uint64_t streamed = 0;
+    std::exception_ptr consumer_error;
 };
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
-    if (!t->body_started) {
+    if (!t->body_started && !t->consume) {
         t->body_started = true;
         t->sink.expect(t->announced);
     }
-    if (!t->sink.add(data, size * count)) {
+    const std::size_t n = size * count;
+    if (t->consume) {
+        if (n > t->limits.max_body_bytes - t->streamed) {
+            t->failure = detail::too_large_message(t->limits);
+            return 0;
+        }
+        t->streamed += n;
+        // An error page is not the file: it is refused after the transfer.
+        if (t->status < 200 || t->status > 299) return n;
+        try {
+            (*t->consume)(std::string_view(data, n));
+        } catch (...) {
+            // Exceptions must not cross libcurl's C frames.
+            t->consumer_error = std::current_exception();
+            return 0;
+        }
+        return n;
+    }
+    if (!t->sink.add(data, n)) {
         t->failure = detail::too_large_message(t->limits);
         return 0;
     }
-    return size * count;
+    return n;
 }
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -99,12 +123,15 @@ void global_init() {
 
 }  // namespace
 
-HttpResponse http_get(const HttpRequest& request) {
+namespace {
+
+HttpResponse get(const HttpRequest& request, const BodyConsumer* consume) {
     global_init();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
     if (!curl) throw HttpError("libcurl konnte nicht gestartet werden");
     CURL* h = curl.get();
     Transfer t(h, request);
+    t.consume = consume;
     char error[CURL_ERROR_SIZE] = {0};
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(h, CURLOPT_USERAGENT, request.user_agent.c_str());
@@ -133,6 +160,7 @@ HttpResponse http_get(const HttpRequest& request) {
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
 
     const CURLcode rc = curl_easy_perform(h);
+    if (t.consumer_error) std::rethrow_exception(t.consumer_error);
     curl_off_t received = 0;
     curl_easy_getinfo(h, CURLINFO_SIZE_DOWNLOAD_T, &received);
     if (rc != CURLE_OK) {
@@ -152,5 +180,11 @@ HttpResponse http_get(const HttpRequest& request) {
         throw HttpError(detail::short_body_message(static_cast<std::uint64_t>(received), *t.announced));
     return std::move(t.response);
 }
+
+}  // namespace
+
+HttpResponse http_get(const HttpRequest& request) { return get(request, nullptr); }
+
+HttpResponse http_get(const HttpRequest& request, const BodyConsumer& consume) { return get(request, &consume); }
 
 }  // namespace larkspan::platform

@@ -56,7 +56,9 @@ std::wstring query_url(HINTERNET request) {
 
 }  // namespace
 
-HttpResponse http_get(const HttpRequest& request) {
+namespace {
+
+HttpResponse get(const HttpRequest& request, const BodyConsumer* consume) {
     const detail::Deadline deadline(request.limits);
     // Every wait ends at the no-data time-out or at the deadline, whichever comes first.
     const auto wait_ms = [&] {
@@ -145,8 +147,9 @@ HttpResponse http_get(const HttpRequest& request) {
     }
     const auto announced = detail::announced_length(lengths, request.limits);
     detail::BodySink sink(response.body, request.limits);
-    sink.expect(announced);
+    if (!consume) sink.expect(announced);
     std::vector<char> piece(1 << 16);
+    std::uint64_t streamed = 0;
     for (;;) {
         if (deadline.passed()) throw HttpError(detail::deadline_message(request.limits));
         DWORD receive_ms = static_cast<DWORD>(wait_ms());
@@ -154,13 +157,26 @@ HttpResponse http_get(const HttpRequest& request) {
         DWORD read = 0;
         if (!WinHttpReadData(req.h, piece.data(), static_cast<DWORD>(piece.size()), &read)) fail();
         if (read == 0) break;
-        if (!sink.add(piece.data(), read)) throw HttpError(detail::too_large_message(request.limits));
+        if (consume) {
+            if (read > request.limits.max_body_bytes - streamed)
+                throw HttpError(detail::too_large_message(request.limits));
+            streamed += read;
+            (*consume)(std::string_view(piece.data(), read));
+        } else if (!sink.add(piece.data(), read)) {
+            throw HttpError(detail::too_large_message(request.limits));
+        }
     }
     // A connection that closes early can look like a normal end here; the
     // announced length tells them apart.
-    if (announced && *announced != response.body.size())
-        throw HttpError(detail::short_body_message(response.body.size(), *announced));
+    const std::uint64_t received = consume ? streamed : response.body.size();
+    if (announced && *announced != received) throw HttpError(detail::short_body_message(received, *announced));
     return response;
 }
+
+}  // namespace
+
+HttpResponse http_get(const HttpRequest& request) { return get(request, nullptr); }
+
+HttpResponse http_get(const HttpRequest& request, const BodyConsumer& consume) { return get(request, &consume); }
 
 }  // namespace larkspan::platform

@@ -208,6 +208,61 @@ TEST(ParseSamples, CutsLinesAtEveryLineBreakAsTheTextReaderDoes) {
     EXPECT_EQ(count_lines(text), 60u);
 }
 
+// A file read block by block while it arrives gives the lines, samples and
+// tallies of the whole text, whatever the pieces and the block size.
+TEST(LineBlocks, BlocksOfWholeLinesReadLikeTheWholeText) {
+    const std::vector<std::string> breaks = {"\n", "\r\n", "\r", "\v", "\x1E", "\xC2\x85", "\xE2\x80\xA8"};
+    std::string text = "\xEF\xBB\xBF\xEF\xBB\xBFObject H G Epoch M Peri Node Incl e n a\r\n";
+    for (std::size_t i = 0; i < 40; ++i) {
+        text += "P" + std::to_string(i % 7) + (i % 11 == 3 ? "\xFF\xE2\x80" : "") + " 19.2 0.15 K2481 " +
+                std::to_string(10 + i) + " 20.25 30.125 5.0 " + (i % 13 == 4 ? "1" : "0.25") + " 0.5 1.5" +
+                (i % 9 == 0 ? "\r\n\r\n" : breaks[i % breaks.size()]);
+    }
+    text += "P9 19.2 0.15 K2481 1 2 3 4 0.1 0.5 1.5";  // no final line end
+
+    std::vector<SampleOrbit> whole;
+    const LineTally expected =
+        for_each_sample_tallied(decode_text(text), [&](SampleOrbit&& s) { whole.push_back(std::move(s)); });
+    ASSERT_EQ(expected.lines, 47u);
+    ASSERT_GT(expected.parabolic, 0u);
+
+    for (const std::size_t block_bytes : {1u, 2u, 40u, 300u, 100000u}) {
+        for (const std::size_t piece : {1u, 3u, 64u}) {
+            SCOPED_TRACE("block " + std::to_string(block_bytes) + ", piece " + std::to_string(piece));
+            std::vector<std::string> blocks;
+            const auto emit = [&](std::string&& b) { blocks.push_back(std::move(b)); };
+            LineBlocks cutter(block_bytes, [] { return std::string(); });
+            for (std::size_t at = 0; at < text.size(); at += piece)
+                cutter.add(std::string_view(text).substr(at, piece), emit);
+            cutter.finish(emit);
+            std::string joined;
+            for (std::size_t b = 0; b < blocks.size(); ++b) {
+                joined += blocks[b];
+                if (b + 1 == blocks.size()) continue;
+                const char last = blocks[b].back();
+                ASSERT_TRUE(last == '\n' || last == '\r');
+                ASSERT_FALSE(last == '\r' && blocks[b + 1].front() == '\n');  // a CR LF pair stays whole
+            }
+            ASSERT_EQ(joined, text);
+            if (block_bytes >= text.size()) {
+                EXPECT_EQ(blocks.size(), 1u);
+            }
+
+            std::vector<SampleOrbit> read;
+            LineTally tally;
+            for (std::size_t b = 0; b < blocks.size(); ++b) {
+                const LineTally t = for_each_sample_in_block(blocks[b], b == 0,
+                                                             [&](SampleOrbit&& s) { read.push_back(std::move(s)); });
+                tally.lines += t.lines;
+                tally.parabolic += t.parabolic;
+            }
+            EXPECT_EQ(tally.lines, expected.lines);
+            EXPECT_EQ(tally.parabolic, expected.parabolic);
+            EXPECT_EQ(read, whole);
+        }
+    }
+}
+
 TEST(CountLines, AFinalLineEndStartsNoLine) {
     EXPECT_EQ(count_lines(""), 0u);
     EXPECT_EQ(count_lines("a\nb\n"), 2u);

@@ -51,6 +51,49 @@ TEST(HttpGet, RedirectsHeadersAndReasonPhrase) {
     EXPECT_THROW(http_get(request(server.base_url() + "loop")), HttpError);
 }
 
+TEST(HttpGet, StreamedBodyArrivesInPiecesOnlyFromASuccessfulResponse) {
+    std::string big(3 * platform::MIB, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 23);
+    test::LoopbackServer server;
+    server.get("/old", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/new"); });
+    server.get("/new", [&](const httplib::Request&, httplib::Response& res) { res.set_content(big, "text/plain"); });
+    server.get("/busy", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 503;
+        res.set_content("an error page", "text/plain");
+    });
+    server.start();
+    auto req = request(server.base_url() + "old");
+    req.limits = platform::ORBIT_FILE_LIMITS;
+
+    std::string got;
+    std::size_t pieces = 0;
+    const auto r = http_get(req, [&](std::string_view piece) {
+        got.append(piece);
+        ++pieces;
+    });
+    EXPECT_EQ(got, big);
+    EXPECT_GT(pieces, 1U);
+    EXPECT_TRUE(r.body.empty());
+    EXPECT_EQ(r.status, 200);
+
+    // An error page is nobody's data.
+    std::string seen;
+    EXPECT_THROW(http_get(request(server.base_url() + "busy"), [&](std::string_view p) { seen.append(p); }),
+                 HttpError);
+    EXPECT_EQ(seen, "");
+
+    // The consumer's own exception ends the transfer and comes out unchanged.
+    struct Enough {};
+    std::size_t calls = 0;
+    EXPECT_THROW(http_get(req,
+                          [&](std::string_view) {
+                              ++calls;
+                              throw Enough{};
+                          }),
+                 Enough);
+    EXPECT_EQ(calls, 1U);
+}
+
 TEST(HttpGet, TransportFailures) {
     test::LoopbackServer server;
     server.get("/dropped", [](const httplib::Request&, httplib::Response& res) {
@@ -135,12 +178,20 @@ TEST(HttpGet, MisbehavingServersEndTheDownload) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        test::RawServer server(c.reply);
-        try {
-            http_get(request(server.base_url() + "CUSTOM.ORB"));
-            ADD_FAILURE() << "accepted";
-        } catch (const HttpError& e) {
-            EXPECT_EQ(std::string(e.what()), c.reason);
+        // Kept or streamed, the body is held to the same rules.
+        for (const bool streamed : {false, true}) {
+            test::RawServer server(c.reply);
+            try {
+                const auto url = request(server.base_url() + "CUSTOM.ORB");
+                if (streamed) {
+                    http_get(url, [](std::string_view) {});
+                } else {
+                    http_get(url);
+                }
+                ADD_FAILURE() << "accepted, streamed " << streamed;
+            } catch (const HttpError& e) {
+                EXPECT_EQ(std::string(e.what()), c.reason) << "streamed " << streamed;
+            }
         }
     }
     // Repeating the same length is allowed.
