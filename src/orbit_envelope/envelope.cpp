@@ -270,12 +270,12 @@ void MotionCollector::reserve(std::size_t samples) {
     group_.reserve(samples);
     rate_.reserve(samples);
     angle_.reserve(samples);
-    if (moves_later_) {
-        pending_.reserve(samples);
-    } else if (site0_) {
+    if (site0_) {
         site_rate_.reserve(samples);
         site_angle_.reserve(samples);
     }
+    // Runs taken out while samples come leave few orbits pending.
+    if (moves_later_ && pending_first_ == 0) pending_.reserve(samples);
 }
 
 std::uint32_t MotionCollector::group_of(const std::string& designation) {

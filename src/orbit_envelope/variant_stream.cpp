@@ -22,12 +22,17 @@ namespace {
 // first one is read long before the file is in.
 constexpr std::size_t BLOCK_BYTES = std::size_t{2} << 20;
 
+// More than any report takes: a wrong guess from a short first block must
+// not ask for absurd room.
+constexpr double MAX_RESERVED_SAMPLES = 4e6;
+
 // Thrown into the download when the reading side has given up.
 struct Stopped {};
 
 struct ReadBlock {
     MotionCollector part;
     LineTally tally;
+    std::size_t bytes = 0;  // as it came
 };
 
 // Shared between the download, the readers and the calling thread; every
@@ -58,6 +63,14 @@ public:
         std::lock_guard lock(mutex_);
         return stop_;
     }
+    void announced(std::uint64_t length) {
+        std::lock_guard lock(mutex_);
+        announced_ = length;
+    }
+    std::optional<std::uint64_t> announced_length() {
+        std::lock_guard lock(mutex_);
+        return announced_;
+    }
     void download_ended(std::exception_ptr error) {
         std::lock_guard lock(mutex_);
         download_done_ = true;
@@ -84,7 +97,7 @@ public:
                     auto [number, bytes] = std::move(todo_.front());
                     todo_.pop_front();
                     lock.unlock();
-                    ReadBlock done{like_.part(), {}};
+                    ReadBlock done{like_.part(), {}, bytes.size()};
                     done.tally = for_each_sample_in_block(bytes, number == 0,
                                                           [&](SampleOrbit&& s) { done.part.add(s); });
                     lock.lock();
@@ -161,6 +174,7 @@ private:
     std::deque<MotionCollector::Run> runs_;
     std::vector<MotionCollector::Run> moved_;
     std::size_t out_ = 0;  // runs handed out and not yet taken back
+    std::optional<std::uint64_t> announced_;
     std::size_t made_ = 0, joined_ = 0;
     bool download_done_ = false, stop_ = false;
     std::exception_ptr download_error_, read_error_;
@@ -193,7 +207,8 @@ LineTally collect_variants(const std::string& url, const FetchOptions& options, 
                                [&](std::string_view piece) {
                                    if (stream.stopped()) throw Stopped{};
                                    blocks.add(piece, put);
-                               });
+                               },
+                               [&](std::uint64_t length) { stream.announced(length); });
             blocks.finish(put);
         } catch (const Stopped&) {
         } catch (const platform::HttpError& e) {
@@ -207,7 +222,19 @@ LineTally collect_variants(const std::string& url, const FetchOptions& options, 
     for (unsigned r = 0; r < readers; ++r) threads.emplace_back([&] { stream.work(); });
 
     LineTally tally;
+    bool first = true;
     while (auto block = stream.next()) {
+        if (first) {
+            // Room for the whole file at the first block's density, so that
+            // the tables never move while they grow.
+            const auto length = stream.announced_length();
+            if (length && block->bytes > 0 && *length >= block->bytes) {
+                const double per_byte = static_cast<double>(block->part.size()) / static_cast<double>(block->bytes);
+                motions.reserve(static_cast<std::size_t>(
+                    std::min(static_cast<double>(*length) * per_byte * 1.05 + 1024.0, MAX_RESERVED_SAMPLES)));
+            }
+            first = false;
+        }
         tally.lines += block->tally.lines;
         tally.parabolic += block->tally.parabolic;
         motions.absorb(std::move(block->part), after_each);

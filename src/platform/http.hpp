@@ -64,9 +64,12 @@ HttpResponse http_get(const HttpRequest& request);
 // `body` of the result stays empty. An exception from `consume` ends the
 // transfer and leaves this function unchanged. The limits and checks are
 // those of http_get, so a consumer may already have seen part of a body
-// when a short body or the deadline raises HttpError at the end.
+// when a short body or the deadline raises HttpError at the end. `expect`,
+// when given, hears the announced length (Content-Length, of the encoded
+// body when it is compressed) before the first piece, if there is one.
 using BodyConsumer = std::function<void(std::string_view piece)>;
-HttpResponse http_get(const HttpRequest& request, const BodyConsumer& consume);
+HttpResponse http_get(const HttpRequest& request, const BodyConsumer& consume,
+                      const std::function<void(std::uint64_t length)>& expect = {});
 
 // An HTTP date (RFC 7231 and its obsolete forms) as Unix seconds.
 std::optional<std::int64_t> parse_http_date(std::string_view text);

@@ -27,6 +27,7 @@ struct Transfer {
     // Streaming: where the body goes instead of `sink`, how much went there,
     // and what the consumer threw.
     const BodyConsumer* consume = nullptr;
+    const std::function<void(std::uint64_t)>* expect = nullptr;
     std::uint64_t streamed = 0;
     std::exception_ptr consumer_error;
 };
@@ -47,6 +48,10 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
         // An error page is not the file: it is refused after the transfer.
         if (t->status < 200 || t->status > 299) return n;
         try {
+            if (!t->body_started) {
+                t->body_started = true;
+                if (*t->expect && t->announced) (*t->expect)(*t->announced);
+            }
             (*t->consume)(std::string_view(data, n));
         } catch (...) {
             // Exceptions must not cross libcurl's C frames.
@@ -125,13 +130,15 @@ void global_init() {
 
 namespace {
 
-HttpResponse get(const HttpRequest& request, const BodyConsumer* consume) {
+HttpResponse get(const HttpRequest& request, const BodyConsumer* consume,
+                 const std::function<void(std::uint64_t)>* expect) {
     global_init();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
     if (!curl) throw HttpError("libcurl konnte nicht gestartet werden");
     CURL* h = curl.get();
     Transfer t(h, request);
     t.consume = consume;
+    t.expect = expect;
     char error[CURL_ERROR_SIZE] = {0};
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(h, CURLOPT_USERAGENT, request.user_agent.c_str());
@@ -183,8 +190,11 @@ HttpResponse get(const HttpRequest& request, const BodyConsumer* consume) {
 
 }  // namespace
 
-HttpResponse http_get(const HttpRequest& request) { return get(request, nullptr); }
+HttpResponse http_get(const HttpRequest& request) { return get(request, nullptr, nullptr); }
 
-HttpResponse http_get(const HttpRequest& request, const BodyConsumer& consume) { return get(request, &consume); }
+HttpResponse http_get(const HttpRequest& request, const BodyConsumer& consume,
+                      const std::function<void(std::uint64_t)>& expect) {
+    return get(request, &consume, &expect);
+}
 
 }  // namespace larkspan::platform

@@ -58,7 +58,8 @@ std::wstring query_url(HINTERNET request) {
 
 namespace {
 
-HttpResponse get(const HttpRequest& request, const BodyConsumer* consume) {
+HttpResponse get(const HttpRequest& request, const BodyConsumer* consume,
+                 const std::function<void(std::uint64_t)>* expect) {
     const detail::Deadline deadline(request.limits);
     // Every wait ends at the no-data time-out or at the deadline, whichever comes first.
     const auto wait_ms = [&] {
@@ -147,7 +148,11 @@ HttpResponse get(const HttpRequest& request, const BodyConsumer* consume) {
     }
     const auto announced = detail::announced_length(lengths, request.limits);
     detail::BodySink sink(response.body, request.limits);
-    if (!consume) sink.expect(announced);
+    if (!consume) {
+        sink.expect(announced);
+    } else if (*expect && announced) {
+        (*expect)(*announced);
+    }
     std::vector<char> piece(1 << 16);
     std::uint64_t streamed = 0;
     for (;;) {
@@ -175,8 +180,11 @@ HttpResponse get(const HttpRequest& request, const BodyConsumer* consume) {
 
 }  // namespace
 
-HttpResponse http_get(const HttpRequest& request) { return get(request, nullptr); }
+HttpResponse http_get(const HttpRequest& request) { return get(request, nullptr, nullptr); }
 
-HttpResponse http_get(const HttpRequest& request, const BodyConsumer& consume) { return get(request, &consume); }
+HttpResponse http_get(const HttpRequest& request, const BodyConsumer& consume,
+                      const std::function<void(std::uint64_t)>& expect) {
+    return get(request, &consume, &expect);
+}
 
 }  // namespace larkspan::platform

@@ -67,10 +67,15 @@ TEST(HttpGet, StreamedBodyArrivesInPiecesOnlyFromASuccessfulResponse) {
 
     std::string got;
     std::size_t pieces = 0;
-    const auto r = http_get(req, [&](std::string_view piece) {
-        got.append(piece);
-        ++pieces;
-    });
+    std::uint64_t announced = 0;
+    const auto r = http_get(
+        req,
+        [&](std::string_view piece) {
+            EXPECT_EQ(announced, big.size());  // heard before the first piece
+            got.append(piece);
+            ++pieces;
+        },
+        [&](std::uint64_t length) { announced = length; });
     EXPECT_EQ(got, big);
     EXPECT_GT(pieces, 1U);
     EXPECT_TRUE(r.body.empty());
