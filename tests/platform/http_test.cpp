@@ -56,7 +56,11 @@ TEST(HttpGet, StreamedBodyArrivesInPiecesOnlyFromASuccessfulResponse) {
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 23);
     test::LoopbackServer server;
     server.get("/old", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/new"); });
-    server.get("/new", [&](const httplib::Request&, httplib::Response& res) { res.set_content(big, "text/plain"); });
+    // Not a text type: served as it is, not compressed, so the announced
+    // length is the body's.
+    server.get("/new", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(big, "application/octet-stream");
+    });
     server.get("/busy", [](const httplib::Request&, httplib::Response& res) {
         res.status = 503;
         res.set_content("an error page", "text/plain");
