@@ -30,6 +30,9 @@ cp "$work/current-1000000.orb" "$work/service/CUSTOM.ORB"  # new mtime: Last-Mod
 # settings.json is written beside the executable: use a copy of our own
 # (LARKSPAN=path times another build of the program against the same data).
 cp "${LARKSPAN:-$build/bin/larkspan}" "$work/app/larkspan"
+# The observatory list the site runs read lies beside the executable.
+rm -rf "$work/app/resources"
+cp -r "$(dirname "${LARKSPAN:-$build/bin/larkspan}")/resources" "$work/app/resources"
 
 rm -f "$work/port"
 "$build/bin/orbfeed-sim" --root "$work/service" --port-file "$work/port" >/dev/null &
