@@ -8,8 +8,6 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/http.hpp"
-#include "source/orbfeed.hpp"
 #include "source/service_url.hpp"
 #include "source/utc_time.hpp"
 #include "text/error.hpp"
@@ -388,16 +386,6 @@ std::vector<SampleOrbit> parse_samples(std::string_view text, std::size_t& line_
 std::vector<SampleOrbit> parse_samples(std::string_view text) {
     std::size_t lines = 0;
     return parse_samples(text, lines);
-}
-
-std::string fetch_text(const std::string& url, const FetchOptions& options) {
-    std::string body;
-    try {
-        body = platform::http_get({url, ENVELOPE_USER_AGENT, options.timeout_seconds, options.ca_bundle, options.limits}).body;
-    } catch (const platform::HttpError& e) {
-        throw Error(std::string("Download der Variantenbahnen fehlgeschlagen: ") + e.what());
-    }
-    return decode_text(std::move(body));
 }
 
 std::string decode_text(std::string bytes) {

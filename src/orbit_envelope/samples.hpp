@@ -159,12 +159,4 @@ struct FetchOptions {
 //             not UTF-8 replaced by U+FFFD
 std::string decode_text(std::string bytes);
 
-// The variant orbits' file.
-//   Given:    url      where it lies
-//             options  time-out, trust anchors, size limits
-//   Returned: the file as text (decode_text)
-//   Notes:    a failed download raises
-//             "Download der Variantenbahnen fehlgeschlagen: {reason}".
-std::string fetch_text(const std::string& url, const FetchOptions& options = {});
-
 }  // namespace larkspan::orbit_envelope

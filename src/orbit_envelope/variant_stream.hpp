@@ -10,20 +10,22 @@
 namespace larkspan::orbit_envelope {
 
 // Fetches the variant orbits' file and collects the motion of every sample.
-//   Given:    url, options  as fetch_text
+//   Given:    url, options  where the file lies; time-out, trust anchors,
+//                           size limits
 //             motions       the collector to fill
 //             after_each    as MotionCollector::absorb, called on the
 //                           calling thread
 //   Returned: what the reader met in the whole file; `motions` holds every
 //             usable sample, in line order
-//   Notes:    the same result as fetch_text, then for_each_sample_tallied
-//             with add(). The body is cut into blocks of whole lines as it
-//             comes (LineBlocks); the blocks are read and their motions
-//             computed on all cores while the rest arrives, and join
-//             `motions` in their order; with n-body propagation the complete
-//             runs of variants are moved meanwhile too (take_runs). The
-//             whole file is never in memory: at most a few blocks per core
-//             are. A failed download raises the error of fetch_text; an
+//   Notes:    the same result as downloading the file, decode_text, then
+//             for_each_sample_tallied with add(). The body is cut into
+//             blocks of whole lines as it comes (LineBlocks); the blocks are
+//             read and their motions computed on all cores while the rest
+//             arrives, and join `motions` in their order; with n-body
+//             propagation the complete runs of variants are moved meanwhile
+//             too (take_runs). The whole file is never in memory: at most a
+//             few blocks per core are. A failed download raises
+//             "Download der Variantenbahnen fehlgeschlagen: {reason}"; an
 //             exception from after_each ends the download and leaves this
 //             function.
 LineTally collect_variants(const std::string& url, const FetchOptions& options, MotionCollector& motions,
