@@ -14,6 +14,7 @@
 #include "gui/texts.hpp"
 #include "gui/window_context.hpp"
 #include "orbit_envelope/report_checks.hpp"
+#include "text/decimal.hpp"
 #include "workflow/constants.hpp"
 
 namespace larkspan::gui {
@@ -80,12 +81,14 @@ EnvelopeDialog::EnvelopeDialog(WindowContext& context, EnvelopeRunner runner)
 }
 
 void EnvelopeDialog::generate() {
-    bool ok = false;
-    const double cadence = cadence_entry->text().trimmed().toDouble(&ok);
-    if (!ok || !(cadence > 0)) {
+    // Read as the toolkit reads an entry: "inf" is a number and is told the
+    // range below; a value beyond the double's range is none.
+    const auto number = text::read_decimal(cadence_entry->text().trimmed().toStdString(), {.words = true});
+    if (!number || !(*number > 0)) {
         context_.dialogs().error(this, context_.text(Tx::cadence_must_be_positive));
         return;
     }
+    const double cadence = *number;
     if (!std::isfinite(cadence) || cadence < env::MIN_CADENCE_SECONDS || cadence > env::MAX_CADENCE_SECONDS) {
         context_.dialogs().error(this, context_.text(Tx::cadence_between_1_and_86400));
         return;

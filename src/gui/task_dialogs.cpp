@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -22,6 +21,7 @@
 #include "gui/window_context.hpp"
 #include "tasks/scheduled_task.hpp"
 #include "tasks/task_details.hpp"
+#include "text/decimal.hpp"
 #include "text/error.hpp"
 #include "workflow/settings.hpp"
 
@@ -58,11 +58,10 @@ void make_tool_window(QWidget* dialog, const QString& title) {
 }  // namespace
 
 long long read_factor(const QString& text) {
-    static const QRegularExpression number(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)");
-    if (!number.match(text).hasMatch()) {
-        throw Error("Der Intervallfaktor ist keine Zahl: '" + text.toStdString() + "'");
-    }
-    const double value = std::trunc(text.trimmed().toDouble());
+    const auto number =
+        text::read_decimal(text.toStdString(), {.spaces = text::Spaces::ascii, .out_of_range = text::OutOfRange::saturate});
+    if (!number) throw Error("Der Intervallfaktor ist keine Zahl: '" + text.toStdString() + "'");
+    const double value = std::trunc(*number);
     if (!std::isfinite(value) || std::fabs(value) >= 9.2e18) {
         throw Error("Der Intervallfaktor ist zu groß: '" + text.trimmed().toStdString() + "'");
     }
