@@ -99,7 +99,7 @@ struct Envelope : ::testing::Test, test::WindowFixture {
         return open();
     }
     static EnvelopeDialog* dialog(Application& w) {
-        w.envelope_dialog();
+        w.envelope_run().open_dialog();
         return w.findChildren<EnvelopeDialog*>().back();
     }
     // Starts a run for `when` and waits for the tab or an error box.
@@ -111,7 +111,7 @@ struct Envelope : ::testing::Test, test::WindowFixture {
         d->generate();
         ASSERT_TRUE(test::spin_until(
             [&] { return (w.tabs().envelope_tab() && w.tabs().envelope_tab() != old) || dialogs.shown.size() > boxes; }, 20000));
-        EXPECT_FALSE(w.envelope_running());
+        EXPECT_FALSE(w.envelope_run().running());
     }
     void run_with_site(Application& w, const QString& site) {
         EnvelopeDialog* d = dialog(w);
@@ -164,7 +164,7 @@ TEST_F(Envelope, CadenceMustBeAPositiveNumber) {
         ASSERT_FALSE(d.isNull());
         EXPECT_EQ(d->cadence_entry->text(), bad);
         EXPECT_EQ(w->status(), status);
-        EXPECT_FALSE(w->envelope_running());
+        EXPECT_FALSE(w->envelope_run().running());
         d->close();
     }
 }
@@ -263,7 +263,7 @@ TEST_F(Envelope, FromTheObserversSite) {
         EXPECT_EQ(dialogs.shown[0].first, "error");
         flush_deletes();
         ASSERT_FALSE(d.isNull());
-        EXPECT_FALSE(w->envelope_running());
+        EXPECT_FALSE(w->envelope_run().running());
     }
     EXPECT_EQ(larkspan::test::read_file(settings_file()).find("envelope_site"), std::string::npos);
     dialogs.shown.clear();
@@ -314,7 +314,7 @@ TEST_F(Envelope, FromTheObserversSite) {
     EXPECT_TRUE(dialogs.shown[0].second.startsWith("The envelope could not be created: ") &&
                 dialogs.shown[0].second.contains("Beobachtungsort"))
         << dialogs.shown[0].second.toStdString();
-    EXPECT_FALSE(w->envelope_running());
+    EXPECT_FALSE(w->envelope_run().running());
 }
 
 TEST_F(Envelope, FailedRunLeavesProgressStatusAndTab) {
@@ -322,7 +322,7 @@ TEST_F(Envelope, FailedRunLeavesProgressStatusAndTab) {
     start_service();
     const auto w = window("en");
     // An earlier result stays.
-    w->show_envelope_result(result({row("K24A01B", 1.2, 3.5, 350.2, 10.4, 21)}), 0.25);
+    w->envelope_run().show_result(result({row("K24A01B", 1.2, 3.5, 350.2, 10.4, 21)}), 0.25);
     const QPointer<QWidget> earlier = w->tabs().envelope_tab();
     ASSERT_FALSE(earlier.isNull());
 
@@ -357,7 +357,7 @@ TEST_F(Envelope, SecondStartIsRefusedWhileARunIsGoing) {
     EnvelopeDialog* first = dialog(*w);
     first->time_entry->setText("2025-12-13 06:00:00");
     first->generate();
-    ASSERT_TRUE(w->envelope_running());
+    ASSERT_TRUE(w->envelope_run().running());
 
     QPointer<EnvelopeDialog> second = dialog(*w);
     second->generate();
@@ -369,7 +369,7 @@ TEST_F(Envelope, SecondStartIsRefusedWhileARunIsGoing) {
 
     release.set_value();
     ASSERT_TRUE(test::spin_until([&] { return w->tabs().envelope_tab() != nullptr; }, 20000));
-    EXPECT_FALSE(w->envelope_running());
+    EXPECT_FALSE(w->envelope_run().running());
     // Once the first run has ended, the waiting dialog starts its own.
     second->time_entry->setText("2025-12-13 07:00:00");
     const QPointer<QWidget> tab = w->tabs().envelope_tab();
@@ -382,7 +382,7 @@ TEST_F(Envelope, SecondStartIsRefusedWhileARunIsGoing) {
 TEST_F(Envelope, TableSortsAndRefitsOnceAfterABurstOfResizes) {
     const auto w = window("en");
     w->show();
-    w->show_envelope_result(
+    w->envelope_run().show_result(
         result({row("B", 10.0, 12.0, 0, 1, 1), row("A", 2.0, 30.0, 0, 1, 1), row("C", 2.0, 4.5, 0, 1, 1)}), 1.0);
     QTreeWidget* tree = table(*w);
     EXPECT_EQ(headings(tree), (QStringList{"Object", "Variants", "Motion min–max (\"/min)", "Median (\"/min)",

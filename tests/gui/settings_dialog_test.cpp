@@ -111,11 +111,11 @@ TEST_F(SettingsDialogTest, SaveStoresTrimmedFieldsRebuildsInEnglishAndChecks) {
     ASSERT_TRUE(test::spin_until([&] { return w->progress().value() == 100; }));
     test::spin(300);  // immediate update writes the new orbit and checks again
     EXPECT_TRUE(test::spin_until([&] {
-        return w->progress().value() == 100 && w->last_check() && w->last_check()->comparison().new_keys.empty();
+        return w->progress().value() == 100 && w->check_cycle().last_check() && w->check_cycle().last_check()->comparison().new_keys.empty();
     }));
     EXPECT_TRUE(std::filesystem::exists(orb));
     w->tabs().stale_list()->selectAll();
-    w->remove_selected();
+    w->check_cycle().remove_selected();
     EXPECT_EQ(boxes.texts(), std::vector<QString>{"information: No obsolete orbits are selected."});
 
     // Saving again with nothing changed still saves, rebuilds and checks.
