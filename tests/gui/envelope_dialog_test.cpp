@@ -105,7 +105,7 @@ struct Envelope : ::testing::Test, test::WindowFixture {
     // Starts a run for `when` and waits for the tab or an error box.
     void run(Application& w, const QString& when) {
         EnvelopeDialog* d = dialog(w);
-        d->time_entry->setText(when);
+        test::entry(*d, "time_entry")->setText(when);
         const QPointer<QWidget> old = w.tabs().envelope_tab();
         const std::size_t boxes = dialogs.shown.size();
         d->generate();
@@ -115,8 +115,8 @@ struct Envelope : ::testing::Test, test::WindowFixture {
     }
     void run_with_site(Application& w, const QString& site) {
         EnvelopeDialog* d = dialog(w);
-        d->time_entry->setText("2025-12-13 06:00:00");
-        d->site_entry->setText(site);
+        test::entry(*d, "time_entry")->setText("2025-12-13 06:00:00");
+        test::entry(*d, "site_entry")->setText(site);
         const QPointer<QWidget> old = w.tabs().envelope_tab();
         const std::size_t boxes = dialogs.shown.size();
         d->generate();
@@ -156,13 +156,13 @@ TEST_F(Envelope, CadenceMustBeAPositiveNumber) {
         SCOPED_TRACE(bad.toStdString());
         dialogs.shown.clear();
         QPointer<EnvelopeDialog> d = dialog(*w);
-        d->cadence_entry->setText(bad);
+        test::entry(*d, "cadence_entry")->setText(bad);
         const QString status = w->status();
         d->generate();
         EXPECT_EQ(dialogs.shown, (std::vector<std::pair<std::string, QString>>{{"error", message}}));
         flush_deletes();
         ASSERT_FALSE(d.isNull());
-        EXPECT_EQ(d->cadence_entry->text(), bad);
+        EXPECT_EQ(test::entry(*d, "cadence_entry")->text(), bad);
         EXPECT_EQ(w->status(), status);
         EXPECT_FALSE(w->envelope_run().running());
         d->close();
@@ -181,10 +181,10 @@ TEST_F(Envelope, RunBuildsOneTabFromTheWrittenDocument) {
 
     EnvelopeDialog* d = dialog(*w);
     EXPECT_EQ(d->windowTitle(), "Bewegungs- und PA-Hülle");
-    EXPECT_TRUE(QDateTime::fromString(d->time_entry->text(), "yyyy-MM-dd HH:mm:ss").isValid());
-    EXPECT_EQ(d->cadence_entry->text(), "60");
-    d->cadence_entry->setText(" 1.5 ");
-    d->time_entry->setText("  2025-12-13 06:00:00 ");
+    EXPECT_TRUE(QDateTime::fromString(test::entry(*d, "time_entry")->text(), "yyyy-MM-dd HH:mm:ss").isValid());
+    EXPECT_EQ(test::entry(*d, "cadence_entry")->text(), "60");
+    test::entry(*d, "cadence_entry")->setText(" 1.5 ");
+    test::entry(*d, "time_entry")->setText("  2025-12-13 06:00:00 ");
     QPointer<EnvelopeDialog> closed = d;
     d->generate();
     EXPECT_EQ(w->status(), CALCULATING_DE);
@@ -254,10 +254,10 @@ TEST_F(Envelope, FromTheObserversSite) {
     const auto w = window("en");
     w->show();
     QPointer<EnvelopeDialog> d = dialog(*w);
-    EXPECT_EQ(d->site_entry->text(), "");
+    EXPECT_EQ(test::entry(*d, "site_entry")->text(), "");
     for (const QString bad : {"Mars", "10,95,0"}) {
         dialogs.shown.clear();
-        d->site_entry->setText(bad);
+        test::entry(*d, "site_entry")->setText(bad);
         d->generate();
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.shown[0].first, "error");
@@ -303,7 +303,7 @@ TEST_F(Envelope, FromTheObserversSite) {
 
     // The next dialog proposes the remembered site.
     QPointer<EnvelopeDialog> next = dialog(*w);
-    EXPECT_EQ(next->site_entry->text(), "-70.7366,-30.2407,2715");
+    EXPECT_EQ(test::entry(*next, "site_entry")->text(), "-70.7366,-30.2407,2715");
     next->close();
 
     // A code is looked up by the run, off the window's thread: one the list
@@ -355,7 +355,7 @@ TEST_F(Envelope, SecondStartIsRefusedWhileARunIsGoing) {
     start_service();
     const auto w = window("de");
     EnvelopeDialog* first = dialog(*w);
-    first->time_entry->setText("2025-12-13 06:00:00");
+    test::entry(*first, "time_entry")->setText("2025-12-13 06:00:00");
     first->generate();
     ASSERT_TRUE(w->envelope_run().running());
 
@@ -371,7 +371,7 @@ TEST_F(Envelope, SecondStartIsRefusedWhileARunIsGoing) {
     ASSERT_TRUE(test::spin_until([&] { return w->tabs().envelope_tab() != nullptr; }, 20000));
     EXPECT_FALSE(w->envelope_run().running());
     // Once the first run has ended, the waiting dialog starts its own.
-    second->time_entry->setText("2025-12-13 07:00:00");
+    test::entry(*second, "time_entry")->setText("2025-12-13 07:00:00");
     const QPointer<QWidget> tab = w->tabs().envelope_tab();
     second->generate();
     ASSERT_TRUE(test::spin_until([&] { return w->tabs().envelope_tab() != tab; }, 20000));
