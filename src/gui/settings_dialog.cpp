@@ -20,7 +20,8 @@ namespace larkspan::gui {
 namespace {
 
 // Each interface language by its own name, in the order of Language.
-constexpr std::array<const char*, LANGUAGE_COUNT> LANGUAGE_NAMES = {"Deutsch", "English"};
+constexpr Texts LANGUAGE_NAMES = {"Deutsch", "English"};
+static_assert(in_every_language(LANGUAGE_NAMES), "every language needs its own name");
 
 QPushButton* hover_button(QWidget* parent, const QString& text, const QString& help_text) {
     auto* button = new QPushButton(text, parent);

@@ -61,7 +61,7 @@ std::string ui_language_from(std::optional<unsigned> langid, const std::string& 
     std::string lang = locale_name.substr(0, locale_name.find('_'));
     std::transform(lang.begin(), lang.end(), lang.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return (lang == "de" || lang == "en") ? lang : "en";
+    return language_of_code(lang) ? lang : "en";
 }
 
 std::string os_ui_language() {
