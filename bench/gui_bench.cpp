@@ -18,6 +18,7 @@
 #include "bench_records.hpp"
 #include "catalogue/orbit_file.hpp"
 #include "gui/application.hpp"
+#include "gui/check_cycle.hpp"
 #include "support/orbit_files.hpp"
 
 namespace {
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
-        window.show_check_result(run);
+        window.check_cycle().show_result(run);
         QApplication::processEvents();  // the repaint belongs to showing it
         show.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }

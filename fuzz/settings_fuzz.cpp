@@ -23,14 +23,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     defaults["retain_obsolete"] = true;
     defaults["language"] = "de";
     const Settings settings = stored ? merged_settings(defaults, *stored) : defaults;
-    for (const char* key : {"custom_orb", "source_url", "task_time", "language"}) {
-        try {
-            setting_text(settings, key);
-        } catch (const Error&) {
-        }
+    try {
+        custom_orb(settings);
+    } catch (const Error&) {
     }
-    setting_flag(settings, "retain_obsolete", true);
-    setting_flag(settings, "immediate_update", false);
+    try {
+        source_url(settings);
+    } catch (const Error&) {
+    }
+    shown_source_url(settings);
+    task_settings(settings);
+    interface_language(settings);
+    envelope_site(settings);
+    retain_obsolete(settings);
+    immediate_update(settings);
     const std::string written = text::json_text(settings) + "\n";
     const auto again = stored_settings(written, "settings.json");
     if (!again || !again->is_object()) std::abort();

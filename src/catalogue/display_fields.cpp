@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <vector>
 
+#include "text/decimal.hpp"
 #include "text/utf8.hpp"
 
 namespace larkspan {
@@ -66,16 +66,11 @@ std::string shorten_decimal(std::string_view value) {
     const std::size_t point = value.rfind('.');
     if (point == std::string_view::npos) return std::string(value);
     const auto digits = static_cast<int>(text::code_point_count(value.substr(point + 1)));
-    std::string_view number = value;
-    if (!number.empty() && number.front() == '+') number.remove_prefix(1);
-    double parsed = 0;
-    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), parsed);
-    if (ec != std::errc() || end != number.data() + number.size() || !std::isfinite(parsed)) {
-        return std::string(value);
-    }
+    const auto parsed = text::read_decimal(value);
+    if (!parsed) return std::string(value);
     // to_chars rounds the double's exact binary value, ties to even.
     char buffer[400];
-    const auto out = std::to_chars(buffer, buffer + sizeof buffer, parsed, std::chars_format::fixed,
+    const auto out = std::to_chars(buffer, buffer + sizeof buffer, *parsed, std::chars_format::fixed,
                                    std::max(1, digits - 1));
     if (out.ec != std::errc()) return std::string(value);
     return std::string(buffer, out.ptr);

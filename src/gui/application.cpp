@@ -16,9 +16,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "gui/check_cycle.hpp"
 #include "gui/control_buttons.hpp"
 #include "gui/desktop.hpp"
 #include "gui/dialogs.hpp"
+#include "gui/envelope_run.hpp"
 #include "gui/gui_post.hpp"
 #include "gui/orbit_tabs.hpp"
 #include "gui/progress_area.hpp"
@@ -55,7 +57,9 @@ Application::Application(ApplicationSetup setup)
       context_(std::make_unique<WindowContext>(
           *this, setup_.dialogs != nullptr ? *setup_.dialogs : system_dialogs(),
           setup_.settings_path.empty() ? settings_path() : setup_.settings_path)),
-      post_(std::make_shared<GuiPost>(this)) {
+      post_(std::make_shared<GuiPost>(this)),
+      check_(std::make_unique<CheckCycle>(*context_, surface(), post_, setup_.download, [this] { choose_custom(); })),
+      envelope_(std::make_unique<EnvelopeRun>(*context_, surface(), post_)) {
     // A found orbit file is stored at once, also when it is unchanged; a
     // failing save ends the construction and the entry reports it.
     const std::optional<std::string> found = tycho_.find_custom_orb(settings());
@@ -84,7 +88,7 @@ Application::Application(ApplicationSetup setup)
         if (!found && tycho_.find_tycho_executable()) {
             QTimer::singleShot(NOTICE_DELAY_MS, this, &Application::missing_tycho_path_notice);
         }
-        QTimer::singleShot(FIRST_CHECK_DELAY_MS, this, &Application::refresh);
+        QTimer::singleShot(FIRST_CHECK_DELAY_MS, this, [this] { check_->refresh(); });
     }
 }
 
@@ -121,10 +125,10 @@ void Application::build_parts() {
         *this, language(),
         MenuCommands{.choose = command(&Application::choose_custom),
                      .exit = [this] { close(); },
-                     .load = command(&Application::refresh),
-                     .apply = [this] { apply_selected(true); },
-                     .remove = command(&Application::remove_selected),
-                     .envelope = command(&Application::envelope_dialog),
+                     .load = [this] { check_->refresh(); },
+                     .apply = [this] { check_->apply_selected(true); },
+                     .remove = [this] { check_->remove_selected(); },
+                     .envelope = [this] { envelope_->open_dialog(); },
                      .settings = command(&Application::settings_dialog),
                      .task = command(&Application::schedule),
                      .task_remove = command(&Application::unschedule),
@@ -153,8 +157,8 @@ void Application::build_parts() {
 
     controls_ = new ControlButtons(language(),
                                    {command(&Application::choose_custom), command(&Application::search_custom),
-                                    command(&Application::refresh), [this] { apply_selected(true); },
-                                    command(&Application::remove_selected)},
+                                    [this] { check_->refresh(); }, [this] { check_->apply_selected(true); },
+                                    [this] { check_->remove_selected(); }},
                                    outer);
     controls_->lay_out(width());
     column->addWidget(controls_);
@@ -236,6 +240,14 @@ void Application::set_status(const QString& message) {
 }
 
 void Application::select_all() { tabs_->select_all_shown(); }
+
+void Application::start_progress() { progress_->start(); }
+
+void Application::set_progress(double percent, const QString& activity) { progress_->show_step(percent, activity); }
+
+void Application::settle_layout() {
+    if (QLayout* layout = centralWidget()->layout()) layout->activate();
+}
 
 void Application::missing_tycho_path_notice() {
     const QString expected = QString::fromStdString(

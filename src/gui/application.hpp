@@ -1,9 +1,9 @@
 #pragma once
 // The program's main window. It composes its parts — the menus, the control
 // buttons, the tabs with their lists and the stored-orbits table, the
-// progress area — and runs the workflow between them: the check, applying
-// and removing orbits, the envelope run. The dialogs live in their own files
-// and get the window's context, not the window.
+// progress area, the check cycle and the envelope run — and is the surface
+// the last two show themselves on. The dialogs live in their own files and
+// get the window's context, not the window.
 #include <QMainWindow>
 #include <QPixmap>
 #include <QString>
@@ -17,19 +17,20 @@
 #include "gui/main_menus.hpp"
 #include "gui/texts.hpp"
 #include "gui/tycho_lookup.hpp"
-#include "orbit_envelope/report.hpp"
+#include "gui/window_surface.hpp"
 #include "source/orbfeed.hpp"
 #include "workflow/settings.hpp"
 #include "workflow/update_manifest.hpp"
-#include "workflow/update_run.hpp"
 
 class QKeyEvent;
 class QLabel;
 
 namespace larkspan::gui {
 
+class CheckCycle;
 class ControlButtons;
 class Dialogs;
+class EnvelopeRun;
 class GuiPost;
 class OrbitTabs;
 class ProgressArea;
@@ -52,7 +53,7 @@ struct ApplicationSetup {
 inline constexpr int FIRST_CHECK_DELAY_MS = 120;
 inline constexpr int NOTICE_DELAY_MS = 300;
 
-class Application : public QMainWindow {
+class Application : public QMainWindow, private WindowSurface {
     Q_OBJECT
 public:
     explicit Application(ApplicationSetup setup = {});
@@ -67,20 +68,17 @@ public:
     Dialogs& dialogs() const;
     const MenuActions& menu_actions() const { return menu_actions_; }
     ControlButtons& controls() const { return *controls_; }
-    OrbitTabs& tabs() const { return *tabs_; }
+    OrbitTabs& tabs() const override { return *tabs_; }
     const ProgressArea& progress() const { return *progress_; }
     const QLabel& status_line() const { return *status_label_; }
     const QLabel& path_line() const { return *path_label_; }
     QString status() const { return status_text_; }
-    // The last check, with the edits made from it; none before the first.
-    const UpdateRun* last_check() const { return update_ ? &*update_ : nullptr; }
-    // One envelope run at a time writes the report files.
-    bool envelope_running() const { return envelope_running_; }
+    // The check with applying and removing orbits, and the envelope run;
+    // both keep their state across rebuild().
+    CheckCycle& check_cycle() const { return *check_; }
+    EnvelopeRun& envelope_run() const { return *envelope_; }
 
     // ---- commands ----
-    void refresh();
-    void apply_selected(bool confirm = true);
-    void remove_selected();
     void choose_custom();
     void search_custom();
     void select_all();
@@ -89,46 +87,24 @@ public:
     void settings_dialog();
     void schedule();
     void unschedule();
-    void envelope_dialog();
-    // `site_text` as the dialog checked it, looked up by the worker.
-    void start_envelope(const std::string& when_text, double cadence, const std::string& site_text = {});
     void show_help();
     void check_updates();
     void open_website();
     void about();
-    void set_status(const QString& message);
+    void set_status(const QString& message) override;
     // Builds every part anew in the current language; the state survives.
     void rebuild();
-    // The lists and the table from a check, and the immediate update when set.
-    void show_check_result(UpdateRun run);
-    // The result tab from the rows the report files were written from.
-    void show_envelope_result(const orbit_envelope::ReportResult& result, double elapsed);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The workers of the check and the envelope run; they hand their results
-    // back through the members below, posted to the window's thread.
-    friend class CheckWorker;
-    friend class EnvelopeWorker;
-    // `generation` names the check, so an overtaken one's results are dropped.
-    void check_progressed(unsigned generation, int percent, const QString& activity);
-    void check_succeeded(unsigned generation, UpdateRun run);
-    void check_failed(unsigned generation, const QString& finished, const QString& message);
-    void envelope_progressed(int percent, const QString& activity);
-    void envelope_finished(const orbit_envelope::ReportResult& result, double elapsed);
-    void envelope_failed(const QString& message);
+    WindowSurface& surface() { return *this; }
     void show_update_answer(const UpdateManifest& manifest);
-
-    void set_progress(double percent, const QString& activity);
-    // False when the stored results came from another file than custom_orb
-    // names now, or the file changed since the check read it; then a check of
-    // the file starts (after a warning with `tell`).
-    bool results_match_orb_file(bool tell);
-    // The error box of an edit whose write failed.
-    void report_write_failure(const std::exception& e);
+    void start_progress() override;
+    void set_progress(double percent, const QString& activity) override;
+    void settle_layout() override;
     void missing_tycho_path_notice();
     void classic_style();
     void build_parts();
@@ -138,6 +114,8 @@ private:
     TychoLookup tycho_;
     std::unique_ptr<WindowContext> context_;
     std::shared_ptr<GuiPost> post_;
+    std::unique_ptr<CheckCycle> check_;
+    std::unique_ptr<EnvelopeRun> envelope_;
     QPixmap logo_;
     // The parts; owned by the widget tree and made anew by rebuild().
     MenuActions menu_actions_;
@@ -146,11 +124,6 @@ private:
     ProgressArea* progress_ = nullptr;
     QLabel* status_label_ = nullptr;
     QLabel* path_label_ = nullptr;
-    // The last check and the edits made from it; empty before the first.
-    std::optional<UpdateRun> update_;
-    // Counts the checks started; results of an overtaken one are dropped.
-    unsigned check_generation_ = 0;
-    bool envelope_running_ = false;
     QString status_text_;
 };
 

@@ -14,6 +14,7 @@
 #include "gui/texts.hpp"
 #include "gui/window_context.hpp"
 #include "orbit_envelope/report_checks.hpp"
+#include "text/decimal.hpp"
 #include "workflow/constants.hpp"
 
 namespace larkspan::gui {
@@ -38,24 +39,27 @@ EnvelopeDialog::EnvelopeDialog(WindowContext& context, EnvelopeRunner runner)
                                this),
                     0, 0, 1, 2, Qt::AlignLeft);
     const QFontMetrics metrics(font());
-    time_entry = new QLineEdit(QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd HH:mm:ss"), this);
-    time_entry->setMinimumWidth(metrics.averageCharWidth() * 30 + 12);
-    grid->addWidget(time_entry, 1, 0, 1, 2);
+    time_entry_ = new QLineEdit(QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd HH:mm:ss"), this);
+    time_entry_->setObjectName("time_entry");
+    time_entry_->setMinimumWidth(metrics.averageCharWidth() * 30 + 12);
+    grid->addWidget(time_entry_, 1, 0, 1, 2);
     grid->setRowMinimumHeight(2, 8);
     grid->addWidget(new QLabel(context.text(Tx::difference_step_seconds), this), 3,
                     0, 1, 2, Qt::AlignLeft | Qt::AlignBottom);
-    cadence_entry = new QLineEdit("60", this);
-    cadence_entry->setFixedWidth(metrics.averageCharWidth() * 12 + 12);
-    grid->addWidget(cadence_entry, 4, 0, 1, 2, Qt::AlignLeft);
+    cadence_entry_ = new QLineEdit("60", this);
+    cadence_entry_->setObjectName("cadence_entry");
+    cadence_entry_->setFixedWidth(metrics.averageCharWidth() * 12 + 12);
+    grid->addWidget(cadence_entry_, 4, 0, 1, 2, Qt::AlignLeft);
 
     grid->setRowMinimumHeight(5, 8);
     grid->addWidget(new QLabel(context.text(Tx::site_mpc_code_or_lon),
                                this),
                     6, 0, 1, 2, Qt::AlignLeft | Qt::AlignBottom);
-    site_entry = new QLineEdit(QString::fromStdString(envelope_site(context.settings())), this);
-    site_entry->setMinimumWidth(metrics.averageCharWidth() * 30 + 12);
-    new HoverHelp(site_entry, context.text(Tx::mpc_observatory_code_such_as));
-    grid->addWidget(site_entry, 7, 0, 1, 2);
+    site_entry_ = new QLineEdit(QString::fromStdString(envelope_site(context.settings())), this);
+    site_entry_->setObjectName("site_entry");
+    site_entry_->setMinimumWidth(metrics.averageCharWidth() * 30 + 12);
+    new HoverHelp(site_entry_, context.text(Tx::mpc_observatory_code_such_as));
+    grid->addWidget(site_entry_, 7, 0, 1, 2);
 
     auto* note = new QLabel(context.text(Tx::calculates_narrower_motion_and_pa),
                             this);
@@ -64,10 +68,12 @@ EnvelopeDialog::EnvelopeDialog(WindowContext& context, EnvelopeRunner runner)
     note->setContentsMargins(0, 10, 0, 8);
     grid->addWidget(note, 8, 0, 1, 2, Qt::AlignLeft);
 
-    start_button = make_button(this, context.text(Tx::start),
-                               context.text(Tx::starts_envelope_calculation_and_shows));
-    cancel_button = make_button(this, context.text(Tx::cancel),
-                                context.text(Tx::closes_dialog_without_starting_calculation));
+    auto* start_button = make_button(this, context.text(Tx::start),
+                                     context.text(Tx::starts_envelope_calculation_and_shows));
+    start_button->setObjectName("start_button");
+    auto* cancel_button = make_button(this, context.text(Tx::cancel),
+                                      context.text(Tx::closes_dialog_without_starting_calculation));
+    cancel_button->setObjectName("cancel_button");
     grid->addWidget(start_button, 9, 0, Qt::AlignRight);
     auto* cancel_cell = new QWidget(this);
     auto* cancel_row = new QHBoxLayout(cancel_cell);
@@ -80,12 +86,14 @@ EnvelopeDialog::EnvelopeDialog(WindowContext& context, EnvelopeRunner runner)
 }
 
 void EnvelopeDialog::generate() {
-    bool ok = false;
-    const double cadence = cadence_entry->text().trimmed().toDouble(&ok);
-    if (!ok || !(cadence > 0)) {
+    // Read as the toolkit reads an entry: "inf" is a number and is told the
+    // range below; a value beyond the double's range is none.
+    const auto number = text::read_decimal(cadence_entry_->text().trimmed().toStdString(), {.words = true});
+    if (!number || !(*number > 0)) {
         context_.dialogs().error(this, context_.text(Tx::cadence_must_be_positive));
         return;
     }
+    const double cadence = *number;
     if (!std::isfinite(cadence) || cadence < env::MIN_CADENCE_SECONDS || cadence > env::MAX_CADENCE_SECONDS) {
         context_.dialogs().error(this, context_.text(Tx::cadence_between_1_and_86400));
         return;
@@ -97,7 +105,7 @@ void EnvelopeDialog::generate() {
     }
     // The site is checked here, so a typing slip keeps the dialog open; a
     // code is looked up in the list by the run, off this thread.
-    const std::string site_text = site_entry->text().trimmed().toStdString();
+    const std::string site_text = site_entry_->text().trimmed().toStdString();
     if (!site_text.empty()) {
         try {
             env::check_site_text(site_text);
@@ -110,7 +118,7 @@ void EnvelopeDialog::generate() {
         set_envelope_site(context_.settings(), site_text);
         if (!context_.save_or_report(this)) return;
     }
-    const QString when = time_entry->text().trimmed();
+    const QString when = time_entry_->text().trimmed();
     close();
     runner_.start(when.toStdString(), cadence, site_text);
 }

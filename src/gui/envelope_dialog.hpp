@@ -9,7 +9,6 @@
 #include "orbit_envelope/site.hpp"
 
 class QLineEdit;
-class QPushButton;
 
 namespace larkspan::gui {
 
@@ -31,13 +30,10 @@ public:
     // still going.
     void generate();
 
-    QLineEdit* time_entry = nullptr;
-    QLineEdit* cadence_entry = nullptr;
-    QLineEdit* site_entry = nullptr;  // empty: from the Earth's centre only
-    QPushButton* start_button = nullptr;
-    QPushButton* cancel_button = nullptr;
-
 private:
+    QLineEdit* time_entry_ = nullptr;
+    QLineEdit* cadence_entry_ = nullptr;
+    QLineEdit* site_entry_ = nullptr;  // empty: from the Earth's centre only
     WindowContext& context_;
     EnvelopeRunner runner_;
 };

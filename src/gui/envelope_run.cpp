@@ -1,20 +1,20 @@
 // The envelope run: the worker on a detached thread, its progress and
-// outcome posted to the window like the check's, and the result tab.
-#include <QLayout>
+// outcome posted to the window's thread like the check's, and the result tab.
+#include "gui/envelope_run.hpp"
+
 #include <chrono>
 #include <thread>
 
-#include "workflow/constants.hpp"
-#include "gui/application.hpp"
 #include "gui/desktop.hpp"
 #include "gui/dialogs.hpp"
 #include "gui/envelope_dialog.hpp"
 #include "gui/envelope_tab.hpp"
 #include "gui/gui_post.hpp"
 #include "gui/orbit_tabs.hpp"
-#include "gui/progress_area.hpp"
 #include "gui/texts.hpp"
-#include "orbit_envelope/report.hpp"
+#include "gui/window_context.hpp"
+#include "gui/window_surface.hpp"
+#include "workflow/constants.hpp"
 
 namespace larkspan::gui {
 namespace {
@@ -36,13 +36,13 @@ struct EnvelopeInput {
 }  // namespace
 
 // The envelope run's worker: touches no widget; everything reaches the
-// window through `post`.
+// run through `post`.
 class EnvelopeWorker {
 public:
-    static void run(const EnvelopeInput& input, const std::shared_ptr<GuiPost>& post, Application* window);
+    static void run(const EnvelopeInput& input, const std::shared_ptr<GuiPost>& post, EnvelopeRun* envelope);
 };
 
-void EnvelopeWorker::run(const EnvelopeInput& input, const std::shared_ptr<GuiPost>& post, Application* window) {
+void EnvelopeWorker::run(const EnvelopeInput& input, const std::shared_ptr<GuiPost>& post, EnvelopeRun* envelope) {
     const auto started = std::chrono::steady_clock::now();
     try {
         env::ReportOptions options;
@@ -53,64 +53,69 @@ void EnvelopeWorker::run(const EnvelopeInput& input, const std::shared_ptr<GuiPo
             input.when_text, input.cadence, input.source_url, input.html, input.json,
             [&](const Progress& step) {
                 const QString text = activity_text(step.activity, input.language);
-                post->post([window, percent = step.percent, text] { window->envelope_progressed(percent, text); });
+                post->post([envelope, percent = step.percent, text] { envelope->progressed(percent, text); });
             },
             options);
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        post->post([window, result, elapsed] {
-            window->envelope_finished(result, elapsed);
-        });
+        post->post([envelope, result, elapsed] { envelope->finished(result, elapsed); });
     } catch (const std::exception& e) {
         const QString message = ui_text(Tx::envelope_failed, input.language).arg(error_text(e));
         // Progress and status stay as they were: the box says what happened.
-        post->post([window, message] {
-            window->envelope_failed(message);
-        });
+        post->post([envelope, message] { envelope->failed(message); });
     }
 }
 
-void Application::envelope_dialog() {
-    EnvelopeRunner runner{[this] { return envelope_running_; },
+EnvelopeRun::EnvelopeRun(WindowContext& context, WindowSurface& surface, std::shared_ptr<GuiPost> post)
+    : context_(context), surface_(surface), post_(std::move(post)) {}
+
+void EnvelopeRun::open_dialog() {
+    EnvelopeRunner runner{[this] { return running_; },
                           [this](const std::string& when_text, double cadence, const std::string& site_text) {
-                              start_envelope(when_text, cadence, site_text);
+                              start(when_text, cadence, site_text);
                           }};
-    (new EnvelopeDialog(*context_, std::move(runner)))->show();
+    (new EnvelopeDialog(context_, std::move(runner)))->show();
 }
 
-void Application::start_envelope(const std::string& when_text, double cadence, const std::string& site_text) {
-    set_status(text(Tx::calculating_motion_and_pa_envelope));
-    progress_->start();
-    set_progress(2, text(Tx::preparing_envelope_calculation));
+void EnvelopeRun::start(const std::string& when_text, double cadence, const std::string& site_text) {
+    surface_.set_status(context_.text(Tx::calculating_motion_and_pa_envelope));
+    surface_.start_progress();
+    surface_.set_progress(2, context_.text(Tx::preparing_envelope_calculation));
     const std::filesystem::path program = desktop_services().program_dir();
-    EnvelopeInput input{when_text,         cadence,   env::default_url(), env::default_out(program),
-                        env::default_json(program), language(), site_text,
+    EnvelopeInput input{when_text,
+                        cadence,
+                        env::default_url(),
+                        env::default_out(program),
+                        env::default_json(program),
+                        context_.language(),
+                        site_text,
                         resource_dir() / env::OBSERVATORY_LIST_NAME};
-    envelope_running_ = true;
+    running_ = true;
     // Detached like the check: closing the window does not wait for the run.
-    std::thread([input = std::move(input), post = post_, window = this] { EnvelopeWorker::run(input, post, window); })
-        .detach();
+    std::thread([input = std::move(input), post = post_, envelope = this] {
+        EnvelopeWorker::run(input, post, envelope);
+    }).detach();
 }
 
-void Application::envelope_progressed(int percent, const QString& activity) { set_progress(percent, activity); }
+void EnvelopeRun::progressed(int percent, const QString& activity) { surface_.set_progress(percent, activity); }
 
-void Application::envelope_finished(const env::ReportResult& result, double elapsed) {
-    envelope_running_ = false;
-    show_envelope_result(result, elapsed);
+void EnvelopeRun::finished(const env::ReportResult& result, double elapsed) {
+    running_ = false;
+    show_result(result, elapsed);
 }
 
-void Application::envelope_failed(const QString& message) {
-    envelope_running_ = false;
-    dialogs().error(this, message);
+void EnvelopeRun::failed(const QString& message) {
+    running_ = false;
+    context_.dialogs().error(&context_.window(), message);
 }
 
-void Application::show_envelope_result(const env::ReportResult& result, double elapsed) {
-    set_progress(100, text(Tx::envelope_calculation_complete));
-    set_status(text(Tx::envelope_created_1_objects_2)
-                    .arg(QString::number(result.objects), QString::number(result.variants),
-                         QString::number(elapsed, 'f', 1)));
-    auto* tab = new EnvelopeTab(result, language());
-    tabs_->show_envelope_tab(tab, text(Tx::motion_and_pa_envelope));
-    if (QLayout* outer = centralWidget()->layout()) outer->activate();
+void EnvelopeRun::show_result(const env::ReportResult& result, double elapsed) {
+    surface_.set_progress(100, context_.text(Tx::envelope_calculation_complete));
+    surface_.set_status(context_.text(Tx::envelope_created_1_objects_2)
+                            .arg(QString::number(result.objects), QString::number(result.variants),
+                                 QString::number(elapsed, 'f', 1)));
+    auto* tab = new EnvelopeTab(result, context_.language());
+    surface_.tabs().show_envelope_tab(tab, context_.text(Tx::motion_and_pa_envelope));
+    surface_.settle_layout();
     tab->settle();
 }
 

@@ -51,16 +51,18 @@ HelpWindow::HelpWindow(QWidget& window, Language language) : QWidget(&window) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 8);
     column->setSpacing(0);
-    text = new GuideView(this);
-    text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    text->setWordWrapMode(QTextOption::WordWrap);
-    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    text->setPlainText(QString::fromUtf8(user_guide(language)));
-    text->setReadOnly(true);  // selectable, not editable
-    column->addWidget(text, 1);
+    auto* guide = new GuideView(this);
+    guide->setObjectName("guide");
+    guide->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    guide->setWordWrapMode(QTextOption::WordWrap);
+    guide->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    guide->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    guide->setPlainText(QString::fromUtf8(user_guide(language)));
+    guide->setReadOnly(true);  // selectable, not editable
+    column->addWidget(guide, 1);
     column->addSpacing(8);
-    close_button = make_button(this, ui_text(Tx::close, language), ui_text(Tx::closes_user_guide, language));
+    auto* close_button = make_button(this, ui_text(Tx::close, language), ui_text(Tx::closes_user_guide, language));
+    close_button->setObjectName("close_button");
     connect(close_button, &QPushButton::clicked, this, &QWidget::close);
     column->addWidget(close_button, 0, Qt::AlignHCenter);
 }

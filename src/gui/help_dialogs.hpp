@@ -8,9 +8,6 @@
 #include "text/language.hpp"
 #include "workflow/update_manifest.hpp"
 
-class QPlainTextEdit;
-class QPushButton;
-
 namespace larkspan::gui {
 
 // The folder of the local copy of the product page: "website" in the program folder.
@@ -29,8 +26,6 @@ class HelpWindow : public QWidget {
     Q_OBJECT
 public:
     HelpWindow(QWidget& window, Language language);
-    QPlainTextEdit* text = nullptr;
-    QPushButton* close_button = nullptr;
 };
 
 }  // namespace larkspan::gui

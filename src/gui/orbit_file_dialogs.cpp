@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "gui/application.hpp"
+#include "gui/check_cycle.hpp"
 #include "gui/dialogs.hpp"
 #include "gui/texts.hpp"
 #include "gui/window_context.hpp"
@@ -45,7 +46,7 @@ void Application::choose_custom() {
     }
     set_custom_orb(settings(), chosen.toStdString());
     if (!context_->save_or_report()) return;
-    refresh();
+    check_->refresh();
 }
 
 void Application::search_custom() {
@@ -61,7 +62,7 @@ void Application::search_custom() {
         }
         set_custom_orb(settings(), *located);
         if (!context_->save_or_report()) return;
-        refresh();
+        check_->refresh();
         return;
     }
     const std::optional<std::string> tycho = tycho_.find_tycho_executable();

@@ -20,7 +20,8 @@ namespace larkspan::gui {
 namespace {
 
 // Each interface language by its own name, in the order of Language.
-constexpr std::array<const char*, LANGUAGE_COUNT> LANGUAGE_NAMES = {"Deutsch", "English"};
+constexpr Texts LANGUAGE_NAMES = {"Deutsch", "English"};
+static_assert(in_every_language(LANGUAGE_NAMES), "every language needs its own name");
 
 QPushButton* hover_button(QWidget* parent, const QString& text, const QString& help_text) {
     auto* button = new QPushButton(text, parent);
@@ -55,11 +56,13 @@ SettingsDialog::SettingsDialog(WindowContext& context, std::function<void()> sav
     grid->setColumnStretch(0, 1);
 
     grid->addWidget(new QLabel("CUSTOM.ORB:", frame), 0, 0, Qt::AlignLeft);
-    path_edit = new QLineEdit(QString::fromStdString(custom_orb(s, OnOtherType::empty)), frame);
-    set_char_width(path_edit, 58);
-    grid->addWidget(path_edit, 1, 0);
-    pick_button = hover_button(frame, context.text(Tx::select),
-                               context.text(Tx::selects_orbit_file_configured_under));
+    path_edit_ = new QLineEdit(QString::fromStdString(custom_orb(s, OnOtherType::empty)), frame);
+    path_edit_->setObjectName("path_edit");
+    set_char_width(path_edit_, 58);
+    grid->addWidget(path_edit_, 1, 0);
+    auto* pick_button = hover_button(frame, context.text(Tx::select),
+                                     context.text(Tx::selects_orbit_file_configured_under));
+    pick_button->setObjectName("pick_button");
     auto* pick_cell = new QHBoxLayout();
     pick_cell->setContentsMargins(6, 0, 0, 0);
     pick_cell->addWidget(pick_button);
@@ -70,41 +73,44 @@ SettingsDialog::SettingsDialog(WindowContext& context, std::function<void()> sav
         context.text(Tx::source_hint), frame);
     source_label->setContentsMargins(0, 10, 0, 0);
     grid->addWidget(source_label, 2, 0, Qt::AlignLeft);
-    url_edit = new QLineEdit(QString::fromStdString(shown_source_url(s)), frame);
-    set_char_width(url_edit, 68);
-    grid->addWidget(url_edit, 3, 0, 1, 2);
+    url_edit_ = new QLineEdit(QString::fromStdString(shown_source_url(s)), frame);
+    url_edit_->setObjectName("url_edit");
+    set_char_width(url_edit_, 68);
+    grid->addWidget(url_edit_, 3, 0, 1, 2);
 
-    immediate_box = new QCheckBox(context.text(Tx::immediately_apply_all_new_and),
-                                  frame);
-    immediate_box->setChecked(immediate_update(s));
-    new HoverHelp(immediate_box,
+    immediate_box_ = new QCheckBox(context.text(Tx::immediately_apply_all_new_and), frame);
+    immediate_box_->setObjectName("immediate_box");
+    immediate_box_->setChecked(immediate_update(s));
+    new HoverHelp(immediate_box_,
                   context.text(Tx::applies_all_new_and_changed));
     auto* immediate_cell = new QVBoxLayout();
     immediate_cell->setContentsMargins(0, 10, 0, 4);
-    immediate_cell->addWidget(immediate_box, 0, Qt::AlignLeft);
+    immediate_cell->addWidget(immediate_box_, 0, Qt::AlignLeft);
     grid->addLayout(immediate_cell, 4, 0, 1, 2);
 
-    retain_box = new QCheckBox(context.text(Tx::retain_obsolete_orbits_until_they),
-                               frame);
-    retain_box->setChecked(retain_obsolete(s));
-    new HoverHelp(retain_box, context.text(Tx::keeps_orbits_of_objects_no));
+    retain_box_ = new QCheckBox(context.text(Tx::retain_obsolete_orbits_until_they), frame);
+    retain_box_->setObjectName("retain_box");
+    retain_box_->setChecked(retain_obsolete(s));
+    new HoverHelp(retain_box_, context.text(Tx::keeps_orbits_of_objects_no));
     auto* retain_cell = new QVBoxLayout();
     retain_cell->setContentsMargins(0, 0, 0, 10);
-    retain_cell->addWidget(retain_box, 0, Qt::AlignLeft);
+    retain_cell->addWidget(retain_box_, 0, Qt::AlignLeft);
     grid->addLayout(retain_cell, 5, 0, 1, 2);
 
     grid->addWidget(new QLabel(context.text(Tx::language), frame), 6, 0, Qt::AlignLeft);
-    language_box = new QComboBox(frame);
-    for (const char* name : LANGUAGE_NAMES) language_box->addItem(QString::fromUtf8(name));
-    language_box->setEditable(false);
-    language_box->setCurrentIndex(static_cast<int>(context.language()));
-    set_char_width(language_box, 14);
-    grid->addWidget(language_box, 6, 1, Qt::AlignLeft);
+    language_box_ = new QComboBox(frame);
+    language_box_->setObjectName("language_box");
+    for (const char* name : LANGUAGE_NAMES) language_box_->addItem(QString::fromUtf8(name));
+    language_box_->setEditable(false);
+    language_box_->setCurrentIndex(static_cast<int>(context.language()));
+    set_char_width(language_box_, 14);
+    grid->addWidget(language_box_, 6, 1, Qt::AlignLeft);
 
-    save_button = hover_button(frame, context.text(Tx::save),
-                               context.text(Tx::saves_paths_and_update_settings));
-    cancel_button = hover_button(frame, context.text(Tx::cancel),
-                                 context.text(Tx::closes_dialog_without_saving_changes));
+    auto* save_button = hover_button(frame, context.text(Tx::save), context.text(Tx::saves_paths_and_update_settings));
+    save_button->setObjectName("save_button");
+    auto* cancel_button = hover_button(frame, context.text(Tx::cancel),
+                                       context.text(Tx::closes_dialog_without_saving_changes));
+    cancel_button->setObjectName("cancel_button");
     grid->addWidget(save_button, 7, 0, Qt::AlignRight);
     auto* cancel_cell = new QVBoxLayout();
     cancel_cell->setContentsMargins(0, 8, 0, 8);
@@ -121,16 +127,16 @@ SettingsDialog::SettingsDialog(WindowContext& context, std::function<void()> sav
 
 void SettingsDialog::pick_file() {
     const QString chosen = context_.dialogs().open_file(this, QString(), QString());
-    if (!chosen.isEmpty()) path_edit->setText(chosen);
+    if (!chosen.isEmpty()) path_edit_->setText(chosen);
 }
 
 void SettingsDialog::save() {
     Settings& s = context_.settings();
-    set_custom_orb(s, path_edit->text().trimmed().toStdString());
-    set_source_url(s, url_edit->text().trimmed().toStdString());
-    set_immediate_update(s, immediate_box->isChecked());
-    set_retain_obsolete(s, retain_box->isChecked());
-    set_interface_language(s, static_cast<Language>(language_box->currentIndex()));
+    set_custom_orb(s, path_edit_->text().trimmed().toStdString());
+    set_source_url(s, url_edit_->text().trimmed().toStdString());
+    set_immediate_update(s, immediate_box_->isChecked());
+    set_retain_obsolete(s, retain_box_->isChecked());
+    set_interface_language(s, static_cast<Language>(language_box_->currentIndex()));
     drop_retired_settings(s);
     if (!context_.save_or_report(this)) return;
     close();

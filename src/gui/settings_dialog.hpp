@@ -7,7 +7,6 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
-class QPushButton;
 
 namespace larkspan::gui {
 
@@ -26,16 +25,12 @@ public:
     // The file-pick button: a chosen file replaces the path text.
     void pick_file();
 
-    QLineEdit* path_edit = nullptr;
-    QLineEdit* url_edit = nullptr;
-    QCheckBox* immediate_box = nullptr;
-    QCheckBox* retain_box = nullptr;
-    QComboBox* language_box = nullptr;
-    QPushButton* pick_button = nullptr;
-    QPushButton* save_button = nullptr;
-    QPushButton* cancel_button = nullptr;
-
 private:
+    QLineEdit* path_edit_ = nullptr;
+    QLineEdit* url_edit_ = nullptr;
+    QCheckBox* immediate_box_ = nullptr;
+    QCheckBox* retain_box_ = nullptr;
+    QComboBox* language_box_ = nullptr;
     WindowContext& context_;
     std::function<void()> saved_;
 };

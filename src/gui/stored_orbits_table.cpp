@@ -18,28 +18,36 @@ namespace larkspan::gui {
 namespace {
 
 constexpr DescribedColumn ORBIT_COLUMNS[] = {
-    {"object", "Objekt", "Object", 105, false, "MPC-Bezeichnung des Objekts.", "MPC object designation."},
-    {"h", "H", "H", 72, true, "Absolute Helligkeit H.", "Absolute magnitude H."},
-    {"g", "G", "G", 72, true, "Photometrischer Steigungsparameter G.", "Photometric slope parameter G."},
-    {"m", "M", "M", 72, true, "Mittlere Anomalie M in Grad.", "Mean anomaly M in degrees."},
-    {"peri", "Perihel", "Perihelion", 72, true, "Argument des Perihels in Grad.",
-     "Argument of perihelion in degrees."},
-    {"node", "Knoten", "Node", 72, true, "Länge des aufsteigenden Knotens in Grad.",
-     "Longitude of the ascending node in degrees."},
-    {"incl", "Inkl.", "Incl.", 72, true, "Bahnneigung in Grad.", "Orbital inclination in degrees."},
-    {"ecc", "Exz.", "Ecc.", 72, true, "Numerische Exzentrizität der Bahn.", "Numerical orbital eccentricity."},
-    {"motion", "Tagesbew.", "Daily motion", 72, true, "Mittlere tägliche Bewegung.", "Mean daily motion."},
-    {"a", "a", "a", 72, true, "Große Halbachse in Astronomischen Einheiten.",
-     "Semi-major axis in astronomical units."},
-    {"source", "Quelle", "Source", 105, true, "Quelle beziehungsweise Elementkennung.",
-     "Source or element identifier."},
-    {"obs", "Beob.", "Obs.", 72, true, "Anzahl der Beobachtungen.", "Number of observations."},
-    {"interval", "Intervall", "Interval", 105, true, "Anzahl der Oppositionen und beobachteter Zeitabschnitt.",
-     "Number of oppositions and observed time interval."},
-    {"res", "Residuum", "Residual", 72, true, "Residuum der Bahnanpassung.", "Orbit-fit residual."},
-    {"author", "Autor", "Author", 105, false, "Autor beziehungsweise Ersteller der Bahnelemente.",
-     "Author or creator of the orbital elements."},
+    {"object", {"Objekt", "Object"}, 105, false, {"MPC-Bezeichnung des Objekts.", "MPC object designation."}},
+    {"h", {"H", "H"}, 72, true, {"Absolute Helligkeit H.", "Absolute magnitude H."}},
+    {"g", {"G", "G"}, 72, true, {"Photometrischer Steigungsparameter G.", "Photometric slope parameter G."}},
+    {"m", {"M", "M"}, 72, true, {"Mittlere Anomalie M in Grad.", "Mean anomaly M in degrees."}},
+    {"peri", {"Perihel", "Perihelion"}, 72, true,
+     {"Argument des Perihels in Grad.", "Argument of perihelion in degrees."}},
+    {"node", {"Knoten", "Node"}, 72, true,
+     {"Länge des aufsteigenden Knotens in Grad.", "Longitude of the ascending node in degrees."}},
+    {"incl", {"Inkl.", "Incl."}, 72, true, {"Bahnneigung in Grad.", "Orbital inclination in degrees."}},
+    {"ecc", {"Exz.", "Ecc."}, 72, true, {"Numerische Exzentrizität der Bahn.", "Numerical orbital eccentricity."}},
+    {"motion", {"Tagesbew.", "Daily motion"}, 72, true, {"Mittlere tägliche Bewegung.", "Mean daily motion."}},
+    {"a", {"a", "a"}, 72, true,
+     {"Große Halbachse in Astronomischen Einheiten.", "Semi-major axis in astronomical units."}},
+    {"source", {"Quelle", "Source"}, 105, true,
+     {"Quelle beziehungsweise Elementkennung.", "Source or element identifier."}},
+    {"obs", {"Beob.", "Obs."}, 72, true, {"Anzahl der Beobachtungen.", "Number of observations."}},
+    {"interval", {"Intervall", "Interval"}, 105, true,
+     {"Anzahl der Oppositionen und beobachteter Zeitabschnitt.", "Number of oppositions and observed time interval."}},
+    {"res", {"Residuum", "Residual"}, 72, true, {"Residuum der Bahnanpassung.", "Orbit-fit residual."}},
+    {"author", {"Autor", "Author"}, 105, false,
+     {"Autor beziehungsweise Ersteller der Bahnelemente.", "Author or creator of the orbital elements."}},
 };
+
+constexpr bool every_language() {
+    for (const DescribedColumn& c : ORBIT_COLUMNS) {
+        if (!in_every_language(c.heading) || !in_every_language(c.explanation)) return false;
+    }
+    return true;
+}
+static_assert(every_language(), "every column needs its heading and explanation per language");
 
 }  // namespace
 

@@ -7,10 +7,10 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "gui/texts.hpp"
+#include "text/decimal.hpp"
 #include "text/utf8.hpp"
 
 namespace larkspan::gui {
@@ -21,44 +21,9 @@ constexpr char SAVED_WIDTHS[] = "larkspan_saved_widths";
 constexpr char SORT_NEXT[] = "larkspan_sort_reverse_next";
 constexpr int MIN_COLUMN = 24;
 
-// Optional sign, digits with an optional point, optional exponent.
-bool decimal_number(std::string_view s, double& value) {
-    s = text::strip(s);
-    std::size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    const std::size_t mantissa = i;
-    std::size_t digits = 0;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
-    }
-    if (digits == 0) return false;
-    const std::size_t exponent_at = i;
-    bool exponent_negative = false;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        std::size_t j = i + 1;
-        exponent_negative = j < s.size() && s[j] == '-';
-        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
-        const std::size_t exp_start = j;
-        while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
-        if (j == exp_start) return false;
-        i = j;
-    }
-    if (i != s.size()) return false;
-    const char* first = s.data() + mantissa;
-    const auto [end, ec] = std::from_chars(first, s.data() + s.size(), value);
-    if (end != s.data() + s.size()) return false;
-    if (ec == std::errc::result_out_of_range) {
-        // Beyond the double's range: infinity or zero, as a float conversion gives.
-        const std::string_view digits_text = s.substr(mantissa, exponent_at - mantissa);
-        const bool no_exponent = exponent_at == s.size();
-        const bool tiny = exponent_negative || (no_exponent && digits_text.find_first_not_of('0') >= digits_text.find('.'));
-        value = tiny ? 0.0 : HUGE_VAL;
-    }
-    if (s[0] == '-') value = -value;
-    return true;
-}
+// A cell that holds a number sorts by its value: white space around it is
+// skipped, and a value beyond the range sorts as infinity or 0.
+constexpr text::DecimalSyntax CELL_NUMBER{.spaces = text::Spaces::unicode, .out_of_range = text::OutOfRange::saturate};
 
 }  // namespace
 
@@ -71,7 +36,8 @@ bool SortKey::operator<(const SortKey& other) const {
 SortKey sort_key(const QString& cell) {
     const std::string utf8 = cell.toStdString();
     SortKey key;
-    if (decimal_number(utf8, key.number)) {
+    if (const auto number = text::read_decimal(utf8, CELL_NUMBER)) {
+        key.number = *number;
         key.group = 0;
     } else {
         key.text = text::casefold(utf8);

@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -22,6 +21,7 @@
 #include "gui/window_context.hpp"
 #include "tasks/scheduled_task.hpp"
 #include "tasks/task_details.hpp"
+#include "text/decimal.hpp"
 #include "text/error.hpp"
 #include "workflow/settings.hpp"
 
@@ -58,11 +58,11 @@ void make_tool_window(QWidget* dialog, const QString& title) {
 }  // namespace
 
 long long read_factor(const QString& text) {
-    static const QRegularExpression number(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)");
-    if (!number.match(text).hasMatch()) {
-        throw Error("Der Intervallfaktor ist keine Zahl: '" + text.toStdString() + "'");
-    }
-    const double value = std::trunc(text.trimmed().toDouble());
+    static constexpr text::DecimalSyntax FACTOR{.spaces = text::Spaces::ascii,
+                                                .out_of_range = text::OutOfRange::saturate};
+    const auto number = text::read_decimal(text.toStdString(), FACTOR);
+    if (!number) throw Error("Der Intervallfaktor ist keine Zahl: '" + text.toStdString() + "'");
+    const double value = std::trunc(*number);
     if (!std::isfinite(value) || std::fabs(value) >= 9.2e18) {
         throw Error("Der Intervallfaktor ist zu groß: '" + text.trimmed().toStdString() + "'");
     }
@@ -120,7 +120,8 @@ TaskDialog::TaskDialog(WindowContext& context, std::function<void(const QString&
     grid->setHorizontalSpacing(0);
     grid->setVerticalSpacing(0);
 
-    details = details_view(frame, context.language());
+    auto* details = details_view(frame, context.language());
+    details->setObjectName("details");
     const QFontMetrics metrics(details->font());
     details->setMinimumSize(metrics.horizontalAdvance(QString(78, 'M')) + 2 * details->frameWidth() + 8,
                             metrics.lineSpacing() * 18 + 2 * details->frameWidth() + 8);
@@ -146,30 +147,35 @@ TaskDialog::TaskDialog(WindowContext& context, std::function<void(const QString&
     label(Tx::interval_factor, 2);
 
     const QFontMetrics ui(font());
-    recurrence = new QComboBox(frame);
-    recurrence->setEditable(false);
-    for (const Recurrence& r : RECURRENCES) recurrence->addItem(context.text(r.text), r.code);
-    recurrence->setMinimumWidth(ui.averageCharWidth() * 14 + 30);
-    new HoverHelp(recurrence, context.text(Tx::recurrence_hint));
+    recurrence_ = new QComboBox(frame);
+    recurrence_->setObjectName("recurrence");
+    recurrence_->setEditable(false);
+    for (const Recurrence& r : RECURRENCES) recurrence_->addItem(context.text(r.text), r.code);
+    recurrence_->setMinimumWidth(ui.averageCharWidth() * 14 + 30);
+    new HoverHelp(recurrence_, context.text(Tx::recurrence_hint));
     const TaskSettings task = task_settings(settings);
-    const int stored = recurrence->findData(QString::fromStdString(task.schedule));
-    recurrence->setCurrentIndex(stored < 0 ? 0 : stored);
-    grid->addWidget(recurrence, 2, 0, Qt::AlignLeft);
+    const int stored = recurrence_->findData(QString::fromStdString(task.schedule));
+    recurrence_->setCurrentIndex(stored < 0 ? 0 : stored);
+    grid->addWidget(recurrence_, 2, 0, Qt::AlignLeft);
 
     // Each entry 8 px from its left neighbour.
     auto padded = [&](QWidget* widget, int column) {
         grid->addWidget(cell(widget, {8, 0, 0, 0}), 2, column, Qt::AlignLeft);
     };
-    start_time = new QLineEdit(QString::fromStdString(task.time), frame);
-    start_time->setFixedWidth(ui.averageCharWidth() * 10 + 12);
-    padded(start_time, 1);
-    factor = new FactorSpinBox(frame);
-    factor->lineEdit()->setText(QString::number(task.modifier));
-    factor->setFixedWidth(ui.averageCharWidth() * 8 + 30);
-    padded(factor, 2);
+    start_time_ = new QLineEdit(QString::fromStdString(task.time), frame);
+    start_time_->setObjectName("start_time");
+    start_time_->setFixedWidth(ui.averageCharWidth() * 10 + 12);
+    padded(start_time_, 1);
+    factor_ = new FactorSpinBox(frame);
+    factor_->setObjectName("factor");
+    factor_->lineEdit()->setText(QString::number(task.modifier));
+    factor_->setFixedWidth(ui.averageCharWidth() * 8 + 30);
+    padded(factor_, 2);
 
-    save_button = make_button(frame, context.text(Tx::save_change), context.text(Tx::save_change_hint));
-    close_button = make_button(frame, context.text(Tx::close), context.text(Tx::close_preview_hint));
+    auto* save_button = make_button(frame, context.text(Tx::save_change), context.text(Tx::save_change_hint));
+    save_button->setObjectName("save_button");
+    auto* close_button = make_button(frame, context.text(Tx::close), context.text(Tx::close_preview_hint));
+    close_button->setObjectName("close_button");
     grid->addWidget(cell(save_button, {0, 12, 0, 0}), 3, 2, Qt::AlignRight);
     grid->addWidget(cell(close_button, {0, 12, 0, 0}), 3, 3, Qt::AlignRight);
     connect(save_button, &QPushButton::clicked, this, &TaskDialog::save_task);
@@ -178,9 +184,9 @@ TaskDialog::TaskDialog(WindowContext& context, std::function<void(const QString&
 
 void TaskDialog::save_task() {
     try {
-        const std::string code = recurrence->currentData().toString().toStdString();
-        const std::string at_time = start_time->text().trimmed().toStdString();
-        const long long modifier = read_factor(factor->text());
+        const std::string code = recurrence_->currentData().toString().toStdString();
+        const std::string at_time = start_time_->text().trimmed().toStdString();
+        const long long modifier = read_factor(factor_->text());
         create_task(context_.orbit_path(), at_time, code, modifier);
         // The window keeps its values until the file has them too.
         Settings changed = context_.settings();
@@ -205,14 +211,17 @@ RemoveTaskDialog::RemoveTaskDialog(WindowContext& context, std::function<void(co
     column->setSpacing(0);
     column->addWidget(new QLabel(context.text(Tx::task_configured), this), 0, Qt::AlignLeft);
     column->addSpacing(4);
-    details = details_view(this, context.language());
+    auto* details = details_view(this, context.language());
+    details->setObjectName("details");
     column->addWidget(details, 1);
     column->addSpacing(10);
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    cancel_button = make_button(this, context.text(Tx::cancel), context.text(Tx::close_unchanged_hint));
-    remove_button = make_button(this, context.text(Tx::remove_task), context.text(Tx::remove_task_hint));
+    auto* cancel_button = make_button(this, context.text(Tx::cancel), context.text(Tx::close_unchanged_hint));
+    cancel_button->setObjectName("cancel_button");
+    auto* remove_button = make_button(this, context.text(Tx::remove_task), context.text(Tx::remove_task_hint));
+    remove_button->setObjectName("remove_button");
     buttons->addWidget(cancel_button);
     buttons->addWidget(remove_button);
     column->addLayout(buttons);

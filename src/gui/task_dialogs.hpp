@@ -11,8 +11,6 @@
 
 class QComboBox;
 class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
 
 namespace larkspan::gui {
 
@@ -54,14 +52,10 @@ public:
     // The save button: create or replace the task, remember the values.
     void save_task();
 
-    QPlainTextEdit* details = nullptr;
-    QComboBox* recurrence = nullptr;
-    QLineEdit* start_time = nullptr;
-    FactorSpinBox* factor = nullptr;
-    QPushButton* save_button = nullptr;
-    QPushButton* close_button = nullptr;
-
 private:
+    QComboBox* recurrence_ = nullptr;
+    QLineEdit* start_time_ = nullptr;
+    FactorSpinBox* factor_ = nullptr;
     WindowContext& context_;
     std::function<void(const QString&)> report_status_;
 };
@@ -72,10 +66,6 @@ public:
     RemoveTaskDialog(WindowContext& context, std::function<void(const QString&)> report_status);
     // The remove button: the shown details were the confirmation.
     void confirm_remove();
-
-    QPlainTextEdit* details = nullptr;
-    QPushButton* remove_button = nullptr;
-    QPushButton* cancel_button = nullptr;
 
 private:
     WindowContext& context_;

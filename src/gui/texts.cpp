@@ -531,9 +531,7 @@ static_assert(in_order(), "TEXTS must list every Tx once, in order");
 // A language added to Language without its column here would show empty texts.
 constexpr bool every_language() {
     for (const Entry& entry : TEXTS) {
-        for (const char* text : entry.text) {
-            if (text == nullptr) return false;
-        }
+        if (!in_every_language(entry.text)) return false;
     }
     return true;
 }

@@ -94,6 +94,7 @@ constexpr const char* GUIDE_EN =
     "orbits and the language. The website and the update check are reached from “Help”.\n";
 
 constexpr Texts GUIDES = {GUIDE_DE, GUIDE_EN};
+static_assert(in_every_language(GUIDES), "the guide needs a page per language");
 
 }  // namespace
 

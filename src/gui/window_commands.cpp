@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "gui/application.hpp"
+#include "gui/check_cycle.hpp"
 #include "gui/desktop.hpp"
 #include "gui/dialogs.hpp"
 #include "gui/gui_post.hpp"
@@ -19,7 +20,7 @@ namespace larkspan::gui {
 void Application::settings_dialog() {
     auto* dialog = new SettingsDialog(*context_, [this] {
         rebuild();
-        refresh();
+        check_->refresh();
     });
     dialog->show();
     dialog->raise();

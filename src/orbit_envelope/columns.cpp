@@ -77,10 +77,11 @@ text::Json row_json(const std::vector<ReportColumn<Row>>& columns, const Row& ro
 using Geo = EnvelopeRow;
 using Seen = SiteRow;
 
-}  // namespace
 
-const std::vector<ReportColumn<EnvelopeRow>>& envelope_columns() {
-    static const std::vector<ReportColumn<Geo>> columns = {
+// The lists are made by constant expressions, so that the compiler can check
+// them for a column per language (below).
+constexpr std::vector<ReportColumn<Geo>> make_envelope_columns() {
+    return {
         {"designation", "Objekt", "", {"Objekt", "Object"}, {"Objektbezeichnung.", "Object designation."}, 130, false,
          true, [](const Geo& r, CellStyle) { return r.designation; },
          {{"designation", 0, [](const Geo& r) { return text::Json(r.designation); }}}},
@@ -113,11 +114,10 @@ const std::vector<ReportColumn<EnvelopeRow>>& envelope_columns() {
         {"pa_median", "", "", {"", ""}, {"", ""}, 0, false, false, nullptr,
          {{"pa_med", 9, [](const Geo& r) { return text::Json(r.pa_med); }}}},
     };
-    return columns;
 }
 
-const std::vector<ReportColumn<SiteRow>>& site_columns() {
-    static const std::vector<ReportColumn<Seen>> columns = {
+constexpr std::vector<ReportColumn<Seen>> make_site_columns() {
+    return {
         {"site_designation", "Objekt", "", {"Objekt", "Object"}, {"Objektbezeichnung.", "Object designation."}, 130,
          false, true, [](const Seen& r, CellStyle) { return r.designation; },
          {{"designation", 0, [](const Seen& r) { return text::Json(r.designation); }}}},
@@ -159,6 +159,27 @@ const std::vector<ReportColumn<SiteRow>>& site_columns() {
          },
          {{"pa_width", 9, [](const Seen& r) { return text::Json(r.pa_width); }}}},
     };
+}
+
+template <typename Row>
+constexpr bool every_language(const std::vector<ReportColumn<Row>>& columns) {
+    for (const auto& c : columns) {
+        if (!in_every_language(c.heading) || !in_every_language(c.explanation)) return false;
+    }
+    return true;
+}
+static_assert(every_language(make_envelope_columns()), "every column needs its window texts per language");
+static_assert(every_language(make_site_columns()), "every column needs its window texts per language");
+
+}  // namespace
+
+const std::vector<ReportColumn<EnvelopeRow>>& envelope_columns() {
+    static const std::vector<ReportColumn<Geo>> columns = make_envelope_columns();
+    return columns;
+}
+
+const std::vector<ReportColumn<SiteRow>>& site_columns() {
+    static const std::vector<ReportColumn<Seen>> columns = make_site_columns();
     return columns;
 }
 

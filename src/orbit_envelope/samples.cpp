@@ -10,6 +10,7 @@
 
 #include "source/service_url.hpp"
 #include "source/utc_time.hpp"
+#include "text/decimal.hpp"
 #include "text/error.hpp"
 #include "text/utf8.hpp"
 
@@ -114,103 +115,10 @@ constexpr std::size_t FIELDS_READ = 11;
 // A data line has 11 fields and 10 gaps: it cannot be shorter than this.
 constexpr std::size_t SHORTEST_DATA_LINE = 21;
 
-bool ascii_iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (x != b[i]) return false;
-    }
-    return true;
-}
-
-// Decimal exponent of the leading digit of a decimal literal, for telling an
-// overflow from an underflow. `body` has been checked by read_number.
-long long magnitude(std::string_view body) {
-    long long int_digits = 0, leading_fraction_zeros = 0, exponent = 0;
-    bool seen_nonzero = false, in_fraction = false;
-    std::size_t i = 0;
-    for (; i < body.size() && body[i] != 'e' && body[i] != 'E'; ++i) {
-        const char c = body[i];
-        if (c == '.') {
-            in_fraction = true;
-        } else if (!in_fraction) {
-            if (c != '0' || seen_nonzero) ++int_digits;
-            seen_nonzero = seen_nonzero || c != '0';
-        } else if (!seen_nonzero) {
-            if (c == '0') {
-                ++leading_fraction_zeros;
-            } else {
-                seen_nonzero = true;
-            }
-        }
-    }
-    if (i < body.size()) {
-        ++i;
-        const bool negative = body[i] == '-';
-        if (body[i] == '+' || body[i] == '-') ++i;
-        for (; i < body.size(); ++i) exponent = std::min(exponent * 10 + (body[i] - '0'), 1000000LL);
-        if (negative) exponent = -exponent;
-    }
-    return exponent + (int_digits > 0 ? int_digits : -leading_fraction_zeros);
-}
-
-// The value of a plain decimal such as "341.44704" with at most 15 digits and
-// no exponent, absent for anything else. Digits and power of ten are both
-// exact doubles, so one division rounds correctly: the same bits as
-// from_chars, at a fraction of the cost for the usual orbit field.
-std::optional<double> short_decimal(std::string_view field) {
-    static constexpr double POWERS[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
-                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    if (field.size() > 16) return std::nullopt;
-    std::uint64_t digits = 0;
-    int count = 0, decimals = -1;
-    for (const char c : field) {
-        if (c == '.') {
-            if (decimals >= 0) return std::nullopt;
-            decimals = 0;
-        } else if (is_digit(c)) {
-            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-            ++count;
-            if (decimals >= 0) ++decimals;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (count == 0 || count > 15) return std::nullopt;
-    return static_cast<double>(digits) / POWERS[decimals < 0 ? 0 : decimals];
-}
-
-// A decimal number with optional sign, fraction and exponent, or the words
-// for not-a-number and infinity. Out-of-range values become infinity or 0.
-std::optional<double> read_number(std::string_view field) {
-    bool negative = false;
-    if (!field.empty() && (field[0] == '+' || field[0] == '-')) {
-        negative = field[0] == '-';
-        field.remove_prefix(1);
-    }
-    if (field.empty()) return std::nullopt;
-    double value = 0;
-    if (ascii_iequals(field, "nan")) {
-        value = std::numeric_limits<double>::quiet_NaN();
-    } else if (ascii_iequals(field, "inf") || ascii_iequals(field, "infinity")) {
-        value = std::numeric_limits<double>::infinity();
-    } else {
-        // Only a digit or a point may start a number; from_chars then reads
-        // exactly the decimal forms (no sign, hex or "nan(...)" here).
-        if (!is_digit(field[0]) && field[0] != '.') return std::nullopt;
-        if (const auto quick = short_decimal(field)) return negative ? -*quick : *quick;
-        const char* const end = field.data() + field.size();
-        const auto res = std::from_chars(field.data(), end, value);
-        if (res.ptr != end) return std::nullopt;
-        if (res.ec == std::errc::result_out_of_range) {
-            value = magnitude(field) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-        } else if (res.ec != std::errc()) {
-            return std::nullopt;
-        }
-    }
-    return negative ? -value : value;
-}
+// The numbers of orbits.all: the fields are split on white space already;
+// the words for not-a-number and infinity are taken, and values beyond
+// the range become infinity or 0 as a float conversion gives them.
+constexpr text::DecimalSyntax ORBIT_NUMBER{.words = true, .out_of_range = text::OutOfRange::saturate};
 
 // Byte classes for the field and line scanners.
 enum ByteClass : unsigned char { ORDINARY, SPACE, BREAK, HIGH };
@@ -278,7 +186,7 @@ std::optional<SampleOrbit> read_line(std::string_view line, bool& parabolic) {
     if (split_fields(line, f) < FIELDS_READ || f[0] == "Object") return std::nullopt;
     std::array<double, 7> v{};
     for (std::size_t k = 0; k < v.size(); ++k) {
-        const auto number = read_number(f[4 + k]);
+        const auto number = text::read_decimal(f[4 + k], ORBIT_NUMBER);
         if (!number) return std::nullopt;
         v[k] = *number;
     }

@@ -7,10 +7,10 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <system_error>
 
 #include "platform/files.hpp"
 #include "platform/system.hpp"
+#include "text/decimal.hpp"
 #include "text/error.hpp"
 #include "text/utf8.hpp"
 
@@ -27,15 +27,11 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+// A number of the entry or of the list: spaces around it are skipped; the
+// words for infinity and not-a-number, and what a double cannot hold, are
+// no number.
 std::optional<double> number(std::string_view text) {
-    std::string_view s = text = trim(text);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    // from_chars takes a sign of its own: "+-5" would pass as -5.
-    if (!s.empty() && (s.front() == '+' || (s.front() == '-' && text.front() == '+'))) return std::nullopt;
-    double value = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
+    return text::read_decimal(text, {.spaces = text::Spaces::ascii});
 }
 
 bool is_code(std::string_view s) {

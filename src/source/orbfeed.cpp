@@ -5,6 +5,7 @@
 
 #include "source/service_url.hpp"
 #include "source/utc_time.hpp"
+#include "text/decimal.hpp"
 #include "text/error.hpp"
 #include "text/utf8.hpp"
 
@@ -29,11 +30,12 @@ double poll_interval(const text::Json& status) {
     if (v.is_boolean()) return v.get<bool>() ? 1.0 : 0.0;
     if (v.is_number()) return std::trunc(v.get<double>());
     if (v.is_string()) {
-        const std::string s(text::strip(v.get_ref<const std::string&>()));
-        std::size_t i = (!s.empty() && (s[0] == '+' || s[0] == '-')) ? 1 : 0;
-        bool digits = i < s.size();
-        for (std::size_t k = i; k < s.size(); ++k) digits = digits && s[k] >= '0' && s[k] <= '9';
-        if (digits) return std::trunc(std::strtod(s.c_str(), nullptr));
+        // A whole number in a string, white space around it allowed.
+        static constexpr text::DecimalSyntax WHOLE{.spaces = text::Spaces::unicode,
+                                                   .fraction = false,
+                                                   .exponent = false,
+                                                   .out_of_range = text::OutOfRange::saturate};
+        if (const auto seconds = text::read_decimal(v.get_ref<const std::string&>(), WHOLE)) return *seconds;
     }
     throw Error("Die orbfeed-Statusdatei enthält kein gültiges poll_interval_seconds: " + text::shown(v.dump()));
 }

@@ -34,4 +34,15 @@ constexpr const char* in_language(const Texts& texts, Language language) {
     return texts[static_cast<std::size_t>(language)];
 }
 
+// False when a language has no text: a table written with a column per
+// language leaves the column of a newly added language empty (null). Each
+// table checks itself with a static_assert, so it does not build until the
+// new column is written.
+constexpr bool in_every_language(const Texts& texts) {
+    for (const char* text : texts) {
+        if (text == nullptr) return false;
+    }
+    return true;
+}
+
 }  // namespace larkspan

@@ -32,6 +32,23 @@ constexpr const char* LANGUAGE = "language";
 constexpr const char* ENVELOPE_SITE = "envelope_site";
 constexpr const char* RETIRED_ORBFEED_ROOT = "orbfeed_root";
 
+// A text setting: the stored string; "" when absent or null.
+std::string setting_text(const Settings& settings, const char* key, OnOtherType other) {
+    if (!settings.contains(key) || settings[key].is_null()) return {};
+    const auto& v = settings[key];
+    if (!v.is_string()) {
+        if (other == OnOtherType::empty) return {};
+        throw Error(std::string("Die Einstellung ") + key + " in settings.json ist kein Text: " + text::shown(v.dump()));
+    }
+    return v.get<std::string>();
+}
+
+// A flag setting: its truth value, `fallback` when absent.
+bool setting_flag(const Settings& settings, const char* key, bool fallback) {
+    if (!settings.contains(key)) return fallback;
+    return text::truthy(settings[key]);
+}
+
 }  // namespace
 
 std::string ui_language_from(std::optional<unsigned> langid, const std::string& locale_name) {
@@ -44,7 +61,7 @@ std::string ui_language_from(std::optional<unsigned> langid, const std::string& 
     std::string lang = locale_name.substr(0, locale_name.find('_'));
     std::transform(lang.begin(), lang.end(), lang.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return (lang == "de" || lang == "en") ? lang : "en";
+    return language_of_code(lang) ? lang : "en";
 }
 
 std::string os_ui_language() {
@@ -134,21 +151,6 @@ void save_settings(const Settings& settings, const fs::path& path) {
 }
 
 void save_settings(const Settings& settings) { save_settings(settings, settings_path()); }
-
-std::string setting_text(const Settings& settings, const char* key, OnOtherType other) {
-    if (!settings.contains(key) || settings[key].is_null()) return {};
-    const auto& v = settings[key];
-    if (!v.is_string()) {
-        if (other == OnOtherType::empty) return {};
-        throw Error(std::string("Die Einstellung ") + key + " in settings.json ist kein Text: " + text::shown(v.dump()));
-    }
-    return v.get<std::string>();
-}
-
-bool setting_flag(const Settings& settings, const char* key, bool fallback) {
-    if (!settings.contains(key)) return fallback;
-    return text::truthy(settings[key]);
-}
 
 std::string custom_orb(const Settings& settings, OnOtherType other) { return setting_text(settings, CUSTOM_ORB, other); }
 

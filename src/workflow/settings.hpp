@@ -35,10 +35,6 @@ std::string ui_language_from(std::optional<unsigned> langid, const std::string& 
 // command line stops with a clear message; the window reads it as empty, so
 // the slip cannot keep it from opening and the user can mend it there.
 enum class OnOtherType { raise, empty };
-// A text setting: the stored string; "" when absent or null.
-std::string setting_text(const Settings& settings, const char* key, OnOtherType other = OnOtherType::raise);
-// A flag setting: its truth value, `fallback` when absent.
-bool setting_flag(const Settings& settings, const char* key, bool fallback);
 
 // ---- each setting by its name; no key is written outside settings.cpp ----
 

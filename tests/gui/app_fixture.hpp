@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "gui/application.hpp"
+#include "gui/check_cycle.hpp"
 #include "gui/control_buttons.hpp"
 #include "gui/dialogs.hpp"
+#include "gui/envelope_run.hpp"
 #include "gui/orbit_tabs.hpp"
 #include "gui/progress_area.hpp"
 #include "gui/stored_orbits_table.hpp"

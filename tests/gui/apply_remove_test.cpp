@@ -86,7 +86,7 @@ TEST_F(ApplyRemove, GuardsRefuseWithTheirTextAndChangeNothing) {
             const auto w = window({{"language", language}, {"custom_orb", orb.string()}});
             c.setup(*w);
             const QString status = w->status();
-            c.apply ? w->apply_selected() : w->remove_selected();
+            c.apply ? w->check_cycle().apply_selected() : w->check_cycle().remove_selected();
             ASSERT_EQ(boxes.shown.size(), 1u);
             EXPECT_EQ(boxes.shown[0].first, c.kind);
             EXPECT_EQ(boxes.shown[0].second, QString::fromUtf8(std::string(language) == "en" ? c.en : c.de));
@@ -103,7 +103,7 @@ TEST_F(ApplyRemove, ApplyingWithoutAFileOpensTheFileChoice) {
     check(*w);
     w->tabs().update_list()->selectAll();
     boxes.file = "";  // cancelled
-    w->apply_selected();
+    w->check_cycle().apply_selected();
     ASSERT_EQ(boxes.choices.size(), 1u);
     EXPECT_EQ(boxes.choices[0].title, "Tycho CUSTOM.ORB auswählen");
     EXPECT_TRUE(boxes.shown.empty());
@@ -134,7 +134,7 @@ TEST_F(ApplyRemove, ApplyWritesTheSelectionAndRemovesStaleOnlyWithoutRetention) 
         larkspan::test::write_file(orb, original);
         boxes.shown.clear();
         const auto w = checked(c.language, {{"retain_obsolete", c.retain}});
-        ASSERT_EQ(w->last_check()->comparison().changed.size(), 5u);
+        ASSERT_EQ(w->check_cycle().last_check()->comparison().changed.size(), 5u);
         const Language en = std::string(c.language) == "en" ? Language::english : Language::german;
         test::select_lines(w->tabs().update_list(), {update_line("K24A03", false, en), update_line("K24A01", false, en)});
         // A line that is not a listed key does not count.
@@ -143,7 +143,7 @@ TEST_F(ApplyRemove, ApplyWritesTheSelectionAndRemovesStaleOnlyWithoutRetention) 
         EXPECT_EQ(w->tabs().selected_update_keys(), (std::vector<std::string>{"K24A01", "K24A03"}));
 
         const auto before = platform::utc_now();
-        w->apply_selected();
+        w->check_cycle().apply_selected();
         ASSERT_EQ(boxes.texts(), std::vector<QString>{"question: " + c.question});
         EXPECT_EQ(keys_in(orb), c.keys_after);
         const OrbitFile written = read_orbit_file(orb);
@@ -159,8 +159,8 @@ TEST_F(ApplyRemove, ApplyWritesTheSelectionAndRemovesStaleOnlyWithoutRetention) 
         // The check that follows shows the new state of the file.
         ASSERT_TRUE(test::spin_until([&] { return w->progress().value() == 100; }));
         test::spin(20);
-        EXPECT_EQ(w->last_check()->comparison().changed, (std::vector<std::string>{"K24A00", "K24A02", "K24A04"}));
-        EXPECT_EQ(w->last_check()->comparison().stale.size(), c.retain ? 3u : 0u);
+        EXPECT_EQ(w->check_cycle().last_check()->comparison().changed, (std::vector<std::string>{"K24A00", "K24A02", "K24A04"}));
+        EXPECT_EQ(w->check_cycle().last_check()->comparison().stale.size(), c.retain ? 3u : 0u);
     }
 }
 
@@ -168,14 +168,14 @@ TEST_F(ApplyRemove, RemovingTakesOnlySelectedStaleKeysAndLeavesTheSettings) {
     five_changed_three_stale();
     const auto w = checked("de");
     test::select_lines(w->tabs().stale_list(), {"C00000", "C00002"});
-    w->remove_selected();
+    w->check_cycle().remove_selected();
     ASSERT_EQ(boxes.texts(), std::vector<QString>{"question: 2 ausgewählte Bahnen aus CUSTOM.ORB entfernen?"});
     EXPECT_EQ(keys_in(orb), (std::vector<std::string>{"C00001", "K24A00", "K24A01", "K24A02", "K24A03", "K24A04"}));
     EXPECT_EQ(stored()["last_orbit_refresh_utc"], "");
     ASSERT_TRUE(check_started(*w));
     ASSERT_TRUE(test::spin_until([&] { return w->progress().value() == 100; }));
     test::spin(20);
-    EXPECT_EQ(w->last_check()->comparison().stale, std::vector<std::string>{"C00001"});
+    EXPECT_EQ(w->check_cycle().last_check()->comparison().stale, std::vector<std::string>{"C00001"});
 
     // English, and a selection that mixes a key with the placeholder line.
     w->settings()["language"] = "en";
@@ -184,7 +184,7 @@ TEST_F(ApplyRemove, RemovingTakesOnlySelectedStaleKeysAndLeavesTheSettings) {
     boxes.shown.clear();
     w->tabs().stale_list()->addItem("No obsolete orbits are available.");
     w->tabs().stale_list()->selectAll();
-    w->remove_selected();
+    w->check_cycle().remove_selected();
     EXPECT_EQ(boxes.texts(), std::vector<QString>{"question: Remove 1 selected orbits from CUSTOM.ORB?"});
 }
 
@@ -198,7 +198,7 @@ TEST_F(ApplyRemove, AnsweringNoChangesNothing) {
         const QStringList updates = test::list_lines(w->tabs().update_list());
         const QString status = w->status();
         boxes.answer = false;
-        apply ? w->apply_selected() : w->remove_selected();
+        apply ? w->check_cycle().apply_selected() : w->check_cycle().remove_selected();
         EXPECT_EQ(boxes.shown.back().first, "question");
         EXPECT_EQ(larkspan::test::read_file(orb), before);
         EXPECT_EQ(stored()["last_orbit_refresh_utc"], "");
@@ -217,7 +217,7 @@ TEST_F(ApplyRemove, AFailedWriteIsReportedAndNothingElseHappens) {
         const auto w = checked(language);
         w->tabs().update_list()->selectAll();
         const QString status = w->status();
-        w->apply_selected();
+        w->check_cycle().apply_selected();
         ASSERT_EQ(boxes.shown.size(), 2u);
         EXPECT_EQ(boxes.shown[1].first, "error");
         const QString lead = std::string(language) == "en" ? "CUSTOM.ORB could not be written; the file is unchanged.\n\n"
@@ -253,17 +253,17 @@ TEST_F(ApplyRemove, ResultsOfAnotherFileAreNeverWrittenToTheNewOne) {
         w->tabs().update_list()->selectAll();
         w->tabs().stale_list()->selectAll();
         w->settings()["custom_orb"] = second.string();  // chosen, its check not yet done
-        c.apply ? w->apply_selected() : w->remove_selected();
+        c.apply ? w->check_cycle().apply_selected() : w->check_cycle().remove_selected();
         EXPECT_EQ(boxes.texts(), std::vector<QString>{"warning: " + QString::fromUtf8(c.text)});
         EXPECT_EQ(larkspan::test::read_file(second), second_before);
         EXPECT_TRUE(check_started(*w));
         // Once the new file is checked, the edit works on it.
         ASSERT_TRUE(test::spin_until([&] { return w->progress().value() == 100; }));
         test::spin(20);
-        EXPECT_EQ(w->last_check()->local().size(), 1u);
+        EXPECT_EQ(w->check_cycle().last_check()->local().size(), 1u);
         boxes.shown.clear();
         w->tabs().update_list()->selectAll();
-        w->apply_selected();
+        w->check_cycle().apply_selected();
         EXPECT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(keys_in(second).size(), 6u);
         larkspan::test::write_file(second, second_before);
@@ -296,7 +296,7 @@ TEST_F(ApplyRemove, EditsMadeSinceTheCheckAreNeverOverwritten) {
             }
             larkspan::test::write_file(orb, edited);
             if (same_size_and_time) std::filesystem::last_write_time(orb, modified);
-            apply ? w->apply_selected() : w->remove_selected();
+            apply ? w->check_cycle().apply_selected() : w->check_cycle().remove_selected();
             EXPECT_EQ(boxes.texts(), std::vector<QString>{"warning: " + QString::fromUtf8(text)});
             EXPECT_EQ(larkspan::test::read_file(orb), edited);
             EXPECT_TRUE(check_started(*w));
@@ -327,7 +327,7 @@ TEST_F(ApplyRemove, ImmediateUpdateAppliesWithoutQuestionsAndChecksOnceMore) {
                                {"custom_orb", c.file_configured ? orb.string() : ""},
                                {"immediate_update", true},
                                {"retain_obsolete", false}});
-        w->refresh();
+        w->check_cycle().refresh();
         // The chain ends with a check that finds nothing more to do.
         ASSERT_TRUE(test::spin_until([&] { return *downloads == c.downloads && w->progress().value() == 100; }));
         test::spin(400);
@@ -335,7 +335,7 @@ TEST_F(ApplyRemove, ImmediateUpdateAppliesWithoutQuestionsAndChecksOnceMore) {
         EXPECT_TRUE(boxes.shown.empty());
         EXPECT_EQ(keys_in(orb), c.keys_after);
         if (c.file_configured) {
-            const Comparison& cmp = w->last_check()->comparison();
+            const Comparison& cmp = w->check_cycle().last_check()->comparison();
             EXPECT_TRUE(cmp.new_keys.empty() && cmp.changed.empty() && cmp.stale.empty());
             EXPECT_NE(stored()["last_orbit_refresh_utc"], "");
         }

@@ -59,7 +59,7 @@ struct CheckCycle : ::testing::Test, test::WindowFixture {
     }
     // Runs one check to its end.
     static void check(Application& w) {
-        w.refresh();
+        w.check_cycle().refresh();
         EXPECT_EQ(w.progress().value(), 2);
         ASSERT_TRUE(test::spin_until([&] { return w.progress().value() == 100; }));
         test::spin(20);  // the status follows the progress
@@ -83,7 +83,7 @@ TEST_F(CheckCycle, SuccessFillsAllThreeTabsAndTheStatus) {
     EXPECT_EQ(w->tabs().stored().table()->topLevelItem(2)->text(0), "K24B02C");
     EXPECT_EQ(w->tabs().stored().table()->topLevelItem(0)->textAlignment(1) & Qt::AlignRight, Qt::AlignRight);
 
-    const FormatCheck format = compare_orbit_format(w->last_check()->current(), w->last_check()->local());
+    const FormatCheck format = compare_orbit_format(w->check_cycle().last_check()->current(), w->check_cycle().last_check()->local());
     ASSERT_TRUE(format.agrees);
     EXPECT_EQ(w->status(), QString::fromStdString(
                                "orbfeed-Datei ist 0 Minuten alt und damit aktuell. 3 aktuelle NEOCP/PCCP-Bahnen. "
@@ -92,7 +92,7 @@ TEST_F(CheckCycle, SuccessFillsAllThreeTabsAndTheStatus) {
     EXPECT_EQ(w->status_line().text(), w->status());
     EXPECT_EQ(w->path_line().text(), QString::fromStdString("CUSTOM.ORB: " + orb.string()));
     EXPECT_TRUE(w->progress().text().startsWith("Prüfung abgeschlossen – 100 % – ETA 0 s – Ende "));
-    EXPECT_EQ(w->last_check()->comparison().new_keys, std::vector<std::string>{"P21Lmno"});
+    EXPECT_EQ(w->check_cycle().last_check()->comparison().new_keys, std::vector<std::string>{"P21Lmno"});
     EXPECT_TRUE(dialogs.shown.empty());
 
     // Fitted to the table, also while its tab is not shown: the columns share its width.
@@ -160,7 +160,7 @@ TEST_F(CheckCycle, FailuresShowOnlyInProgressAndStatusAndKeepTheLastResult) {
                            "fehlgeschlagen. Es erfolgt ausdrücklich kein Zugriff auf ein lokales orbfeed.");
     EXPECT_TRUE(w->progress().text().startsWith("Check finished – 100 % – ETA 0 s – Finish "));
     EXPECT_EQ(lines(w->tabs().update_list()), (QStringList{"NEW       K24A01B"}));
-    EXPECT_TRUE(w->last_check() != nullptr);
+    EXPECT_TRUE(w->check_cycle().last_check() != nullptr);
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -169,7 +169,7 @@ TEST_F(CheckCycle, LocalFileWithoutRecordsIsAnEmptyCatalogue) {
     larkspan::test::write_file(orb, HEADER);
     const auto w = window("en", orb.string());
     check(*w);
-    EXPECT_TRUE(w->last_check() != nullptr) << w->status().toStdString();
+    EXPECT_TRUE(w->check_cycle().last_check() != nullptr) << w->status().toStdString();
     EXPECT_EQ(lines(w->tabs().update_list()), (QStringList{"NEW       K24A01B"}));
     EXPECT_TRUE(dialogs.shown.empty());
 }
@@ -202,7 +202,7 @@ TEST_F(CheckCycle, WorkerProgressArrivesTranslated) {
     HeldService held;
     held.attach(server, orbit_text({record("K24A01B")}));
     const auto w = window("en", "");
-    w->refresh();
+    w->check_cycle().refresh();
     ASSERT_TRUE(test::spin_until([&] { return w->progress().value() == 15; }));
     EXPECT_TRUE(w->progress().text().startsWith("Loading orbfeed file – 15 % – ETA ")) << w->progress().text().toStdString();
     EXPECT_EQ(w->status(), "Checking current NEOCP/PCCP orbits…");
@@ -214,7 +214,7 @@ TEST_F(CheckCycle, PostsAfterTheWindowIsGoneAreDropped) {
     HeldService held;
     held.attach(server, orbit_text({record("K24A01B")}));
     auto w = window("de", "");
-    w->refresh();
+    w->check_cycle().refresh();
     ASSERT_TRUE(test::spin_until([&] { return w->progress().value() == 15; }));
     w.reset();
     held.release.set_value();
@@ -236,10 +236,10 @@ TEST_F(CheckCycle, AnOvertakenCheckChangesNothingWhenItsAnswerArrivesLast) {
     });
     server.start();
     const auto w = window("en", "");
-    w->refresh();
+    w->check_cycle().refresh();
     ASSERT_TRUE(test::spin_until([&] { return requests->load() == 1; }));
-    w->refresh();
-    ASSERT_TRUE(test::spin_until([&] { return w->last_check() != nullptr && w->progress().value() == 100; }));
+    w->check_cycle().refresh();
+    ASSERT_TRUE(test::spin_until([&] { return w->check_cycle().last_check() != nullptr && w->progress().value() == 100; }));
     const QStringList shown = lines(w->tabs().update_list());
     const QString status = w->status();
     const QString progress = w->progress().text();
@@ -251,7 +251,7 @@ TEST_F(CheckCycle, AnOvertakenCheckChangesNothingWhenItsAnswerArrivesLast) {
     EXPECT_EQ(lines(w->tabs().update_list()), shown);
     EXPECT_EQ(w->status(), status);
     EXPECT_EQ(w->progress().text(), progress);
-    EXPECT_EQ(w->last_check()->current().records.at(0).key, "K24A02C");
+    EXPECT_EQ(w->check_cycle().last_check()->current().records.at(0).key, "K24A02C");
 }
 
 // A language change builds every text anew; the last check stays.
@@ -268,8 +268,8 @@ TEST_F(Rebuild, TextsFollowTheLanguageAndTheStateStays) {
     EXPECT_EQ(menus, (QStringList{"File", "Actions", "Settings", "Help"}));
     EXPECT_EQ(w->controls().buttons()[2]->text(), "Check / load orbits");
     EXPECT_EQ(w->status(), "Startup check is running…");
-    ASSERT_TRUE(w->last_check() != nullptr);
-    EXPECT_EQ(w->last_check()->comparison().new_keys, std::vector<std::string>{"K24A01B"});
+    ASSERT_TRUE(w->check_cycle().last_check() != nullptr);
+    EXPECT_EQ(w->check_cycle().last_check()->comparison().new_keys, std::vector<std::string>{"K24A01B"});
     // The new buttons stand in the grid for the window's real width at once.
     auto* grid = static_cast<QGridLayout*>(w->controls().layout());
     int row = 0, column = 0, rows = 0, columns = 0;

@@ -122,7 +122,7 @@ struct EditFixture : WindowFixture {
 
     // Runs one check to its end.
     static void check(Application& w) {
-        w.refresh();
+        w.check_cycle().refresh();
         ASSERT_TRUE(spin_until([&] { return w.progress().value() == 100; }));
         spin(20);  // the status follows the progress
     }

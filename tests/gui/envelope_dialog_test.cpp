@@ -99,24 +99,24 @@ struct Envelope : ::testing::Test, test::WindowFixture {
         return open();
     }
     static EnvelopeDialog* dialog(Application& w) {
-        w.envelope_dialog();
+        w.envelope_run().open_dialog();
         return w.findChildren<EnvelopeDialog*>().back();
     }
     // Starts a run for `when` and waits for the tab or an error box.
     void run(Application& w, const QString& when) {
         EnvelopeDialog* d = dialog(w);
-        d->time_entry->setText(when);
+        test::entry(*d, "time_entry")->setText(when);
         const QPointer<QWidget> old = w.tabs().envelope_tab();
         const std::size_t boxes = dialogs.shown.size();
         d->generate();
         ASSERT_TRUE(test::spin_until(
             [&] { return (w.tabs().envelope_tab() && w.tabs().envelope_tab() != old) || dialogs.shown.size() > boxes; }, 20000));
-        EXPECT_FALSE(w.envelope_running());
+        EXPECT_FALSE(w.envelope_run().running());
     }
     void run_with_site(Application& w, const QString& site) {
         EnvelopeDialog* d = dialog(w);
-        d->time_entry->setText("2025-12-13 06:00:00");
-        d->site_entry->setText(site);
+        test::entry(*d, "time_entry")->setText("2025-12-13 06:00:00");
+        test::entry(*d, "site_entry")->setText(site);
         const QPointer<QWidget> old = w.tabs().envelope_tab();
         const std::size_t boxes = dialogs.shown.size();
         d->generate();
@@ -156,15 +156,15 @@ TEST_F(Envelope, CadenceMustBeAPositiveNumber) {
         SCOPED_TRACE(bad.toStdString());
         dialogs.shown.clear();
         QPointer<EnvelopeDialog> d = dialog(*w);
-        d->cadence_entry->setText(bad);
+        test::entry(*d, "cadence_entry")->setText(bad);
         const QString status = w->status();
         d->generate();
         EXPECT_EQ(dialogs.shown, (std::vector<std::pair<std::string, QString>>{{"error", message}}));
         flush_deletes();
         ASSERT_FALSE(d.isNull());
-        EXPECT_EQ(d->cadence_entry->text(), bad);
+        EXPECT_EQ(test::entry(*d, "cadence_entry")->text(), bad);
         EXPECT_EQ(w->status(), status);
-        EXPECT_FALSE(w->envelope_running());
+        EXPECT_FALSE(w->envelope_run().running());
         d->close();
     }
 }
@@ -181,10 +181,10 @@ TEST_F(Envelope, RunBuildsOneTabFromTheWrittenDocument) {
 
     EnvelopeDialog* d = dialog(*w);
     EXPECT_EQ(d->windowTitle(), "Bewegungs- und PA-Hülle");
-    EXPECT_TRUE(QDateTime::fromString(d->time_entry->text(), "yyyy-MM-dd HH:mm:ss").isValid());
-    EXPECT_EQ(d->cadence_entry->text(), "60");
-    d->cadence_entry->setText(" 1.5 ");
-    d->time_entry->setText("  2025-12-13 06:00:00 ");
+    EXPECT_TRUE(QDateTime::fromString(test::entry(*d, "time_entry")->text(), "yyyy-MM-dd HH:mm:ss").isValid());
+    EXPECT_EQ(test::entry(*d, "cadence_entry")->text(), "60");
+    test::entry(*d, "cadence_entry")->setText(" 1.5 ");
+    test::entry(*d, "time_entry")->setText("  2025-12-13 06:00:00 ");
     QPointer<EnvelopeDialog> closed = d;
     d->generate();
     EXPECT_EQ(w->status(), CALCULATING_DE);
@@ -254,16 +254,16 @@ TEST_F(Envelope, FromTheObserversSite) {
     const auto w = window("en");
     w->show();
     QPointer<EnvelopeDialog> d = dialog(*w);
-    EXPECT_EQ(d->site_entry->text(), "");
+    EXPECT_EQ(test::entry(*d, "site_entry")->text(), "");
     for (const QString bad : {"Mars", "10,95,0"}) {
         dialogs.shown.clear();
-        d->site_entry->setText(bad);
+        test::entry(*d, "site_entry")->setText(bad);
         d->generate();
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.shown[0].first, "error");
         flush_deletes();
         ASSERT_FALSE(d.isNull());
-        EXPECT_FALSE(w->envelope_running());
+        EXPECT_FALSE(w->envelope_run().running());
     }
     EXPECT_EQ(larkspan::test::read_file(settings_file()).find("envelope_site"), std::string::npos);
     dialogs.shown.clear();
@@ -303,7 +303,7 @@ TEST_F(Envelope, FromTheObserversSite) {
 
     // The next dialog proposes the remembered site.
     QPointer<EnvelopeDialog> next = dialog(*w);
-    EXPECT_EQ(next->site_entry->text(), "-70.7366,-30.2407,2715");
+    EXPECT_EQ(test::entry(*next, "site_entry")->text(), "-70.7366,-30.2407,2715");
     next->close();
 
     // A code is looked up by the run, off the window's thread: one the list
@@ -314,7 +314,7 @@ TEST_F(Envelope, FromTheObserversSite) {
     EXPECT_TRUE(dialogs.shown[0].second.startsWith("The envelope could not be created: ") &&
                 dialogs.shown[0].second.contains("Beobachtungsort"))
         << dialogs.shown[0].second.toStdString();
-    EXPECT_FALSE(w->envelope_running());
+    EXPECT_FALSE(w->envelope_run().running());
 }
 
 TEST_F(Envelope, FailedRunLeavesProgressStatusAndTab) {
@@ -322,7 +322,7 @@ TEST_F(Envelope, FailedRunLeavesProgressStatusAndTab) {
     start_service();
     const auto w = window("en");
     // An earlier result stays.
-    w->show_envelope_result(result({row("K24A01B", 1.2, 3.5, 350.2, 10.4, 21)}), 0.25);
+    w->envelope_run().show_result(result({row("K24A01B", 1.2, 3.5, 350.2, 10.4, 21)}), 0.25);
     const QPointer<QWidget> earlier = w->tabs().envelope_tab();
     ASSERT_FALSE(earlier.isNull());
 
@@ -355,9 +355,9 @@ TEST_F(Envelope, SecondStartIsRefusedWhileARunIsGoing) {
     start_service();
     const auto w = window("de");
     EnvelopeDialog* first = dialog(*w);
-    first->time_entry->setText("2025-12-13 06:00:00");
+    test::entry(*first, "time_entry")->setText("2025-12-13 06:00:00");
     first->generate();
-    ASSERT_TRUE(w->envelope_running());
+    ASSERT_TRUE(w->envelope_run().running());
 
     QPointer<EnvelopeDialog> second = dialog(*w);
     second->generate();
@@ -369,9 +369,9 @@ TEST_F(Envelope, SecondStartIsRefusedWhileARunIsGoing) {
 
     release.set_value();
     ASSERT_TRUE(test::spin_until([&] { return w->tabs().envelope_tab() != nullptr; }, 20000));
-    EXPECT_FALSE(w->envelope_running());
+    EXPECT_FALSE(w->envelope_run().running());
     // Once the first run has ended, the waiting dialog starts its own.
-    second->time_entry->setText("2025-12-13 07:00:00");
+    test::entry(*second, "time_entry")->setText("2025-12-13 07:00:00");
     const QPointer<QWidget> tab = w->tabs().envelope_tab();
     second->generate();
     ASSERT_TRUE(test::spin_until([&] { return w->tabs().envelope_tab() != tab; }, 20000));
@@ -382,7 +382,7 @@ TEST_F(Envelope, SecondStartIsRefusedWhileARunIsGoing) {
 TEST_F(Envelope, TableSortsAndRefitsOnceAfterABurstOfResizes) {
     const auto w = window("en");
     w->show();
-    w->show_envelope_result(
+    w->envelope_run().show_result(
         result({row("B", 10.0, 12.0, 0, 1, 1), row("A", 2.0, 30.0, 0, 1, 1), row("C", 2.0, 4.5, 0, 1, 1)}), 1.0);
     QTreeWidget* tree = table(*w);
     EXPECT_EQ(headings(tree), (QStringList{"Object", "Variants", "Motion min–max (\"/min)", "Median (\"/min)",

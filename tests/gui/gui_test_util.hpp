@@ -1,11 +1,18 @@
 #pragma once
 // Small helpers for widget tests without a real pointer or screen.
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEnterEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QWidget>
 #include <functional>
+#include <stdexcept>
+#include <string>
 
 #include "gui/hover.hpp"
 
@@ -24,6 +31,22 @@ inline bool spin_until(const std::function<bool()>& done, int ms = 10000) {
     timer.start();
     while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
+}
+
+// A widget of a dialog by its object name. None of that name and type fails
+// the test (gtest reports the exception) instead of crashing it.
+template <class T>
+T* named(const QObject& dialog, const char* name) {
+    T* widget = dialog.findChild<T*>(QString::fromLatin1(name));
+    if (widget == nullptr) throw std::logic_error(std::string("no widget named ") + name);
+    return widget;
+}
+inline QLineEdit* entry(const QObject& dialog, const char* name) { return named<QLineEdit>(dialog, name); }
+inline QPushButton* button(const QObject& dialog, const char* name) { return named<QPushButton>(dialog, name); }
+inline QCheckBox* check_box(const QObject& dialog, const char* name) { return named<QCheckBox>(dialog, name); }
+inline QComboBox* choice(const QObject& dialog, const char* name) { return named<QComboBox>(dialog, name); }
+inline QPlainTextEdit* text_view(const QObject& dialog, const char* name) {
+    return named<QPlainTextEdit>(dialog, name);
 }
 
 // A pointer the test moves by hand; restores the real one when it ends.

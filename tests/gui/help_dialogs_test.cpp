@@ -254,10 +254,10 @@ TEST_F(Help, AboutAndUserGuideInBothLanguages) {
         HelpWindow* help = windows[0];
         EXPECT_EQ(help->windowTitle(), c.title);
         EXPECT_EQ(help->size(), QSize(760, 600));
-        EXPECT_TRUE(help->text->isReadOnly());
-        EXPECT_EQ(help->close_button->text(), c.close);
+        EXPECT_TRUE(test::text_view(*help, "guide")->isReadOnly());
+        EXPECT_EQ(test::button(*help, "close_button")->text(), c.close);
         // Title, blank line, introduction, then seven sections separated by blank lines.
-        const QStringList lines = help->text->toPlainText().split('\n');
+        const QStringList lines = test::text_view(*help, "guide")->toPlainText().split('\n');
         EXPECT_EQ(lines[0], c.first_line);
         EXPECT_EQ(lines[1], "");
         QStringList found;
@@ -269,7 +269,7 @@ TEST_F(Help, AboutAndUserGuideInBothLanguages) {
             }
         }
         EXPECT_EQ(found, c.headings);
-        help->close_button->click();
+        test::button(*help, "close_button")->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(w->findChildren<HelpWindow*>().size(), 1);
     }

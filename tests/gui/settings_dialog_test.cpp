@@ -52,15 +52,15 @@ TEST_F(SettingsDialogTest, ShowsTheSettingsAsTheyAreWhenOpened) {
         ASSERT_NE(d, nullptr);
         EXPECT_FALSE(d->isModal());
         EXPECT_EQ(d->windowTitle(), c.title);
-        EXPECT_EQ(d->path_edit->text().toStdString(), setting_text(w->settings(), "custom_orb", OnOtherType::empty));
-        EXPECT_EQ(d->url_edit->text().toStdString(), source_url());
-        EXPECT_EQ(d->immediate_box->isChecked(), c.immediate);
-        EXPECT_EQ(d->retain_box->isChecked(), c.retain);
-        EXPECT_EQ(d->language_box->currentText(), c.language);
-        EXPECT_EQ(d->language_box->count(), 2);
-        EXPECT_EQ(d->save_button->text(), c.save);
-        EXPECT_EQ(d->cancel_button->text(), c.cancel);
-        EXPECT_EQ(d->pick_button->text(), c.select);
+        EXPECT_EQ(test::entry(*d, "path_edit")->text().toStdString(), custom_orb(w->settings(), OnOtherType::empty));
+        EXPECT_EQ(test::entry(*d, "url_edit")->text().toStdString(), source_url());
+        EXPECT_EQ(test::check_box(*d, "immediate_box")->isChecked(), c.immediate);
+        EXPECT_EQ(test::check_box(*d, "retain_box")->isChecked(), c.retain);
+        EXPECT_EQ(test::choice(*d, "language_box")->currentText(), c.language);
+        EXPECT_EQ(test::choice(*d, "language_box")->count(), 2);
+        EXPECT_EQ(test::button(*d, "save_button")->text(), c.save);
+        EXPECT_EQ(test::button(*d, "cancel_button")->text(), c.cancel);
+        EXPECT_EQ(test::button(*d, "pick_button")->text(), c.select);
         // Not resizable: the layout fixes the size.
         d->show();
         test::spin(10);
@@ -78,12 +78,12 @@ TEST_F(SettingsDialogTest, SaveStoresTrimmedFieldsRebuildsInEnglishAndChecks) {
     QPointer<SettingsDialog> first_alive = first, second_alive = d;
     QPointer<QWidget> old_list = w->tabs().update_list();
     QPointer<QMenuBar> old_bar = w->menuBar();
-    d->path_edit->setText("  " + QString::fromStdString(orb.string()) + " \t");
-    d->url_edit->setText(" " + QString::fromStdString(source_url()) + "  ");
-    d->immediate_box->setChecked(true);
-    d->retain_box->setChecked(false);
-    d->language_box->setCurrentText("English");
-    d->save_button->click();
+    test::entry(*d, "path_edit")->setText("  " + QString::fromStdString(orb.string()) + " \t");
+    test::entry(*d, "url_edit")->setText(" " + QString::fromStdString(source_url()) + "  ");
+    test::check_box(*d, "immediate_box")->setChecked(true);
+    test::check_box(*d, "retain_box")->setChecked(false);
+    test::choice(*d, "language_box")->setCurrentText("English");
+    test::button(*d, "save_button")->click();
 
     const Settings s = stored();
     EXPECT_EQ(s["custom_orb"], orb.string());
@@ -111,16 +111,16 @@ TEST_F(SettingsDialogTest, SaveStoresTrimmedFieldsRebuildsInEnglishAndChecks) {
     ASSERT_TRUE(test::spin_until([&] { return w->progress().value() == 100; }));
     test::spin(300);  // immediate update writes the new orbit and checks again
     EXPECT_TRUE(test::spin_until([&] {
-        return w->progress().value() == 100 && w->last_check() && w->last_check()->comparison().new_keys.empty();
+        return w->progress().value() == 100 && w->check_cycle().last_check() && w->check_cycle().last_check()->comparison().new_keys.empty();
     }));
     EXPECT_TRUE(std::filesystem::exists(orb));
     w->tabs().stale_list()->selectAll();
-    w->remove_selected();
+    w->check_cycle().remove_selected();
     EXPECT_EQ(boxes.texts(), std::vector<QString>{"information: No obsolete orbits are selected."});
 
     // Saving again with nothing changed still saves, rebuilds and checks.
     QPointer<QWidget> list = w->tabs().update_list();
-    open_dialog(*w)->save_button->click();
+    test::button(*open_dialog(*w), "save_button")->click();
     EXPECT_EQ(w->status(), "Checking current NEOCP/PCCP orbits…");
     test::flush_deletions();
     EXPECT_TRUE(list.isNull());
@@ -132,20 +132,20 @@ TEST_F(SettingsDialogTest, CancelAndTheFilePickKeepWhatWasTyped) {
     SettingsDialog* d = open_dialog(*w);
     QPointer<SettingsDialog> alive = d;
     d->show();
-    d->path_edit->setText("typed");
+    test::entry(*d, "path_edit")->setText("typed");
     boxes.file = "";
-    d->pick_button->click();
-    EXPECT_EQ(d->path_edit->text(), "typed");
+    test::button(*d, "pick_button")->click();
+    EXPECT_EQ(test::entry(*d, "path_edit")->text(), "typed");
     boxes.file = "/b/MPCORB.CUSTOM";
-    d->pick_button->click();
-    EXPECT_EQ(d->path_edit->text(), "/b/MPCORB.CUSTOM");
+    test::button(*d, "pick_button")->click();
+    EXPECT_EQ(test::entry(*d, "path_edit")->text(), "/b/MPCORB.CUSTOM");
     ASSERT_EQ(boxes.choices.size(), 2u);
     EXPECT_EQ(boxes.choices[0].start, "");
     EXPECT_EQ(boxes.choices[0].filter, "");
 
     const std::string before = larkspan::test::read_file(settings_file());
     QPointer<QWidget> list = w->tabs().update_list();
-    d->cancel_button->click();
+    test::button(*d, "cancel_button")->click();
     test::flush_deletions();
     EXPECT_TRUE(alive.isNull());
     EXPECT_EQ(larkspan::test::read_file(settings_file()), before);
@@ -159,7 +159,7 @@ TEST_F(SettingsDialogTest, EnterInAFieldPressesNoButton) {
     SettingsDialog* d = open_dialog(*w);
     d->show();
     const std::string before = larkspan::test::read_file(settings_file());
-    for (QLineEdit* field : {d->path_edit, d->url_edit}) {
+    for (QLineEdit* field : {test::entry(*d, "path_edit"), test::entry(*d, "url_edit")}) {
         field->setFocus();
         for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
             QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -183,8 +183,8 @@ TEST_F(SettingsDialogTest, AnUnwritableSettingsFileKeepsTheDialogOpen) {
     std::filesystem::remove(settings_file());
     std::filesystem::create_directories(settings_file() / "in_the_way");
     QPointer<QWidget> list = w->tabs().update_list();
-    d->language_box->setCurrentText("English");
-    d->save_button->click();
+    test::choice(*d, "language_box")->setCurrentText("English");
+    test::button(*d, "save_button")->click();
     test::flush_deletions();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].first, "error");
@@ -204,11 +204,11 @@ TEST_F(SettingsDialogTest, HoverTextsFollowTheLanguage) {
         QWidget* control;
         const char* text;
     } cases[] = {
-        {d->pick_button, "Selects the orbit file configured under Known Objects in Tycho."},
-        {d->immediate_box, "Applies all new and changed orbits after freshness validation without another selection step."},
-        {d->retain_box, "Keeps orbits of objects no longer listed in CUSTOM.ORB, allowing older images to be processed later."},
-        {d->save_button, "Saves paths and update settings, then checks the orbits again."},
-        {d->cancel_button, "Closes the dialog without saving changes."},
+        {test::button(*d, "pick_button"), "Selects the orbit file configured under Known Objects in Tycho."},
+        {test::check_box(*d, "immediate_box"), "Applies all new and changed orbits after freshness validation without another selection step."},
+        {test::check_box(*d, "retain_box"), "Keeps orbits of objects no longer listed in CUSTOM.ORB, allowing older images to be processed later."},
+        {test::button(*d, "save_button"), "Saves paths and update settings, then checks the orbits again."},
+        {test::button(*d, "cancel_button"), "Closes the dialog without saving changes."},
     };
     for (const auto& c : cases) {
         const auto helps = c.control->findChildren<HoverHelp*>(Qt::FindDirectChildrenOnly);

@@ -68,13 +68,13 @@ TEST_F(TaskDialogs, StartWithTheStoredValues) {
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->windowTitle(), c.language == std::string("en") ? "View and edit scheduled task"
                                                                      : "Auftrag ansehen und ändern");
-        EXPECT_EQ(d->recurrence->currentText(), c.shown);
-        EXPECT_EQ(d->recurrence->count(), 3);
-        EXPECT_EQ(d->start_time->text(), c.time_text);
-        EXPECT_EQ(d->factor->text(), c.factor_text);
+        EXPECT_EQ(test::choice(*d, "recurrence")->currentText(), c.shown);
+        EXPECT_EQ(test::choice(*d, "recurrence")->count(), 3);
+        EXPECT_EQ(test::entry(*d, "start_time")->text(), c.time_text);
+        EXPECT_EQ(test::named<FactorSpinBox>(*d, "factor")->text(), c.factor_text);
         // Part of the details stays German in both languages.
-        EXPECT_EQ(d->details->toPlainText(), "Kein Update-Auftrag vorhanden.");
-        EXPECT_TRUE(d->details->isReadOnly());
+        EXPECT_EQ(test::text_view(*d, "details")->toPlainText(), "Kein Update-Auftrag vorhanden.");
+        EXPECT_TRUE(test::text_view(*d, "details")->isReadOnly());
         EXPECT_FALSE(d->isModal());
     }
 }
@@ -82,9 +82,9 @@ TEST_F(TaskDialogs, StartWithTheStoredValues) {
 TEST_F(TaskDialogs, SavingCreatesTheTaskAndRemembersTheValues) {
     const auto w = window({{"language", "de"}, {"custom_orb", "/t/CUSTOM.ORB"}});
     QPointer<TaskDialog> d = task_dialog(*w);
-    d->recurrence->setCurrentIndex(1);  // Stündlich
-    d->start_time->setText("  06:30 ");
-    d->factor->lineEdit()->setText("2.7");
+    test::choice(*d, "recurrence")->setCurrentIndex(1);  // Stündlich
+    test::entry(*d, "start_time")->setText("  06:30 ");
+    test::named<FactorSpinBox>(*d, "factor")->lineEdit()->setText("2.7");
     const std::size_t before = tool.calls().size();
     d->save_task();
 
@@ -101,9 +101,9 @@ TEST_F(TaskDialogs, SavingCreatesTheTaskAndRemembersTheValues) {
     EXPECT_TRUE(d.isNull());
 
     TaskDialog* next = task_dialog(*w);
-    EXPECT_EQ(next->recurrence->currentText(), "Stündlich");
-    EXPECT_EQ(next->start_time->text(), "06:30");
-    EXPECT_EQ(next->factor->text(), "2");
+    EXPECT_EQ(test::choice(*next, "recurrence")->currentText(), "Stündlich");
+    EXPECT_EQ(test::entry(*next, "start_time")->text(), "06:30");
+    EXPECT_EQ(test::named<FactorSpinBox>(*next, "factor")->text(), "2");
 }
 
 TEST_F(TaskDialogs, FailedSaveKeepsDialogAndSettings) {
@@ -128,8 +128,8 @@ TEST_F(TaskDialogs, FailedSaveKeepsDialogAndSettings) {
         const auto w = window({{"language", c.language}, {"custom_orb", c.custom_orb}, {"task_time", "08:00"}});
         const std::string settings_before = larkspan::test::read_file(settings_file());
         TaskDialog* d = task_dialog(*w);
-        d->start_time->setText("25:99");
-        d->factor->lineEdit()->setText(c.factor);
+        test::entry(*d, "start_time")->setText("25:99");
+        test::named<FactorSpinBox>(*d, "factor")->lineEdit()->setText(c.factor);
         const std::size_t calls = tool.calls().size();
         d->save_task();
         EXPECT_EQ(tool.calls().size(), calls + (c.tool_called ? 1 : 0));
@@ -137,7 +137,7 @@ TEST_F(TaskDialogs, FailedSaveKeepsDialogAndSettings) {
         EXPECT_EQ(dialogs.shown[0], std::make_pair(std::string("error"), c.box));
         flush_deletes();
         ASSERT_EQ(w->findChildren<TaskDialog*>().size(), 1u);
-        EXPECT_EQ(d->start_time->text(), "25:99");
+        EXPECT_EQ(test::entry(*d, "start_time")->text(), "25:99");
         EXPECT_EQ(larkspan::test::read_file(settings_file()), settings_before);
         EXPECT_EQ(w->settings()["task_time"], "08:00");
     }
@@ -146,7 +146,7 @@ TEST_F(TaskDialogs, FailedSaveKeepsDialogAndSettings) {
 TEST_F(TaskDialogs, UnsavableSettingsKeepTheOldValues) {
     const auto w = window({{"language", "en"}, {"custom_orb", "/t/CUSTOM.ORB"}, {"task_time", "08:00"}});
     TaskDialog* d = task_dialog(*w);
-    d->start_time->setText("06:30");
+    test::entry(*d, "start_time")->setText("06:30");
     // A folder where the settings file was: the task is made, the file cannot be replaced.
     std::filesystem::remove(settings_file());
     std::filesystem::create_directories(settings_file() / "blocked");
@@ -182,8 +182,8 @@ TEST_F(TaskDialogs, RemovalDialogOnlyWhenATaskExists) {
     QPointer<RemoveTaskDialog> d = w->findChild<RemoveTaskDialog*>();
     ASSERT_FALSE(d.isNull());
     EXPECT_EQ(d->windowTitle(), "Remove scheduled task");
-    EXPECT_NE(d->details->toPlainText().indexOf("Larkspan - CUSTOM.ORB aktualisieren"), -1);
-    EXPECT_TRUE(d->details->isReadOnly());
+    EXPECT_NE(test::text_view(*d, "details")->toPlainText().indexOf("Larkspan - CUSTOM.ORB aktualisieren"), -1);
+    EXPECT_TRUE(test::text_view(*d, "details")->isReadOnly());
 
     // A refusal keeps the dialog open.
     tool.answer("", "FEHLER: Zugriff verweigert.", 1);
@@ -212,12 +212,13 @@ TEST_F(TaskDialogs, MissingToolIsShownInTheDetailsView) {
     const test::ScopedEnv no_tool("PATH", (dir / "empty").string());
     TaskDialog* d = task_dialog(*w);
     ASSERT_NE(d, nullptr);
-    EXPECT_NE(d->details->toPlainText().indexOf("schtasks.exe"), -1) << d->details->toPlainText().toStdString();
+    const QString details = test::text_view(*d, "details")->toPlainText();
+    EXPECT_NE(details.indexOf("schtasks.exe"), -1) << details.toStdString();
 
     w->unschedule();
     RemoveTaskDialog* r = w->findChild<RemoveTaskDialog*>();
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->details->toPlainText(), d->details->toPlainText());
+    EXPECT_EQ(test::text_view(*r, "details")->toPlainText(), details);
     EXPECT_TRUE(dialogs.shown.empty());
 
     d->save_task();

@@ -75,9 +75,9 @@ TEST(Settings, SaveWritesOurFormatAndKeepsABrokenFileAsBackup) {
 TEST(Settings, TypedReadsNeverCrash) {
     Settings s = default_settings();
     s["custom_orb"] = nullptr;
-    EXPECT_EQ(setting_text(s, "custom_orb"), "");
+    EXPECT_EQ(custom_orb(s), "");
     s["custom_orb"] = 42;
-    EXPECT_THROW(setting_text(s, "custom_orb"), Error);
+    EXPECT_THROW(custom_orb(s), Error);
     struct Case {
         text::Json value;
         bool truth;
@@ -85,10 +85,10 @@ TEST(Settings, TypedReadsNeverCrash) {
                  {true, true},   {1, true},        {"no", true}, {text::Json::array({0}), true}};
     for (const auto& c : flags) {
         s["retain_obsolete"] = c.value;
-        EXPECT_EQ(setting_flag(s, "retain_obsolete", true), c.truth) << c.value.dump();
+        EXPECT_EQ(retain_obsolete(s), c.truth) << c.value.dump();
     }
     s.erase("retain_obsolete");
-    EXPECT_TRUE(setting_flag(s, "retain_obsolete", true));
+    EXPECT_TRUE(retain_obsolete(s));
 }
 
 // The window reads a slip of type as unset; a document that is no object has nothing set.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "gui/application.hpp"
+#include "gui/check_cycle.hpp"
 #include "gui/orbit_tabs.hpp"
 #include "gui/progress_area.hpp"
 #include "workflow/settings.hpp"
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
         [] { return std::optional<std::string>(); }, [] { return std::vector<std::string>{}; }};
     larkspan::gui::Application window(std::move(setup));
     window.show();
-    window.refresh();
+    window.check_cycle().refresh();
     QElapsedTimer timer;
     timer.start();
     while (window.progress().value() < 100 && timer.elapsed() < 60000) {

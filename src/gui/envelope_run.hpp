@@ -1,0 +1,44 @@
+#pragma once
+// The window's envelope run: the dialog that asks for it, the worker that
+// writes the report files, and the result tab. The window composes one; it
+// outlives the widgets rebuilt with the language.
+#include <QString>
+#include <memory>
+#include <string>
+
+#include "orbit_envelope/report.hpp"
+
+namespace larkspan::gui {
+
+class GuiPost;
+class WindowContext;
+class WindowSurface;
+
+class EnvelopeRun {
+public:
+    EnvelopeRun(WindowContext& context, WindowSurface& surface, std::shared_ptr<GuiPost> post);
+
+    // The dialog for the time, the cadence and the site; its Start begins a run.
+    void open_dialog();
+    // `site_text` as the dialog checked it, looked up by the worker.
+    void start(const std::string& when_text, double cadence, const std::string& site_text = {});
+    // One run at a time writes the report files.
+    bool running() const { return running_; }
+    // The result tab from the rows the report files were written from.
+    void show_result(const orbit_envelope::ReportResult& result, double elapsed);
+
+private:
+    // The worker hands its results back through these, posted to the
+    // window's thread.
+    friend class EnvelopeWorker;
+    void progressed(int percent, const QString& activity);
+    void finished(const orbit_envelope::ReportResult& result, double elapsed);
+    void failed(const QString& message);
+
+    WindowContext& context_;
+    WindowSurface& surface_;
+    std::shared_ptr<GuiPost> post_;
+    bool running_ = false;
+};
+
+}  // namespace larkspan::gui
