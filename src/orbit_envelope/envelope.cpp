@@ -164,6 +164,7 @@ MotionCollector::MotionCollector(double when_jd, double cadence_seconds, const s
       earth0_(earth_heliocentric_ecliptic(t0_)),
       earth1_(earth_heliocentric_ecliptic(t1_)) {
     if (site) {
+        site_ = site;
         site0_ = observer_at(*site, t0_);
         site1_ = observer_at(*site, t1_);
         if (propagation_ == Propagation::n_body) nbody_ = std::make_unique<NBodyModel>(*site0_, *site1_);
@@ -174,11 +175,15 @@ void MotionCollector::reserve(std::size_t samples) {
     group_.reserve(samples);
     rate_.reserve(samples);
     angle_.reserve(samples);
-    if (nbody_) {
+    if (site0_) {
         pending_.reserve(samples);
-    } else if (site0_) {
+        mag_h_.reserve(samples);
+        mag_g_.reserve(samples);
+    }
+    if (site0_ && !nbody_) {
         site_rate_.reserve(samples);
         site_angle_.reserve(samples);
+        site_place_.reserve(samples);
     }
 }
 
@@ -227,13 +232,15 @@ void MotionCollector::add(const SampleOrbit& s) {
         motion_between(geocentric_direction(s0.p, earth0_), geocentric_direction(s1.p, earth1_), minutes_);
     rate_.push_back(geo.rate);
     angle_.push_back(geo.angle);
-    if (nbody_) {
-        pending_.push_back(orbit);
-        return;
-    }
+    pending_.push_back(orbit);
+    constexpr float NO_NUMBER = std::numeric_limits<float>::quiet_NaN();
+    mag_h_.push_back(s.magnitude_h ? static_cast<float>(*s.magnitude_h) : NO_NUMBER);
+    mag_g_.push_back(s.slope_g ? static_cast<float>(*s.slope_g) : NO_NUMBER);
+    if (nbody_) return;
     const double gm = orbit_gm(orbit);
-    const SkyMotion seen = motion_between_places(astrometric_vector(s0, gm, t0_, *site0_),
-                                                 astrometric_vector(s1, gm, t1_, *site1_), minutes_);
+    const Vec3 place0 = astrometric_vector(s0, gm, t0_, *site0_);
+    site_place_.push_back(place0);
+    const SkyMotion seen = motion_between_places(place0, astrometric_vector(s1, gm, t1_, *site1_), minutes_);
     site_rate_.push_back(seen.rate);
     site_angle_.push_back(seen.angle);
 }
@@ -253,6 +260,7 @@ void MotionCollector::site_motion() const {
     const std::size_t n = pending_.size();
     site_rate_.assign(n, 0.0);
     site_angle_.assign(n, 0.0);
+    site_place_.assign(n, Vec3{});
     // Runs of one object and epoch move together, a few hundred at a time.
     constexpr std::size_t RUN = 256;
     std::vector<std::size_t> starts;
@@ -272,6 +280,7 @@ void MotionCollector::site_motion() const {
             nbody_->places(pending_.data() + first, count, p0.data(), p1.data());
             for (std::size_t k = 0; k < count; ++k) {
                 const SkyMotion seen = motion_between_places(p0[k], p1[k], minutes_);
+                site_place_[first + k] = p0[k];
                 site_rate_[first + k] = seen.rate;
                 site_angle_[first + k] = seen.angle;
             }

@@ -18,6 +18,8 @@
 namespace larkspan::orbit_envelope {
 
 class NBodyModel;
+struct Plan;
+struct PlanSettings;
 
 // How the variants move for the site's rows: under the pull of the Sun, the
 // planets and the Moon (nbody.hpp), or each on its Kepler ellipse.
@@ -192,6 +194,9 @@ public:
     // two functions above returned.
     std::vector<MotionPicture> pictures(const std::vector<EnvelopeRow>& rows,
                                         const std::vector<SiteRow>& site_rows) const;
+    // Tonight's plan from the site (plan.hpp), one row per site row in the
+    // same order; empty without a site. Defined in plan.cpp.
+    Plan plan(const std::vector<SiteRow>& site_rows, const PlanSettings& settings) const;
 
 private:
     struct Groups {
@@ -206,13 +211,17 @@ private:
 
     double t0_, t1_, minutes_;
     Propagation propagation_;
+    std::optional<Site> site_;
     std::optional<ObserverInstant> site0_, site1_;
     // Filled by add (two-body) or by site_motion (n-body).
     const std::vector<double>& site_rates() const;
     const std::vector<double>& site_angles() const;
     void site_motion() const;
     std::unique_ptr<NBodyModel> nbody_;
-    std::vector<PreparedOrbit> pending_;  // n-body: the orbits still to move
+    std::vector<PreparedOrbit> pending_;  // with a site: every orbit (n-body: still to move; the plan's walk)
+    // With a site, for the plan: each sample's place at the instant and its H and G.
+    mutable std::vector<Vec3> site_place_;
+    std::vector<float> mag_h_, mag_g_;
     mutable std::vector<double> site_rate_;
     mutable std::vector<double> site_angle_;
     Vec3 earth0_, earth1_;
