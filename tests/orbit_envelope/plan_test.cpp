@@ -10,6 +10,10 @@
 
 #include "orbit_envelope/envelope.hpp"
 #include "orbit_envelope/plan.hpp"
+#include "orbit_envelope/plan_page.hpp"
+#include "orbit_envelope/report.hpp"
+#include "platform/clock.hpp"
+#include "text/json_text.hpp"
 #include "orbit_envelope/samples.hpp"
 #include "orbit_envelope/site.hpp"
 #include "support/temp_dir.hpp"
@@ -128,6 +132,92 @@ TEST(Plan, AgreesWithAnIndependentComputation) {
     EXPECT_GT(stretches, 20);  // the walk is exercised, not only its absence
     std::printf("largest differences: place %.2g arcsec, spread %.2g arcsec, horizon %.2g deg, V %.2g mag\n",
                 worst_place, worst_spread, worst_horizon, worst_v);
+}
+
+// The page gains the plan's table with its line on the Sun, the Moon and
+// the optics, and a sky picture beside each motion picture; the document's
+// site rows gain the plan's members, the site member "sky" and "plan".
+TEST(Plan, PageAndDocument) {
+    test::TempDir dir;
+    const auto list = dir / "ObsCodes.html";
+    test::write_file(list, PLAN_OBSCODES);
+    const auto samples = parse_samples(PLAN_ORBITS);
+    const double when = iso_to_jd("2026-12-16T09:00:00Z");
+    for (const char* where : {"568", "500"}) {
+        SCOPED_TRACE(where);
+        MotionCollector motions(when, 60.0, parse_site(where, list));
+        for (const auto& s : samples) motions.add(s);
+        const auto rows = motions.rows();
+        SiteReport site{parse_site(where, list), motions.site_rows(), {}};
+        site.pictures = motions.pictures(rows, site.rows);
+        site.plan_settings.field_width_arcmin = 12.5;
+        site.plan = motions.plan(site.rows, site.plan_settings);
+        const std::string page = report_html(rows, when, 60, "http://x/orbits.all", samples.size(), 17, 0, &site);
+        const auto plan_at = page.find("    <h2>Beobachtungsplan</h2>\n    <section class=\"card\"><strong>Sonne:</strong> ");
+        ASSERT_NE(plan_at, std::string::npos);
+        EXPECT_LT(page.find("<th>5–95 %"), plan_at);
+        EXPECT_LT(plan_at, page.find("<h2>Bewegung und Himmel je Objekt</h2>"));
+        EXPECT_NE(page.find(" &nbsp; <strong>Optik:</strong> FWHM 3″, Stapel 30 min, Feld 12.5′ × 20′ &nbsp; "
+                            "<strong>Grenzen:</strong> Höhe ≥ 20°, Sonne ≤ -12°</section>\n", plan_at),
+                  std::string::npos);
+        std::size_t svgs = 0;
+        for (auto at = page.find("<svg "); at != std::string::npos; at = page.find("<svg ", at + 1)) ++svgs;
+        EXPECT_EQ(svgs, 2 * rows.size());
+        EXPECT_NE(page.find("aria-label=\"Himmel um P00010\""), std::string::npos);
+        EXPECT_EQ(page.find("nan"), std::string::npos);
+        // Observable objects first, then by V, objects without V last.
+        std::vector<const PlanRow*> shown;
+        for (std::size_t at = page.find("<tr><td>", plan_at); at != std::string::npos && at < page.find("</table>", plan_at);
+             at = page.find("<tr><td>", at + 1)) {
+            const std::string name = page.substr(at + 8, page.find("</td>", at) - at - 8);
+            for (const PlanRow& r : site.plan.rows)
+                if (r.designation == name) shown.push_back(&r);
+        }
+        ASSERT_EQ(shown.size(), rows.size());
+        for (std::size_t i = 1; i < shown.size(); ++i) {
+            const bool a = shown[i - 1]->observable.value_or(false), b = shown[i]->observable.value_or(false);
+            EXPECT_GE(a, b);
+            if (a == b && std::isfinite(shown[i]->v_mag)) {
+                EXPECT_LE(shown[i - 1]->v_mag, shown[i]->v_mag);
+            }
+        }
+        EXPECT_TRUE(std::isnan(shown.back()->v_mag));  // P30800 has no H
+
+        const text::Json topo = text::Json::parse(report_json(rows, when, 60, "http://x/orbits.all", samples.size(),
+                                                               platform::Instant{}, &site))
+                                    .back();
+        std::vector<std::string> keys;
+        for (const auto& [k, v] : topo.items()) keys.push_back(k);
+        EXPECT_EQ(keys, (std::vector<std::string>{"site", "earth", "propagation", "sky", "plan", "rows"}));
+        EXPECT_EQ(topo.at("plan").dump(), R"({"fwhm_arcsec":3.0,"stack_minutes":30.0,"field_arcmin":[12.5,20.0],)"
+                                          R"("min_altitude_deg":20.0,"sun_limit_deg":-12.0})");
+        keys.clear();
+        for (const auto& [k, v] : topo.at("rows").at(0).items()) keys.push_back(k);
+        EXPECT_EQ(keys, (std::vector<std::string>{
+                            "designation", "variants", "rate_min", "rate_max", "rate_median", "rate_p05", "rate_p95",
+                            "pa_start", "pa_end", "pa_width", "ra_deg", "dec_deg", "spread_p95_arcmin",
+                            "spread_max_arcmin", "altitude_deg", "azimuth_deg", "moon_separation_deg", "v_mag",
+                            "observable", "visible_from_utc", "visible_until_utc", "grid_rate_step", "grid_pa_step",
+                            "grid_trials", "pointings"}));
+        const auto& first = topo.at("rows").at(0);
+        EXPECT_EQ(first.at("ra_deg").get<double>(), site.plan.rows[0].ra_deg);
+        EXPECT_TRUE(first.at("grid_trials").is_number_integer());
+        EXPECT_TRUE(topo.at("rows").at(3).at("v_mag").is_null());
+        if (where[0] == '5' && where[1] == '0') {
+            EXPECT_TRUE(topo.at("sky").at("sun_altitude_deg").is_null());
+            EXPECT_TRUE(topo.at("sky").at("moon_altitude_deg").is_null());
+            EXPECT_TRUE(topo.at("sky").at("moon_illumination").is_number());
+            for (const char* key : {"altitude_deg", "azimuth_deg", "observable", "visible_from_utc", "visible_until_utc"})
+                EXPECT_TRUE(first.at(key).is_null()) << key;
+            EXPECT_TRUE(first.at("moon_separation_deg").is_number());
+        } else {
+            // P10050 stands high at Maunakea's night from the instant on.
+            const auto& high = topo.at("rows").at(1);
+            EXPECT_EQ(high.at("observable"), true);
+            EXPECT_EQ(high.at("visible_from_utc"), "2026-12-16T09:00:00+00:00");
+            EXPECT_TRUE(high.at("visible_until_utc").get<std::string>().starts_with("2026-12-16T11:"));
+        }
+    }
 }
 
 TEST(Plan, MagnitudeInTheHGSystem) {
