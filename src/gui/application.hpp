@@ -91,7 +91,8 @@ public:
     void unschedule();
     void envelope_dialog();
     // `site_text` as the dialog checked it, looked up by the worker.
-    void start_envelope(const std::string& when_text, double cadence, const std::string& site_text = {});
+    void start_envelope(const std::string& when_text, double cadence, const std::string& site_text = {},
+                        const orbit_envelope::PlanSettings& plan = {});
     void show_help();
     void check_updates();
     void open_website();

@@ -31,6 +31,7 @@ struct EnvelopeInput {
     Language language = Language::german;
     std::string site_text;  // empty: none
     std::filesystem::path observatory_list;
+    orbit_envelope::PlanSettings plan;
 };
 
 }  // namespace
@@ -49,6 +50,7 @@ void EnvelopeWorker::run(const EnvelopeInput& input, const std::shared_ptr<GuiPo
         // The list is read here, never on the window's thread.
         if (!input.site_text.empty()) options.site = env::parse_site(input.site_text, input.observatory_list);
         options.want_pictures = true;
+        options.plan = input.plan;
         const env::ReportResult result = env::generate_report(
             input.when_text, input.cadence, input.source_url, input.html, input.json,
             [&](const Progress& step) {
@@ -71,20 +73,20 @@ void EnvelopeWorker::run(const EnvelopeInput& input, const std::shared_ptr<GuiPo
 
 void Application::envelope_dialog() {
     EnvelopeRunner runner{[this] { return envelope_running_; },
-                          [this](const std::string& when_text, double cadence, const std::string& site_text) {
-                              start_envelope(when_text, cadence, site_text);
-                          }};
+                          [this](const std::string& when_text, double cadence, const std::string& site_text,
+                                 const env::PlanSettings& plan) { start_envelope(when_text, cadence, site_text, plan); }};
     (new EnvelopeDialog(*context_, std::move(runner)))->show();
 }
 
-void Application::start_envelope(const std::string& when_text, double cadence, const std::string& site_text) {
+void Application::start_envelope(const std::string& when_text, double cadence, const std::string& site_text,
+                                 const env::PlanSettings& plan) {
     set_status(text(Tx::calculating_motion_and_pa_envelope));
     progress_->start();
     set_progress(2, text(Tx::preparing_envelope_calculation));
     const std::filesystem::path program = desktop_services().program_dir();
     EnvelopeInput input{when_text,         cadence,   env::default_url(), env::default_out(program),
                         env::default_json(program), language(), site_text,
-                        resource_dir() / env::OBSERVATORY_LIST_NAME};
+                        resource_dir() / env::OBSERVATORY_LIST_NAME, plan};
     envelope_running_ = true;
     // Detached like the check: closing the window does not wait for the run.
     std::thread([input = std::move(input), post = post_, window = this] { EnvelopeWorker::run(input, post, window); })
