@@ -131,11 +131,19 @@ std::pair<double, double> parse_field_text(std::string_view text) {
     return {number(text.substr(0, comma)), number(text.substr(comma + 1))};
 }
 
+namespace {
+// The same from r delta and tan(alpha / 2), with one logarithm of each: the
+// plan takes it for every variant.
+double hg_from_half_tangent(double h, double g, double r_delta, double t) {
+    const double log_t = std::log(t);  // -inf at opposition: both powers 0
+    const double phi1 = std::exp(-3.33 * std::exp(0.63 * log_t));
+    const double phi2 = std::exp(-1.87 * std::exp(1.22 * log_t));
+    return h + 2.5 * std::log10(r_delta * r_delta / ((1 - g) * phi1 + g * phi2));
+}
+}  // namespace
+
 double hg_magnitude(double h, double g, double r, double delta, double alpha) {
-    const double t = std::tan(alpha / 2);
-    const double phi1 = std::exp(-3.33 * std::pow(t, 0.63));
-    const double phi2 = std::exp(-1.87 * std::pow(t, 1.22));
-    return h + 5 * std::log10(r * delta) - 2.5 * std::log10((1 - g) * phi1 + g * phi2);
+    return hg_from_half_tangent(h, g, r * delta, std::tan(alpha / 2));
 }
 
 std::size_t Plan::observable() const {
@@ -255,9 +263,12 @@ PlanRow PlanMaker::row(const SiteRow& site_row, const PlanVariants& variants, co
         const double g = std::isfinite(variants.g[i]) ? variants.g[i] : DEFAULT_SLOPE_G;
         const Vec3& p = variants.places[i];
         const Vec3 from_sun = plus(at_.observer, p);
-        const double r = length(from_sun), delta = length(p);
-        const double alpha = angle_between(from_sun, p);
-        const double mag = hg_magnitude(h, g, r, delta, alpha);
+        const double r_delta = length(from_sun) * length(p);
+        // The phase angle lies between the Sun and the observer seen from the
+        // object: tan(alpha / 2) = |a x b| / (|a| |b| + a . b).
+        const Vec3 cross{from_sun.y * p.z - from_sun.z * p.y, from_sun.z * p.x - from_sun.x * p.z,
+                         from_sun.x * p.y - from_sun.y * p.x};
+        const double mag = hg_from_half_tangent(h, g, r_delta, length(cross) / (r_delta + dot(from_sun, p)));
         if (std::isfinite(mag)) v.push_back(mag);
     }
     if (!v.empty()) row.v_mag = percentile(v, 0.5);
@@ -330,33 +341,42 @@ Vec3 between(const State& a, const State& b, double s, double h) {
             h00 * a.p.z + h10 * a.v.z + h01 * b.p.z + h11 * b.v.z};
 }
 
-// The walk under the perturbed motion: the variant integrated to nodes an
-// hour apart (a close object's path bends on a time scale of hours at the
-// least, so a cubic between them is good to far below an arcsecond), seen
-// from each instant with light time.
-constexpr double WALK_NODE_DAYS = 1.0 / 24;
+// The walk under the perturbed motion: the variant integrated to nodes two
+// hours apart and a cubic between them, seen from each instant with light
+// time. An object 0.002 AU from the Earth passing at 20 km/s bends its path
+// over about four hours: the cubic's error, x'''' h^4 / 384, stays near
+// 1e-9 AU, a tenth of an arcsecond seen from there.
+constexpr double WALK_NODE_DAYS = 2.0 / 24;
 
-std::vector<Vec3> walk_nbody(const NBodyModel& model, const PreparedOrbit& orbit,
-                             const std::vector<ObserverInstant>& walk) {
+// The node times of a walk: from an hour before its first instant to past
+// its last, so light time never leaves the table.
+std::vector<double> walk_nodes(const std::vector<ObserverInstant>& walk) {
+    const double start = walk.front().tdb_jd - WALK_NODE_DAYS / 2;
+    const auto count = static_cast<std::size_t>(std::ceil((walk.back().tdb_jd - start) / WALK_NODE_DAYS)) + 2;
+    std::vector<double> times(count);
+    for (std::size_t j = 0; j < count; ++j) times[j] = start + static_cast<double>(j) * WALK_NODE_DAYS;
+    return times;
+}
+
+// The places from the observer (barycentric or heliocentric, as the states
+// are) at each instant of the walk, light time iterated on the cubic.
+std::vector<Vec3> walk_places(const std::vector<double>& times, const std::vector<State>& states,
+                              const std::vector<ObserverInstant>& walk, bool barycentric) {
     std::vector<Vec3> out;
-    if (walk.empty()) return out;
-    const double start = walk.front().tdb_jd - WALK_NODE_DAYS;
-    const auto nodes = static_cast<std::size_t>(
-        std::ceil((walk.back().tdb_jd - start) / WALK_NODE_DAYS)) + 1;
-    std::vector<double> times(nodes);
-    for (std::size_t j = 0; j < nodes; ++j) times[j] = start + static_cast<double>(j) * WALK_NODE_DAYS;
-    const std::vector<State> states = model.states_at(orbit, times);
     out.reserve(walk.size());
+    const double start = times.front();
+    const std::size_t last = times.size() - 2;
     const auto position = [&](double t) {
         const double at = (t - start) / WALK_NODE_DAYS;
-        const auto j = std::min(static_cast<std::size_t>(std::max(0.0, std::floor(at))), nodes - 2);
+        const auto j = std::min(static_cast<std::size_t>(std::max(0.0, std::floor(at))), last);
         return between(states[j], states[j + 1], at - static_cast<double>(j), WALK_NODE_DAYS);
     };
     for (const ObserverInstant& at : walk) {
+        const Vec3& observer = barycentric ? at.observer_barycentric : at.observer;
         double tau = 0;
         Vec3 d;
         for (int pass = 0; pass < 3; ++pass) {
-            d = minus(position(at.tdb_jd - tau), at.observer_barycentric);
+            d = minus(position(at.tdb_jd - tau), observer);
             tau = length(d) / C_AU_PER_DAY;
         }
         out.push_back(d);
@@ -364,13 +384,25 @@ std::vector<Vec3> walk_nbody(const NBodyModel& model, const PreparedOrbit& orbit
     return out;
 }
 
+std::vector<Vec3> walk_nbody(const NBodyModel& model, const PreparedOrbit& orbit,
+                             const std::vector<ObserverInstant>& walk) {
+    if (walk.empty()) return {};
+    const std::vector<double> times = walk_nodes(walk);
+    return walk_places(times, model.states_at(orbit, times), walk, true);
+}
+
+// On the Kepler ellipse, heliocentric; the orbit's clock is read as TDB, as
+// the site's two-body rows step the UTC instant's state on to TDB.
 std::vector<Vec3> walk_two_body(const PreparedOrbit& orbit, const std::vector<ObserverInstant>& walk) {
-    std::vector<Vec3> out;
-    out.reserve(walk.size());
-    const double gm = orbit_gm(orbit);
-    // As the site's rows place a variant: the UTC instant on the orbit's scale.
-    for (const ObserverInstant& at : walk) out.push_back(astrometric_vector(state_at(orbit, at.utc_jd), gm, at.utc_jd, at));
-    return out;
+    if (walk.empty()) return {};
+    const std::vector<double> times = walk_nodes(walk);
+    std::vector<State> states;
+    states.reserve(times.size());
+    for (const double t : times) {
+        const State s = state_at(orbit, t);
+        states.push_back({ecliptic_to_equator(s.p), ecliptic_to_equator(s.v)});
+    }
+    return walk_places(times, states, walk, false);
 }
 
 }  // namespace
