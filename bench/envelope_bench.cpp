@@ -1,13 +1,15 @@
 // Times the envelope from orbits.all text to both report files, step by step:
 // parse, propagate, rows, write. Run under /usr/bin/time -v for peak memory.
 //
-//   envelope_bench [--split] [--site SITE [--two-body]] ORBITS_ALL [OUT_FOLDER] [TIME] [CADENCE]
+//   envelope_bench [--split] [--site SITE [--two-body] [--no-plan]] ORBITS_ALL [OUT_FOLDER] [TIME] [CADENCE]
 //
 // By default the text goes through the streaming path of generate_report;
 // --split times parse, propagate and rows one after the other instead.
 // --site adds the envelope from that site (MPC code or LON,LAT,ALT) with its
 // table and pictures, as generate_report does with a site; --two-body moves
-// the variants on their Kepler ellipses instead of under the planets.
+// the variants on their Kepler ellipses instead of under the planets. With a
+// site the observing plan is a step of its own ("plan") and enters the
+// files, as in generate_report; --no-plan leaves it out, to see what it adds.
 #include <ctime>
 #include <chrono>
 #include <cstdio>
@@ -34,12 +36,15 @@ double cpu_ms() { return static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER
 
 int main(int argc, char** argv) {
     bool split = false;
+    bool plan = true;
     env::Propagation propagation = env::Propagation::n_body;
     std::optional<env::Site> site;
     while (argc > 1 && std::string(argv[1]).starts_with("--")) {
         const std::string flag = argv[1];
         if (flag == "--split") {
             split = true;
+        } else if (flag == "--no-plan") {
+            plan = false;
         } else if (flag == "--two-body") {
             propagation = env::Propagation::two_body;
         } else if (flag == "--site" && argc > 2) {
@@ -53,7 +58,7 @@ int main(int argc, char** argv) {
         ++argv;
     }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s [--split] [--site SITE [--two-body]] ORBITS_ALL [OUT_FOLDER] [TIME] [CADENCE]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--split] [--site SITE [--two-body] [--no-plan]] ORBITS_ALL [OUT_FOLDER] [TIME] [CADENCE]\n", argv[0]);
         return 2;
     }
     const std::filesystem::path input = argv[1];
@@ -87,6 +92,10 @@ int main(int argc, char** argv) {
         seen = env::SiteReport{*site, motions.site_rows(), {}, propagation};
         seen->pictures = motions.pictures(rows, seen->rows);
     };
+    const auto site_plan = [&](const env::MotionCollector& motions) {
+        if (!site || !plan) return;
+        timed("plan", [&] { seen->plan = motions.plan(seen->rows, seen->plan_settings); });
+    };
     if (split) {
         // The steps one after the other, as parse_samples and make_rows do.
         std::vector<env::SampleOrbit> samples;
@@ -104,6 +113,7 @@ int main(int argc, char** argv) {
             rows = motions.rows();
             site_rows(motions);
         });
+        site_plan(motions);
     } else {
         // As generate_report does: every sample from its line straight into
         // the motion table, the text let go before the rows.
@@ -120,6 +130,7 @@ int main(int argc, char** argv) {
             rows = motions.rows();
             site_rows(motions);
         });
+        site_plan(motions);
     }
     const env::SiteReport* with_site = seen ? &*seen : nullptr;
 
@@ -133,7 +144,10 @@ int main(int argc, char** argv) {
                                env::report_json(rows, when_jd, cadence, source, sample_count, now, with_site));
     });
 
-    if (site) std::printf("site %s\n", env::site_label(*site).c_str());
+    if (site) {
+        std::printf("site %s, %s%s\n", env::site_label(*site).c_str(), env::propagation_name(propagation),
+                    plan ? ", with the plan" : ", without the plan");
+    }
     std::printf("%s: %zu bytes, %zu lines, %zu samples, %zu objects\n", input.string().c_str(), file_size,
                 line_count, sample_count, rows.size());
     double wall_total = 0, cpu_total = 0;

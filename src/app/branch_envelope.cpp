@@ -1,11 +1,16 @@
+#include <charconv>
 #include <filesystem>
 #include <ostream>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "app/branches.hpp"
 #include "orbit_envelope/report.hpp"
 #include "orbit_envelope/report_checks.hpp"
 #include "platform/system.hpp"
+#include "text/error.hpp"
+#include "workflow/settings.hpp"
 #include "workflow/constants.hpp"
 
 namespace larkspan {
@@ -26,6 +31,36 @@ std::vector<orbit_envelope::KeptFile> files_to_keep(const Options& o) {
     return keep;
 }
 
+// A number option as typed; the plan's own check judges its value.
+double number_option(const char* name, const std::string& text) {
+    std::string_view s = text;
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    double value = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size()) {
+        throw Error(std::string(name) + " erwartet eine Zahl: '" + text + "'.");
+    }
+    return value;
+}
+
+// The plan's optics and limits: the settings, each overridden by its option.
+orbit_envelope::PlanSettings plan_settings(const Options& o) {
+    const EnvelopeOptics stored = envelope_optics(load_settings());
+    orbit_envelope::PlanSettings p{stored.fwhm_arcsec,        stored.stack_minutes,    stored.field_width_arcmin,
+                                   stored.field_height_arcmin, stored.min_altitude_deg, stored.sun_limit_deg};
+    if (o.envelope_fwhm) p.fwhm_arcsec = number_option("--envelope-fwhm", *o.envelope_fwhm);
+    if (o.envelope_stack_minutes)
+        p.stack_minutes = number_option("--envelope-stack-minutes", *o.envelope_stack_minutes);
+    if (o.envelope_field) std::tie(p.field_width_arcmin, p.field_height_arcmin) = orbit_envelope::parse_field_text(*o.envelope_field);
+    if (o.envelope_min_altitude)
+        p.min_altitude_deg = number_option("--envelope-min-altitude", *o.envelope_min_altitude);
+    if (o.envelope_sun_limit) p.sun_limit_deg = number_option("--envelope-sun-limit", *o.envelope_sun_limit);
+    orbit_envelope::check_plan_settings(p);
+    return p;
+}
+
 }  // namespace
 
 int envelope_branch(const Options& o, std::ostream& out) {
@@ -35,6 +70,7 @@ int envelope_branch(const Options& o, std::ostream& out) {
     env::ReportOptions options;
     // Checked before anything is downloaded.
     env::check_cadence(o.envelope_cadence);
+    options.plan = plan_settings(o);
     env::check_report_paths(html, json, files_to_keep(o));
     if (o.envelope_site) options.site = env::parse_site(*o.envelope_site, resource_dir() / env::OBSERVATORY_LIST_NAME);
     // The parser admits only the two names.
@@ -45,7 +81,9 @@ int envelope_branch(const Options& o, std::ostream& out) {
     const fs::path shown = fs::weakly_canonical(fs::absolute(html));
     out << platform::path_to_utf8(shown) << " | " << result.objects << " Objekte | " << result.variants
         << " Varianten | " << result.stamp;
-    if (options.site) out << " | Standort " << env::site_label(*options.site);
+    if (options.site) {
+        out << " | Standort " << env::site_label(*options.site) << " | " << result.plan.observable() << " beobachtbar";
+    }
     out << "\n";
     return 0;
 }

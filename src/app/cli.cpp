@@ -24,6 +24,7 @@ constexpr const char* SELECTION_HELP =
 
 struct Raw {
     std::string custom_orb, source_url, apply, remove_stale, schedule, envelope_out, envelope_json_out, envelope_site;
+    std::string envelope_fwhm, envelope_stack_minutes, envelope_field, envelope_min_altitude, envelope_sun_limit;
 };
 
 // The parser's own words in the help, in German like the rest of it.
@@ -77,6 +78,21 @@ void define(CLI::App& app, Options& o, Raw& raw) {
         ->type_name("{n-body,two-body}")
         ->check(CLI::IsMember({"n-body", "two-body"}).description(""))
         ->capture_default_str();
+    app.add_option("--envelope-fwhm", raw.envelope_fwhm,
+                   "Sternbreite (FWHM) in Bogensekunden für den Beobachtungsplan (Einstellung; sonst 3)")
+        ->type_name("ENVELOPE_FWHM");
+    app.add_option("--envelope-stack-minutes", raw.envelope_stack_minutes,
+                   "Stapeldauer vom ersten bis zum letzten Bild in Minuten (Einstellung; sonst 30)")
+        ->type_name("ENVELOPE_STACK_MINUTES");
+    app.add_option("--envelope-field", raw.envelope_field,
+                   "Kamerafeld BREITE,HÖHE in Bogenminuten, Breite entlang RA (Einstellung; sonst 30,20)")
+        ->type_name("W,H");
+    app.add_option("--envelope-min-altitude", raw.envelope_min_altitude,
+                   "Niedrigste nutzbare Höhe in Grad (Einstellung; sonst 20)")
+        ->type_name("ENVELOPE_MIN_ALTITUDE");
+    app.add_option("--envelope-sun-limit", raw.envelope_sun_limit,
+                   "Die Sonne muss höchstens so hoch stehen, in Grad (Einstellung; sonst -12)")
+        ->type_name("ENVELOPE_SUN_LIMIT");
     app.add_flag("--json", o.json, "Maschinenlesbare JSON-Ausgabe");
     app.set_version_flag("--version", std::string(APP_NAME) + " " + APP_VERSION, "Versionsnummer anzeigen und beenden");
 }
@@ -218,6 +234,11 @@ ParseOutcome parse_command_line(const std::vector<std::string>& in, std::ostream
     o.envelope_out = present(raw.envelope_out);
     o.envelope_json_out = present(raw.envelope_json_out);
     o.envelope_site = present(raw.envelope_site);
+    o.envelope_fwhm = present(raw.envelope_fwhm);
+    o.envelope_stack_minutes = present(raw.envelope_stack_minutes);
+    o.envelope_field = present(raw.envelope_field);
+    o.envelope_min_altitude = present(raw.envelope_min_altitude);
+    o.envelope_sun_limit = present(raw.envelope_sun_limit);
     return outcome;
 }
 

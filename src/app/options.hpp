@@ -25,6 +25,12 @@ struct Options {
     std::optional<std::string> envelope_json_out;
     std::optional<std::string> envelope_site;  // MPC code or LON,LAT,ALT
     std::string envelope_propagation = "n-body";  // or "two-body"
+    // The plan's optics and limits as typed; each overrides its setting.
+    std::optional<std::string> envelope_fwhm;
+    std::optional<std::string> envelope_stack_minutes;
+    std::optional<std::string> envelope_field;  // "W,H", arcmin
+    std::optional<std::string> envelope_min_altitude;
+    std::optional<std::string> envelope_sun_limit;
     bool json = false;
 };
 

@@ -2,11 +2,13 @@
 
 #include <QDateTime>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <cmath>
+#include <limits>
 
 #include "gui/desktop.hpp"
 #include "gui/dialogs.hpp"
@@ -16,13 +18,60 @@
 #include "orbit_envelope/report_checks.hpp"
 #include "text/decimal.hpp"
 #include "workflow/constants.hpp"
+#include "workflow/settings.hpp"
 
 namespace larkspan::gui {
 namespace {
 
 namespace env = orbit_envelope;
 
+QString number_text(double value) { return QString::number(value, 'g', 12); }
+
+double number_of(const QLineEdit* entry) {
+    const auto value = text::read_decimal(entry->text().trimmed().toStdString(), {.words = true});
+    return value ? *value : std::numeric_limits<double>::quiet_NaN();
+}
+
 }  // namespace
+
+void EnvelopeDialog::add_optics(QGridLayout* grid, int row) {
+    const EnvelopeOptics stored = envelope_optics(context_.settings(), OnOtherType::empty);
+    auto* box = new QGroupBox(context_.text(Tx::optics), this);
+    box->setObjectName("envelope_optics");
+    new HoverHelp(box, context_.text(Tx::optics_explained));
+    auto* layout = new QGridLayout(box);
+    layout->setHorizontalSpacing(6);
+    const QFontMetrics metrics(font());
+    const auto entry = [&](const char* name, double value) {
+        auto* e = new QLineEdit(number_text(value), box);
+        e->setObjectName(name);
+        e->setFixedWidth(metrics.averageCharWidth() * 8 + 12);
+        return e;
+    };
+    const auto line = [&](int at, Tx label, QWidget* first, QWidget* second = nullptr) {
+        layout->addWidget(new QLabel(context_.text(label), box), at, 0, Qt::AlignLeft);
+        layout->addWidget(first, at, 1, Qt::AlignLeft);
+        if (second) layout->addWidget(second, at, 2, Qt::AlignLeft);
+    };
+    fwhm_ = entry("envelope_fwhm", stored.fwhm_arcsec);
+    stack_ = entry("envelope_stack_minutes", stored.stack_minutes);
+    field_width_ = entry("envelope_field_width", stored.field_width_arcmin);
+    field_height_ = entry("envelope_field_height", stored.field_height_arcmin);
+    min_altitude_ = entry("envelope_min_altitude", stored.min_altitude_deg);
+    sun_limit_ = entry("envelope_sun_limit", stored.sun_limit_deg);
+    line(0, Tx::star_fwhm_arcsec, fwhm_);
+    line(1, Tx::stack_length_minutes, stack_);
+    line(2, Tx::camera_field_arcmin, field_width_, field_height_);
+    line(3, Tx::minimum_altitude_deg, min_altitude_);
+    line(4, Tx::sun_at_most_deg, sun_limit_);
+    layout->setColumnStretch(3, 1);
+    grid->addWidget(box, row, 0, 1, 2);
+}
+
+env::PlanSettings EnvelopeDialog::optics() const {
+    return {number_of(fwhm_),         number_of(stack_),        number_of(field_width_),
+            number_of(field_height_), number_of(min_altitude_), number_of(sun_limit_)};
+}
 
 EnvelopeDialog::EnvelopeDialog(WindowContext& context, EnvelopeRunner runner)
     : QWidget(&context.window()), context_(context), runner_(std::move(runner)) {
@@ -60,13 +109,15 @@ EnvelopeDialog::EnvelopeDialog(WindowContext& context, EnvelopeRunner runner)
     site_entry_->setMinimumWidth(metrics.averageCharWidth() * 30 + 12);
     new HoverHelp(site_entry_, context.text(Tx::mpc_observatory_code_such_as));
     grid->addWidget(site_entry_, 7, 0, 1, 2);
+    grid->setRowMinimumHeight(8, 8);
+    add_optics(grid, 9);
 
     auto* note = new QLabel(context.text(Tx::calculates_narrower_motion_and_pa),
                             this);
     note->setWordWrap(true);
     note->setFixedWidth(430);
     note->setContentsMargins(0, 10, 0, 8);
-    grid->addWidget(note, 8, 0, 1, 2, Qt::AlignLeft);
+    grid->addWidget(note, 10, 0, 1, 2, Qt::AlignLeft);
 
     auto* start_button = make_button(this, context.text(Tx::start),
                                      context.text(Tx::starts_envelope_calculation_and_shows));
@@ -74,12 +125,12 @@ EnvelopeDialog::EnvelopeDialog(WindowContext& context, EnvelopeRunner runner)
     auto* cancel_button = make_button(this, context.text(Tx::cancel),
                                       context.text(Tx::closes_dialog_without_starting_calculation));
     cancel_button->setObjectName("cancel_button");
-    grid->addWidget(start_button, 9, 0, Qt::AlignRight);
+    grid->addWidget(start_button, 11, 0, Qt::AlignRight);
     auto* cancel_cell = new QWidget(this);
     auto* cancel_row = new QHBoxLayout(cancel_cell);
     cancel_row->setContentsMargins(6, 0, 0, 0);
     cancel_row->addWidget(cancel_button);
-    grid->addWidget(cancel_cell, 9, 1, Qt::AlignLeft);
+    grid->addWidget(cancel_cell, 11, 1, Qt::AlignLeft);
     grid->setColumnStretch(0, 1);
     connect(start_button, &QPushButton::clicked, this, &EnvelopeDialog::generate);
     connect(cancel_button, &QPushButton::clicked, this, &QWidget::close);
@@ -114,13 +165,24 @@ void EnvelopeDialog::generate() {
             return;
         }
     }
-    if (site_text != envelope_site(context_.settings())) {
+    const env::PlanSettings plan = optics();
+    try {
+        env::check_plan_settings(plan);
+    } catch (const std::exception& e) {
+        context_.dialogs().error(this, QString::fromUtf8(e.what()));
+        return;
+    }
+    const EnvelopeOptics typed{plan.fwhm_arcsec,         plan.stack_minutes,    plan.field_width_arcmin,
+                               plan.field_height_arcmin, plan.min_altitude_deg, plan.sun_limit_deg};
+    const bool optics_changed = typed != envelope_optics(context_.settings(), OnOtherType::empty);
+    if (site_text != envelope_site(context_.settings()) || optics_changed) {
         set_envelope_site(context_.settings(), site_text);
+        if (optics_changed) set_envelope_optics(context_.settings(), typed);
         if (!context_.save_or_report(this)) return;
     }
     const QString when = time_entry_->text().trimmed();
     close();
-    runner_.start(when.toStdString(), cadence, site_text);
+    runner_.start(when.toStdString(), cadence, site_text, plan);
 }
 
 }  // namespace larkspan::gui

@@ -6,8 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "orbit_envelope/plan.hpp"
 #include "orbit_envelope/site.hpp"
 
+class QGridLayout;
 class QLineEdit;
 
 namespace larkspan::gui {
@@ -18,7 +20,9 @@ class WindowContext;
 struct EnvelopeRunner {
     std::function<bool()> running;
     // `site_text` is empty for none; checked but not yet looked up.
-    std::function<void(const std::string& when_text, double cadence, const std::string& site_text)> start;
+    std::function<void(const std::string& when_text, double cadence, const std::string& site_text,
+                       const orbit_envelope::PlanSettings& plan)>
+        start;
 };
 
 class EnvelopeDialog : public QWidget {
@@ -31,11 +35,24 @@ public:
     void generate();
 
 private:
+    // The group "Optik": optics and limits of the plan, remembered in the
+    // settings. Reached in tests by their object names (envelope_fwhm, ...).
+    void add_optics(QGridLayout* grid, int row);
+    // The fields as numbers; text that is no number reads as NaN, which the
+    // plan's check refuses with its message.
+    orbit_envelope::PlanSettings optics() const;
+
     QLineEdit* time_entry_ = nullptr;
     QLineEdit* cadence_entry_ = nullptr;
     QLineEdit* site_entry_ = nullptr;  // empty: from the Earth's centre only
     WindowContext& context_;
     EnvelopeRunner runner_;
+    QLineEdit* fwhm_ = nullptr;
+    QLineEdit* stack_ = nullptr;
+    QLineEdit* field_width_ = nullptr;
+    QLineEdit* field_height_ = nullptr;
+    QLineEdit* min_altitude_ = nullptr;
+    QLineEdit* sun_limit_ = nullptr;
 };
 
 }  // namespace larkspan::gui

@@ -31,6 +31,7 @@ struct EnvelopeInput {
     Language language = Language::german;
     std::string site_text;  // empty: none
     std::filesystem::path observatory_list;
+    orbit_envelope::PlanSettings plan;
 };
 
 }  // namespace
@@ -49,6 +50,7 @@ void EnvelopeWorker::run(const EnvelopeInput& input, const std::shared_ptr<GuiPo
         // The list is read here, never on the window's thread.
         if (!input.site_text.empty()) options.site = env::parse_site(input.site_text, input.observatory_list);
         options.want_pictures = true;
+        options.plan = input.plan;
         const env::ReportResult result = env::generate_report(
             input.when_text, input.cadence, input.source_url, input.html, input.json,
             [&](const Progress& step) {
@@ -70,13 +72,13 @@ EnvelopeRun::EnvelopeRun(WindowContext& context, WindowSurface& surface, std::sh
 
 void EnvelopeRun::open_dialog() {
     EnvelopeRunner runner{[this] { return running_; },
-                          [this](const std::string& when_text, double cadence, const std::string& site_text) {
-                              start(when_text, cadence, site_text);
-                          }};
+                          [this](const std::string& when_text, double cadence, const std::string& site_text,
+                                 const env::PlanSettings& plan) { start(when_text, cadence, site_text, plan); }};
     (new EnvelopeDialog(context_, std::move(runner)))->show();
 }
 
-void EnvelopeRun::start(const std::string& when_text, double cadence, const std::string& site_text) {
+void EnvelopeRun::start(const std::string& when_text, double cadence, const std::string& site_text,
+                        const env::PlanSettings& plan) {
     surface_.set_status(context_.text(Tx::calculating_motion_and_pa_envelope));
     surface_.start_progress();
     surface_.set_progress(2, context_.text(Tx::preparing_envelope_calculation));
@@ -88,7 +90,8 @@ void EnvelopeRun::start(const std::string& when_text, double cadence, const std:
                         env::default_json(program),
                         context_.language(),
                         site_text,
-                        resource_dir() / env::OBSERVATORY_LIST_NAME};
+                        resource_dir() / env::OBSERVATORY_LIST_NAME,
+                        plan};
     running_ = true;
     // Detached like the check: closing the window does not wait for the run.
     std::thread([input = std::move(input), post = post_, envelope = this] {

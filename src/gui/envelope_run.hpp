@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "orbit_envelope/plan.hpp"
 #include "orbit_envelope/report.hpp"
 
 namespace larkspan::gui {
@@ -21,7 +22,8 @@ public:
     // The dialog for the time, the cadence and the site; its Start begins a run.
     void open_dialog();
     // `site_text` as the dialog checked it, looked up by the worker.
-    void start(const std::string& when_text, double cadence, const std::string& site_text = {});
+    void start(const std::string& when_text, double cadence, const std::string& site_text = {},
+               const orbit_envelope::PlanSettings& plan = {});
     // One run at a time writes the report files.
     bool running() const { return running_; }
     // The result tab from the rows the report files were written from.

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -63,6 +64,78 @@ QStringList envelope_site_cells(const env::SiteRow& row) {
     // No variant moves by a finite amount from the site: the page says why.
     if (row.variants == 0) cells.fill("–");
     return cells;
+}
+
+QStringList envelope_plan_cells(const env::PlanRow& row) { return window_cells(env::plan_columns(), row, false); }
+
+// ---- the sky picture ----
+
+SkyPictureView::SkyPictureView(Language language, QWidget* parent) : QWidget(parent), language_(language) {
+    setMinimumSize(220, 220);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+}
+
+void SkyPictureView::set_row(const env::PlanRow* row, const env::PlanSettings& settings) {
+    row_ = row;
+    settings_ = settings;
+    update();
+}
+
+void SkyPictureView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double size = std::min(width(), height());
+    const QRectF frame(10, 10, size - 20, size - 20);
+    const QPointF centre = frame.center();
+    p.setPen(QColor("#94a3b8"));
+    p.setBrush(QColor("#f8fafc"));
+    p.drawRect(frame);
+    p.setPen(QColor("#334155"));
+    const QFontMetricsF fm(font());
+    p.drawText(QPointF(centre.x() - fm.horizontalAdvance("N") / 2, frame.top() + fm.ascent() + 2), "N");
+    p.drawText(QPointF(frame.left() + 3, centre.y() + fm.ascent() / 2), ui_text(Tx::east_letter, language_));
+    if (!row_ || row_->picture.east.empty()) return;
+    const env::SkyPicture& pic = row_->picture;
+    // The view as on the page: the fields and the 95 % circle with room around them.
+    const double mid_e = (pic.east_min + pic.east_max) / 2, mid_n = (pic.north_min + pic.north_max) / 2;
+    const double w = settings_.field_width_arcmin, h = settings_.field_height_arcmin;
+    double extent = std::max(std::fabs(mid_e) + static_cast<double>(pic.columns) * w / 2,
+                             std::fabs(mid_n) + static_cast<double>(pic.rows) * h / 2);
+    if (std::isfinite(pic.radius_p95)) extent = std::max(extent, pic.radius_p95);
+    const double half = env::picture_scale(extent * 1.1);
+    const double k = (frame.width() / 2 - 8) / half;
+    // North up and east left, as on a sky image.
+    const auto at = [&](double east, double north) { return centre + QPointF(-east * k, -north * k); };
+    if (w * k >= 2 && h * k >= 2 && pic.columns * pic.rows <= 400) {
+        QColor fill("#0f766e");
+        fill.setAlphaF(0.06);
+        p.setPen(QPen(QColor("#0f766e"), 1));
+        p.setBrush(fill);
+        const double left_e = mid_e + static_cast<double>(pic.columns) * w / 2;
+        const double top_n = mid_n + static_cast<double>(pic.rows) * h / 2;
+        for (std::int64_t c = 0; c < pic.columns; ++c) {
+            for (std::int64_t r = 0; r < pic.rows; ++r) {
+                p.drawRect(QRectF(at(left_e - static_cast<double>(c) * w, top_n - static_cast<double>(r) * h),
+                                  QSizeF(w * k, h * k)));
+            }
+        }
+    }
+    if (std::isfinite(pic.radius_p95)) {
+        p.setPen(QPen(QColor("#475569"), 1, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(centre, pic.radius_p95 * k, pic.radius_p95 * k);
+    }
+    p.setPen(QPen(QColor("#d97706"), 2.5, Qt::SolidLine, Qt::RoundCap));
+    QVector<QPointF> dots;
+    dots.reserve(static_cast<qsizetype>(pic.east.size()));
+    for (std::size_t i = 0; i < pic.east.size(); ++i) {
+        const QPointF d = at(pic.east[i], pic.north[i]);
+        dots.push_back(QPointF(std::clamp(d.x(), frame.left(), frame.right()), std::clamp(d.y(), frame.top(), frame.bottom())));
+    }
+    p.drawPoints(dots.data(), static_cast<int>(dots.size()));
+    p.setPen(QColor("#64748b"));
+    p.drawText(QRectF(0, size - fm.height() - 12, width() - 14, fm.height()), Qt::AlignRight,
+               QString::fromUtf8("%1: %2′").arg(QString::fromStdString(row_->designation), QString::number(2 * half, 'g', 6)));
 }
 
 // ---- the picture ----
@@ -188,6 +261,20 @@ EnvelopeTab::EnvelopeTab(const env::ReportResult& result, Language language, QWi
                         .arg(site_caption(*result.site), ui_text(how, language));
     }
     const auto& pictures = result.pictures;
+    // The plan's rows stand in the same order too; kept for the sky picture.
+    const bool planned = result.site && !result.plan.rows.empty() && result.plan.rows.size() == result.site_rows.size();
+    std::shared_ptr<const env::Plan> plan;
+    QString plan_line;
+    if (planned) {
+        plan = std::make_shared<const env::Plan>(result.plan);
+        for (std::size_t i = 0; i < rows.size(); ++i) rows[i] << envelope_plan_cells(plan->rows[i]);
+        const auto degrees = [](double v) { return std::isfinite(v) ? QString::number(v, 'f', 1) : QString("–"); };
+        plan_line = ui_text(Tx::plan_sky_line, language)
+                        .arg(degrees(plan->sky.sun_altitude_deg), degrees(plan->sky.moon_altitude_deg),
+                             QString::number(plan->sky.moon_illumination * 100, 'f', 0),
+                             QString::number(plan->observable()));
+    }
+    const env::PlanSettings plan_settings = result.plan_settings;
 
     QWidget* tab = this;
     auto* layout = new QVBoxLayout(tab);
@@ -201,6 +288,12 @@ EnvelopeTab::EnvelopeTab(const env::ReportResult& result, Language language, QWi
         site_label->setTextFormat(Qt::PlainText);
         site_label->setObjectName("envelope_site");
         layout->addWidget(site_label, 0, Qt::AlignLeft);
+    }
+    if (!plan_line.isEmpty()) {
+        auto* sky_label = new QLabel(plan_line, tab);
+        sky_label->setTextFormat(Qt::PlainText);
+        sky_label->setObjectName("envelope_plan_sky");
+        layout->addWidget(sky_label, 0, Qt::AlignLeft);
     }
     layout->addSpacing(5);
     auto* body = new QWidget(tab);
@@ -217,6 +310,7 @@ EnvelopeTab::EnvelopeTab(const env::ReportResult& result, Language language, QWi
     std::vector<DescribedColumn> columns;
     add_columns(columns, env::envelope_columns(), true);
     if (!site_line.isEmpty()) add_columns(columns, env::site_columns(), false);
+    if (planned) add_columns(columns, env::plan_columns(), false);
     setup_described_table(tree, columns.data(), columns.size(), language);
     QList<QTreeWidgetItem*> items;
     for (const QStringList& cells : rows) items << make_row(tree, cells);
@@ -227,15 +321,30 @@ EnvelopeTab::EnvelopeTab(const env::ReportResult& result, Language language, QWi
     auto* view = new MotionPictureView(language, body);
     view->setObjectName("envelope_picture");
     body_layout->addWidget(view, 0);
-    connect(tree, &QTreeWidget::currentItemChanged, view, [view, pictures](QTreeWidgetItem* item) {
+    SkyPictureView* sky = nullptr;
+    if (planned) {
+        sky = new SkyPictureView(language, body);
+        sky->setObjectName("envelope_sky_picture");
+        body_layout->addWidget(sky, 0);
+    }
+    connect(tree, &QTreeWidget::currentItemChanged, view, [view, sky, pictures, plan, plan_settings](QTreeWidgetItem* item) {
         const env::MotionPicture* shown = nullptr;
-        if (item && pictures) {
+        const env::PlanRow* planned_row = nullptr;
+        if (item) {
             const std::string key = item->text(0).toStdString();
-            for (const env::MotionPicture& pic : *pictures) {
-                if (pic.designation == key) shown = &pic;
+            if (pictures) {
+                for (const env::MotionPicture& pic : *pictures) {
+                    if (pic.designation == key) shown = &pic;
+                }
+            }
+            if (plan) {
+                for (const env::PlanRow& r : plan->rows) {
+                    if (r.designation == key) planned_row = &r;
+                }
             }
         }
         view->set_picture(shown);
+        if (sky) sky->set_row(planned_row, plan_settings);
     });
     layout->addWidget(body, 1);
     layout->addSpacing(5);

@@ -49,6 +49,30 @@ private:
     const orbit_envelope::MotionPicture* picture_ = nullptr;
 };
 
+// The plan's cells of one object: position, spread, horizon, Moon, V,
+// observable, visible stretch, grid, trials and fields.
+QStringList envelope_plan_cells(const orbit_envelope::PlanRow& row);
+
+// One object's sky as in the HTML page's second picture: its variants on the
+// tangent plane at the centre (north up, east left), the 95 % circle and the
+// camera fields that cover it.
+class SkyPictureView : public QWidget {
+    Q_OBJECT
+public:
+    explicit SkyPictureView(Language language, QWidget* parent = nullptr);
+    void set_row(const orbit_envelope::PlanRow* row, const orbit_envelope::PlanSettings& settings);
+    const orbit_envelope::PlanRow* row() const { return row_; }
+    QSize sizeHint() const override { return {260, 260}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Language language_;
+    const orbit_envelope::PlanRow* row_ = nullptr;
+    orbit_envelope::PlanSettings settings_;
+};
+
 // Fits the envelope table's columns once a burst of size changes is over.
 class EnvelopeFit : public QObject {
     Q_OBJECT

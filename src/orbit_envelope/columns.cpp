@@ -76,6 +76,64 @@ text::Json row_json(const std::vector<ReportColumn<Row>>& columns, const Row& ro
 
 using Geo = EnvelopeRow;
 using Seen = SiteRow;
+using Plan_ = PlanRow;
+
+// A value the plan may lack: null in the JSON row, a dash in the tables.
+text::Json maybe(double value) { return std::isfinite(value) ? text::Json(value) : text::Json(nullptr); }
+text::Json maybe(const std::string& value) { return value.empty() ? text::Json(nullptr) : text::Json(value); }
+text::Json maybe(const std::optional<std::int64_t>& value) { return value ? text::Json(*value) : text::Json(nullptr); }
+constexpr const char* DASH = "–";
+
+// A number with fixed decimals; in the window right-aligned `width` wide.
+std::string decimal(double value, int decimals, int width, CellStyle style) {
+    std::string out = std::isfinite(value) ? fixed(value, decimals) : DASH;
+    if (style == CellStyle::window && static_cast<int>(out.size()) < width) out.insert(0, width - out.size(), ' ');
+    return out;
+}
+
+// Right ascension as hours, minutes and seconds; declination as degrees,
+// minutes and seconds with its sign.
+std::string sexagesimal(double value, bool hours, int decimals) {
+    const double unit = hours ? value / 15.0 : std::fabs(value);
+    const double scale = std::pow(10.0, decimals);
+    auto total = static_cast<long long>(std::llround(unit * 3600.0 * scale));
+    if (hours) total %= 24LL * 3600 * static_cast<long long>(scale);
+    const long long whole = total / static_cast<long long>(scale);
+    const long long fraction = total % static_cast<long long>(scale);
+    char buf[64];
+    if (decimals > 0) {
+        std::snprintf(buf, sizeof buf, "%s%02lld:%02lld:%02lld.%0*lld", hours ? "" : (value < 0 ? "-" : "+"),
+                      whole / 3600, whole / 60 % 60, whole % 60, decimals, fraction);
+    } else {
+        std::snprintf(buf, sizeof buf, "%s%02lld:%02lld:%02lld", hours ? "" : (value < 0 ? "-" : "+"), whole / 3600,
+                      whole / 60 % 60, whole % 60);
+    }
+    return buf;
+}
+
+std::string position_text(const PlanRow& r) {
+    if (!std::isfinite(r.ra_deg)) return DASH;
+    return sexagesimal(r.ra_deg, true, 1) + " " + sexagesimal(r.dec_deg, false, 0);
+}
+
+// "18:05 – 04:30" from the ISO texts; a dash for none.
+std::string stretch_text(const PlanRow& r) {
+    if (r.visible_from_utc.empty()) return DASH;
+    return r.visible_from_utc.substr(11, 5) + " – " + r.visible_until_utc.substr(11, 5);
+}
+
+std::string pair_text(double a, double b, int decimals, CellStyle style) {
+    if (!std::isfinite(a)) return style == CellStyle::window ? std::string(13, ' ') + DASH : DASH;
+    return decimal(a, decimals, 6, style) + " / " + decimal(b, decimals, 6, style);
+}
+
+std::string maybe_count(const std::optional<std::int64_t>& value, CellStyle style) {
+    if (!value) return DASH;
+    if (style == CellStyle::page) return with_thousands(*value);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%8lld", static_cast<long long>(*value));
+    return buf;
+}
 
 
 // The lists are made by constant expressions, so that the compiler can check
@@ -181,6 +239,93 @@ const std::vector<ReportColumn<EnvelopeRow>>& envelope_columns() {
 const std::vector<ReportColumn<SiteRow>>& site_columns() {
     static const std::vector<ReportColumn<Seen>> columns = make_site_columns();
     return columns;
+}
+
+const std::vector<ReportColumn<PlanRow>>& plan_columns() {
+    using R = Plan_;
+    static const std::vector<ReportColumn<R>> columns = {
+        {"plan_designation", "Objekt", "", {"Objekt", "Object"}, {"Objektbezeichnung.", "Object designation."}, 130,
+         false, true, [](const R& r, CellStyle) { return r.designation; },
+         {{"designation", 0, [](const R& r) { return text::Json(r.designation); }}}},
+        {"plan_position", "RA / Dec", "J2000", {"RA / Dec (J2000)", "RA / Dec (J2000)"},
+         {"Mitte der Varianten vom Standort aus (astrometrisch, J2000).",
+          "Centre of the variants seen from the site (astrometric, J2000)."},
+         190, true, false, [](const R& r, CellStyle) { return position_text(r); },
+         {{"ra_deg", 10, [](const R& r) { return maybe(r.ra_deg); }},
+          {"dec_deg", 11, [](const R& r) { return maybe(r.dec_deg); }}}},
+        {"plan_spread", "Streuung 95 % / max", "Bogenminuten", {"Streuung 95 % / max (′)", "Spread 95 % / max (′)"},
+         {"Abstand der Varianten von der Mitte: 95. Perzentil und größter, in Bogenminuten.",
+          "Distance of the variants from the centre: 95th percentile and largest, in arcminutes."},
+         170, true, false, [](const R& r, CellStyle s) { return pair_text(r.spread_p95_arcmin, r.spread_max_arcmin, 1, s); },
+         {{"spread_p95_arcmin", 12, [](const R& r) { return maybe(r.spread_p95_arcmin); }},
+          {"spread_max_arcmin", 13, [](const R& r) { return maybe(r.spread_max_arcmin); }}}},
+        {"plan_horizon", "Höhe / Azimut", "Grad", {"Höhe / Azimut (°)", "Altitude / azimuth (°)"},
+         {"Höhe über dem Horizont und Azimut (von Nord über Ost) der Mitte, geometrisch, ohne Refraktion.",
+          "Altitude above the horizon and azimuth (from north through east) of the centre, geometric, without "
+          "refraction."},
+         160, true, false, [](const R& r, CellStyle s) { return pair_text(r.altitude_deg, r.azimuth_deg, 1, s); },
+         {{"altitude_deg", 14, [](const R& r) { return maybe(r.altitude_deg); }},
+          {"azimuth_deg", 15, [](const R& r) { return maybe(r.azimuth_deg); }}}},
+        {"plan_moon", "Mondabstand", "Grad", {"Mondabstand (°)", "Moon distance (°)"},
+         {"Winkelabstand der Mitte vom Mond.", "Angular distance of the centre from the Moon."}, 110, true, false,
+         [](const R& r, CellStyle s) { return decimal(r.moon_separation_deg, 0, 5, s); },
+         {{"moon_separation_deg", 16, [](const R& r) { return maybe(r.moon_separation_deg); }}}},
+        {"plan_v", "V", "mag", {"V (mag)", "V (mag)"},
+         {"Scheinbare Helligkeit V im H,G-System, Median der Varianten.",
+          "Apparent V magnitude in the H, G system, median of the variants."},
+         70, true, false, [](const R& r, CellStyle s) { return decimal(r.v_mag, 1, 5, s); },
+         {{"v_mag", 17, [](const R& r) { return maybe(r.v_mag); }}}},
+        {"plan_observable", "Beobachtbar", "", {"Beobachtbar", "Observable"},
+         {"Jetzt über der Mindesthöhe bei Sonne unter der Grenze.",
+          "Above the minimum altitude now, with the Sun below its limit."},
+         90, false, false,
+         [](const R& r, CellStyle s) -> std::string {
+             if (!r.observable) return DASH;
+             if (s == CellStyle::window) return *r.observable ? "✓" : "✗";
+             return *r.observable ? "ja" : "nein";
+         },
+         {{"observable", 18, [](const R& r) { return r.observable ? text::Json(*r.observable) : text::Json(nullptr); }}}},
+        {"plan_visible", "Sichtbar", "UTC", {"Sichtbar (UTC)", "Visible (UTC)"},
+         {"Erster Zeitraum der nächsten 24 Stunden, in dem das Objekt beobachtbar ist (5-Minuten-Schritte).",
+          "First stretch within the next 24 hours in which the object is observable (5-minute steps)."},
+         120, false, false, [](const R& r, CellStyle) { return stretch_text(r); },
+         {{"visible_from_utc", 19, [](const R& r) { return maybe(r.visible_from_utc); }},
+          {"visible_until_utc", 20, [](const R& r) { return maybe(r.visible_until_utc); }}}},
+        {"plan_grid", "Raster Bewegung / PA", "″/min / Grad", {"Raster (″/min / °)", "Grid (″/min / °)"},
+         {"Schrittweite der Versuchsbewegungen: FWHM durch Stapeldauer, und der PA-Schritt dazu beim 95. Perzentil "
+          "der Bewegung.",
+          "Step of the trial motions: FWHM over stack length, and the PA step it gives at the 95th percentile of "
+          "the motion."},
+         150, true, false, [](const R& r, CellStyle s) { return pair_text(r.grid_rate_step, r.grid_pa_step, 2, s); },
+         {{"grid_rate_step", 21, [](const R& r) { return maybe(r.grid_rate_step); }},
+          {"grid_pa_step", 22, [](const R& r) { return maybe(r.grid_pa_step); }}}},
+        {"plan_trials", "Versuche", "", {"Versuche", "Trials"},
+         {"Anzahl der Versuchsbewegungen über das 5–95-%-Band und den PA-Bogen.",
+          "Number of trial motions over the 5-95 % band and the PA arc."},
+         80, true, false, [](const R& r, CellStyle s) { return maybe_count(r.grid_trials, s); },
+         {{"grid_trials", 23, [](const R& r) { return maybe(r.grid_trials); }}}},
+        {"plan_pointings", "Felder", "", {"Felder", "Fields"},
+         {"Kamerafelder, die die Varianten innerhalb der 95-%-Streuung abdecken.",
+          "Camera fields that cover the variants within the 95 % spread."},
+         70, true, false, [](const R& r, CellStyle s) { return maybe_count(r.pointings, s); },
+         {{"pointings", 24, [](const R& r) { return maybe(r.pointings); }}}},
+    };
+    return columns;
+}
+
+std::string plan_html_headings() { return headings(plan_columns()); }
+std::string html_row(const PlanRow& row) { return row_html(plan_columns(), row); }
+
+text::Json json_row(const SiteRow& row, const PlanRow& plan) {
+    text::Json out = json_row(row);
+    std::vector<const JsonMember<PlanRow>*> members;
+    for (const auto& c : plan_columns()) {
+        if (c.identity) continue;
+        for (const auto& m : c.json) members.push_back(&m);
+    }
+    std::sort(members.begin(), members.end(), [](const auto* a, const auto* b) { return a->place < b->place; });
+    for (const auto* m : members) out[m->name] = m->value(plan);
+    return out;
 }
 
 std::string envelope_html_headings() { return headings(envelope_columns()); }

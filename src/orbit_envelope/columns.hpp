@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "orbit_envelope/envelope.hpp"
+#include "orbit_envelope/plan.hpp"
 #include "text/json_text.hpp"
 #include "text/language.hpp"
 
@@ -62,6 +63,9 @@ const std::vector<ReportColumn<EnvelopeRow>>& envelope_columns();
 // The same for the table of a site.
 const std::vector<ReportColumn<SiteRow>>& site_columns();
 
+// The same for tonight's plan; its JSON members join the site's rows.
+const std::vector<ReportColumn<PlanRow>>& plan_columns();
+
 // The page's pieces of a table.
 //   Returned: the heading cells ("<th>…</th>" each) and a row of cells
 //             ("<tr>…</tr>", escaped), without indentation or line break
@@ -69,11 +73,15 @@ std::string envelope_html_headings();
 std::string site_html_headings();
 std::string html_row(const EnvelopeRow& row);
 std::string html_row(const SiteRow& row);
+std::string plan_html_headings();
+std::string html_row(const PlanRow& row);
 
 // One JSON row.
 //   Given:    row
 //   Returned: its members in the schema's order, numbers unrounded
 text::Json json_row(const EnvelopeRow& row);
 text::Json json_row(const SiteRow& row);
+// A site row with its plan's members after its own.
+text::Json json_row(const SiteRow& row, const PlanRow& plan);
 
 }  // namespace larkspan::orbit_envelope

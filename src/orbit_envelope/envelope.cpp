@@ -164,6 +164,7 @@ MotionCollector::MotionCollector(double when_jd, double cadence_seconds, const s
       earth0_(earth_heliocentric_ecliptic(t0_)),
       earth1_(earth_heliocentric_ecliptic(t1_)) {
     if (site) {
+        site_ = site;
         site0_ = observer_at(*site, t0_);
         site1_ = observer_at(*site, t1_);
         if (propagation_ == Propagation::n_body) nbody_ = std::make_unique<NBodyModel>(*site0_, *site1_);
@@ -176,6 +177,7 @@ MotionCollector::MotionCollector(const MotionCollector& whole, PartOf)
       t1_(whole.t1_),
       minutes_(whole.minutes_),
       propagation_(whole.propagation_),
+      site_(whole.site_),
       site0_(whole.site0_),
       site1_(whole.site1_),
       moves_later_(whole.moves_later_),
@@ -199,8 +201,8 @@ void MotionCollector::absorb(MotionCollector&& part,
         const std::uint32_t local = part.group_[j];
         if (ids[local] == UNSET) ids[local] = group_of(part.names_[local]);
         group_.push_back(ids[local]);
-        if (moves_later_) {
-            note_run(group_.size() - 1, part.pending_[j].epoch_jd);
+        if (site0_) {
+            if (moves_later_) note_run(group_.size() - 1, part.pending_[j].epoch_jd);
             pending_.push_back(part.pending_[j]);
         }
         if (after_each) after_each(names_.size(), group_.size());
@@ -216,6 +218,16 @@ void MotionCollector::absorb(MotionCollector&& part,
     append(angle_, part.angle_);
     append(site_rate_, part.site_rate_);
     append(site_angle_, part.site_angle_);
+    const auto append_all = [](auto& to, auto& from) {
+        if (to.empty()) {
+            to = std::move(from);
+        } else {
+            to.insert(to.end(), from.begin(), from.end());
+        }
+    };
+    append_all(site_place_, part.site_place_);
+    append_all(mag_h_, part.mag_h_);
+    append_all(mag_g_, part.mag_g_);
 }
 
 void MotionCollector::note_run(std::size_t k, double epoch_jd) {
@@ -230,15 +242,14 @@ std::vector<MotionCollector::Run> MotionCollector::take_runs() {
     std::vector<Run> runs;
     if (!moves_later_ || run_starts_.size() < 2) return runs;
     // Every run but the last is complete: a new one has begun after it.
+    // The orbits are copied: the plan's walk needs them all later.
     const std::size_t open = run_starts_.back();
     runs.reserve(run_starts_.size() - 1);
     for (std::size_t r = 0; r + 1 < run_starts_.size(); ++r) {
-        const auto from = pending_.begin() + static_cast<std::ptrdiff_t>(run_starts_[r] - pending_first_);
-        const auto to = pending_.begin() + static_cast<std::ptrdiff_t>(run_starts_[r + 1] - pending_first_);
-        runs.push_back(Run{run_starts_[r], std::vector<PreparedOrbit>(from, to), {}, {}});
+        const auto from = pending_.begin() + static_cast<std::ptrdiff_t>(run_starts_[r]);
+        const auto to = pending_.begin() + static_cast<std::ptrdiff_t>(run_starts_[r + 1]);
+        runs.push_back(Run{run_starts_[r], std::vector<PreparedOrbit>(from, to), {}, {}, {}});
     }
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(open - pending_first_));
-    pending_first_ = open;
     run_starts_.assign(1, open);
     return runs;
 }
@@ -254,6 +265,7 @@ void MotionCollector::move(Run& run) const {
         run.rates[k] = seen.rate;
         run.angles[k] = seen.angle;
     }
+    run.places = std::move(p0);
 }
 
 void MotionCollector::put_moved(Run&& run) {
@@ -261,9 +273,12 @@ void MotionCollector::put_moved(Run&& run) {
     if (site_rate_.size() < end) {
         site_rate_.resize(end);
         site_angle_.resize(end);
+        site_place_.resize(end);
     }
-    std::copy(run.rates.begin(), run.rates.end(), site_rate_.begin() + static_cast<std::ptrdiff_t>(run.first));
-    std::copy(run.angles.begin(), run.angles.end(), site_angle_.begin() + static_cast<std::ptrdiff_t>(run.first));
+    const auto at = static_cast<std::ptrdiff_t>(run.first);
+    std::copy(run.rates.begin(), run.rates.end(), site_rate_.begin() + at);
+    std::copy(run.angles.begin(), run.angles.end(), site_angle_.begin() + at);
+    std::copy(run.places.begin(), run.places.end(), site_place_.begin() + at);
 }
 
 void MotionCollector::reserve(std::size_t samples) {
@@ -271,11 +286,13 @@ void MotionCollector::reserve(std::size_t samples) {
     rate_.reserve(samples);
     angle_.reserve(samples);
     if (site0_) {
+        pending_.reserve(samples);
+        mag_h_.reserve(samples);
+        mag_g_.reserve(samples);
         site_rate_.reserve(samples);
         site_angle_.reserve(samples);
+        site_place_.reserve(samples);
     }
-    // Runs taken out while samples come leave few orbits pending.
-    if (moves_later_ && pending_first_ == 0) pending_.reserve(samples);
 }
 
 std::uint32_t MotionCollector::group_of(const std::string& designation) {
@@ -323,15 +340,19 @@ void MotionCollector::add(const SampleOrbit& s) {
         motion_between(geocentric_direction(s0.p, earth0_), geocentric_direction(s1.p, earth1_), minutes_);
     rate_.push_back(geo.rate);
     angle_.push_back(geo.angle);
+    pending_.push_back(orbit);
+    constexpr float NO_NUMBER = std::numeric_limits<float>::quiet_NaN();
+    mag_h_.push_back(s.magnitude_h ? static_cast<float>(*s.magnitude_h) : NO_NUMBER);
+    mag_g_.push_back(s.slope_g ? static_cast<float>(*s.slope_g) : NO_NUMBER);
     if (moves_later_) {
         moved_all_ = false;
         note_run(group_.size() - 1, orbit.epoch_jd);
-        pending_.push_back(orbit);
         return;
     }
     const double gm = orbit_gm(orbit);
-    const SkyMotion seen = motion_between_places(astrometric_vector(s0, gm, t0_, *site0_),
-                                                 astrometric_vector(s1, gm, t1_, *site1_), minutes_);
+    const Vec3 place0 = astrometric_vector(s0, gm, t0_, *site0_);
+    site_place_.push_back(place0);
+    const SkyMotion seen = motion_between_places(place0, astrometric_vector(s1, gm, t1_, *site1_), minutes_);
     site_rate_.push_back(seen.rate);
     site_angle_.push_back(seen.angle);
 }
@@ -351,7 +372,8 @@ void MotionCollector::site_motion() const {
     const std::size_t n = size();
     site_rate_.resize(n);
     site_angle_.resize(n);
-    // The runs not taken: pending_ holds them from their first start on.
+    site_place_.resize(n);
+    // The runs not taken out yet.
     std::atomic<std::size_t> next{0};
     const std::size_t runs = run_starts_.size();
     const auto work = [&] {
@@ -359,11 +381,13 @@ void MotionCollector::site_motion() const {
         for (std::size_t r = next++; r < runs; r = next++) {
             const std::size_t first = run_starts_[r], last = r + 1 < runs ? run_starts_[r + 1] : n;
             run.first = first;
-            run.orbits.assign(pending_.begin() + static_cast<std::ptrdiff_t>(first - pending_first_),
-                              pending_.begin() + static_cast<std::ptrdiff_t>(last - pending_first_));
+            run.orbits.assign(pending_.begin() + static_cast<std::ptrdiff_t>(first),
+                              pending_.begin() + static_cast<std::ptrdiff_t>(last));
             move(run);
-            std::copy(run.rates.begin(), run.rates.end(), site_rate_.begin() + static_cast<std::ptrdiff_t>(first));
-            std::copy(run.angles.begin(), run.angles.end(), site_angle_.begin() + static_cast<std::ptrdiff_t>(first));
+            const auto at = static_cast<std::ptrdiff_t>(first);
+            std::copy(run.rates.begin(), run.rates.end(), site_rate_.begin() + at);
+            std::copy(run.angles.begin(), run.angles.end(), site_angle_.begin() + at);
+            std::copy(run.places.begin(), run.places.end(), site_place_.begin() + at);
         }
     };
     const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1U, 8U);

@@ -19,6 +19,8 @@
 namespace larkspan::orbit_envelope {
 
 class NBodyModel;
+struct Plan;
+struct PlanSettings;
 
 // How the variants move for the site's rows: under the pull of the Sun, the
 // planets and the Moon (nbody.hpp), or each on its Kepler ellipse.
@@ -202,6 +204,7 @@ public:
         std::size_t first = 0;  // index of its first sample
         std::vector<PreparedOrbit> orbits;
         std::vector<double> rates, angles;  // filled by move()
+        std::vector<Vec3> places;           // the place at the instant, from move()
     };
     static constexpr std::size_t RUN_LENGTH = 256;
     std::vector<Run> take_runs();
@@ -219,6 +222,9 @@ public:
     // two functions above returned.
     std::vector<MotionPicture> pictures(const std::vector<EnvelopeRow>& rows,
                                         const std::vector<SiteRow>& site_rows) const;
+    // Tonight's plan from the site (plan.hpp), one row per site row in the
+    // same order; empty without a site. Defined in plan.cpp.
+    Plan plan(const std::vector<SiteRow>& site_rows, const PlanSettings& settings) const;
 
 private:
     struct Groups {
@@ -235,6 +241,7 @@ private:
 
     double t0_, t1_, minutes_;
     Propagation propagation_;
+    std::optional<Site> site_;
     std::optional<ObserverInstant> site0_, site1_;
     // Filled by add (two-body) or by site_motion (n-body).
     const std::vector<double>& site_rates() const;
@@ -242,15 +249,17 @@ private:
     void site_motion() const;
     std::unique_ptr<NBodyModel> nbody_;
     bool moves_later_ = false;  // n-body with a site: runs are moved after they are complete
-    // n-body: the orbits not taken yet (from sample pending_first_ on), the
-    // starts of their runs (the last one still open) and the epoch of the
-    // last sample added.
-    void note_run(std::size_t index, double epoch_jd);
+    // With a site, every orbit (the plan's walk needs them; n-body runs are
+    // moved from copies). n-body: the starts of the runs not taken out yet
+    // (the last one still open) and the epoch of the last sample added.
     std::vector<PreparedOrbit> pending_;
-    std::size_t pending_first_ = 0;
+    void note_run(std::size_t index, double epoch_jd);
     std::vector<std::size_t> run_starts_;
     double last_run_epoch_ = 0;
     mutable bool moved_all_ = false;
+    // With a site, for the plan: each sample's place at the instant and its H and G.
+    mutable std::vector<Vec3> site_place_;
+    std::vector<float> mag_h_, mag_g_;
     mutable std::vector<double> site_rate_;
     mutable std::vector<double> site_angle_;
     Vec3 earth0_, earth1_;

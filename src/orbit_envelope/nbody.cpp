@@ -628,6 +628,20 @@ void NBodyModel::places(const PreparedOrbit* orbits, std::size_t count, Vec3* pl
     }
 }
 
+std::vector<State> NBodyModel::states_at(const PreparedOrbit& orbit, const std::vector<double>& tdb_times) const {
+    std::vector<State> out;
+    if (tdb_times.empty()) return out;
+    const double epoch = tt_to_tdb(orbit.epoch_jd);
+    Swarm swarm(impl_->table, &orbit, 1, epoch, tdb_times.front(), tdb_times.back());
+    out.reserve(tdb_times.size());
+    for (double t : tdb_times) {
+        swarm.advance_to(t - epoch);
+        const auto s = swarm.states();
+        out.push_back({s[0].x, s[0].v});
+    }
+    return out;
+}
+
 std::vector<State> propagate_nbody(const PreparedOrbit& orbit, const std::vector<double>& tdb_times) {
     std::vector<State> out;
     if (tdb_times.empty()) return out;

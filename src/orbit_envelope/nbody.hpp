@@ -99,6 +99,15 @@ public:
     // Safe to call from several threads at once.
     void places(const PreparedOrbit* orbits, std::size_t count, Vec3* place0, Vec3* place1) const;
 
+    // One variant's barycentric states at further instants, from the same
+    // table of the bodies (the plan's visibility walk).
+    //   Given:    orbit      as for places
+    //             tdb_times  JD(TDB), ascending
+    //   Returned: the barycentric ICRS state (AU, AU/day) at each time;
+    //             NaN after an impact
+    //   Notes:    safe to call from several threads at once.
+    std::vector<State> states_at(const PreparedOrbit& orbit, const std::vector<double>& tdb_times) const;
+
     struct Impl;
 
 private:

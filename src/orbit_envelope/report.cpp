@@ -9,6 +9,7 @@
 #include "orbit_envelope/report_checks.hpp"
 #include "orbit_envelope/variant_stream.hpp"
 #include "orbit_envelope/columns.hpp"
+#include "orbit_envelope/plan_page.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/system.hpp"
 #include "source/utc_time.hpp"
@@ -96,6 +97,15 @@ constexpr const char* PICTURES_HEAD =
     "geozentrisch</span>, <span style=\"color:#d97706\">■ vom Standort</span>; die Flächen zeigen den Bereich der "
     "Bewegung und den PA-Bogen, der gestrichelte Ring die Hälfte des Maßstabs.</section>\n"
     "    <div class=\"pictures\">\n";
+constexpr const char* PICTURES_HEAD_WITH_SKY =
+    "    <h2>Bewegung und Himmel je Objekt</h2>\n"
+    "    <section class=\"card\">Links die Bewegung: jeder Punkt ist eine Variante, Richtung = Positionswinkel "
+    "(Nord oben, Ost links wie auf einer Himmelsaufnahme), Abstand von der Mitte = Bewegung. <span "
+    "style=\"color:#2563eb\">■ geozentrisch</span>, <span style=\"color:#d97706\">■ vom Standort</span>; die "
+    "Flächen zeigen den Bereich der Bewegung und den PA-Bogen, der gestrichelte Ring die Hälfte des Maßstabs. "
+    "Rechts der Himmel vom Standort: jede Variante an ihrem Ort um die Mitte (Nord oben, Ost links), der "
+    "gestrichelte Kreis umfasst 95 % der Varianten, die Rechtecke sind die Kamerafelder, die sie abdecken.</section>\n"
+    "    <div class=\"pictures\">\n";
 constexpr const char* GEO_COLOUR = "#2563eb";
 constexpr const char* SITE_COLOUR = "#d97706";
 
@@ -141,12 +151,15 @@ void append_site(std::string& page, const SiteReport& site) {
     }
     page += '\n';
     page += TABLE_END;
-    page += PICTURES_HEAD;
+    const bool planned = site.plan.rows.size() == site.rows.size() && !site.rows.empty();
+    if (planned) append_plan(page, site.plan, site.plan_settings);
+    page += planned ? PICTURES_HEAD_WITH_SKY : PICTURES_HEAD;
     const std::size_t drawn = std::min(site.pictures.size(), MAX_PAGE_PICTURES);
     for (std::size_t i = 0; i < drawn; ++i) {
         const MotionPicture& picture = site.pictures[i];
-        page += "<figure>" + motion_svg(picture) + "<figcaption>" + html_escape(picture.designation) +
-                "</figcaption></figure>\n";
+        page += "<figure>" + motion_svg(picture);
+        if (planned && i < site.plan.rows.size()) page += sky_svg(site.plan.rows[i], site.plan_settings);
+        page += "<figcaption>" + html_escape(picture.designation) + "</figcaption></figure>\n";
     }
     if (drawn < site.pictures.size()) page += pictures_left_out(drawn, site.pictures.size());
     page += "    </div>\n";
@@ -367,12 +380,18 @@ std::string report_json(const std::vector<EnvelopeRow>& rows, double when_jd, do
             where["latitude_deg"] = s.latitude_deg;
             where["altitude_m"] = s.altitude_m;
         }
+        const bool planned = site->plan.rows.size() == site->rows.size();
         text::Json seen = text::Json::array();
-        for (const SiteRow& r : site->rows) seen.push_back(json_row(r));
+        for (std::size_t i = 0; i < site->rows.size(); ++i)
+            seen.push_back(planned ? json_row(site->rows[i], site->plan.rows[i]) : json_row(site->rows[i]));
         text::Json topocentric = text::Json::object();
         topocentric["site"] = std::move(where);
         topocentric["earth"] = "ERFA epv00";
         topocentric["propagation"] = propagation_name(site->propagation);
+        if (planned) {
+            topocentric["sky"] = plan_sky_json(site->plan.sky);
+            topocentric["plan"] = plan_settings_json(site->plan_settings);
+        }
         topocentric["rows"] = std::move(seen);
         doc["topocentric"] = std::move(topocentric);
     }
@@ -388,6 +407,7 @@ ReportResult generate_report(const std::string& when_text, double cadence_second
     // years fails as early as a malformed one.
     const std::string stamp = jd_to_text(when_jd);
     check_cadence(cadence_seconds);
+    if (options.site) check_plan_settings(options.plan);
     const fs::path json = json_path ? *json_path : json_path_beside(out_path);
     check_report_paths(out_path, json);
 
@@ -411,7 +431,10 @@ ReportResult generate_report(const std::string& when_text, double cadence_second
     auto rows = motions.rows();
     const std::size_t sample_count = motions.size();
     std::optional<SiteReport> site;
-    if (options.site) site = SiteReport{*options.site, motions.site_rows(), {}, options.propagation};
+    if (options.site) {
+        site = SiteReport{*options.site, motions.site_rows(), {}, options.propagation, {}, options.plan};
+        site->plan = motions.plan(site->rows, options.plan);
+    }
     std::shared_ptr<const std::vector<MotionPicture>> pictures;
     if (site || options.want_pictures) {
         auto made = motions.pictures(rows, site ? site->rows : std::vector<SiteRow>{});
@@ -435,6 +458,8 @@ ReportResult generate_report(const std::string& when_text, double cadence_second
     if (site) {
         result.site = site->site;
         result.site_rows = std::move(site->rows);
+        result.plan = std::move(site->plan);
+        result.plan_settings = site->plan_settings;
     }
     return result;
 }

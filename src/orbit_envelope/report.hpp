@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "orbit_envelope/envelope.hpp"
+#include "orbit_envelope/plan.hpp"
 #include "orbit_envelope/samples.hpp"
 #include "orbit_envelope/site.hpp"
 #include "platform/clock.hpp"
@@ -32,6 +33,9 @@ struct ReportResult {
     std::optional<Site> site;
     std::vector<SiteRow> site_rows;
     Propagation propagation = Propagation::n_body;  // how the site's rows were made
+    // With a site: tonight's plan, one row per site row, and what it used.
+    Plan plan = {};
+    PlanSettings plan_settings = {};
 };
 
 struct ReportOptions {
@@ -45,6 +49,8 @@ struct ReportOptions {
     Propagation propagation = Propagation::n_body;
     // Hand the pictures back in the result (the window draws them).
     bool want_pictures = false;
+    // With a site: the optics and limits of tonight's plan.
+    PlanSettings plan;
 };
 
 // What the site adds to the report.
@@ -53,6 +59,8 @@ struct SiteReport {
     std::vector<SiteRow> rows;
     std::vector<MotionPicture> pictures;  // one per row
     Propagation propagation = Propagation::n_body;
+    Plan plan = {};  // one row per row
+    PlanSettings plan_settings = {};
 };
 
 // The whole run: download, envelope, both files.

@@ -194,7 +194,13 @@ std::optional<SampleOrbit> read_line(std::string_view line, bool& parabolic) {
     parabolic = e == 1.0;
     if (!(e >= 0.0 && e < 1.0 && a > 0.0 && n >= 0.0)) return std::nullopt;
     if (!try_packed_epoch_to_jd(f[3])) return std::nullopt;
-    return SampleOrbit{std::string(f[0]), std::string(f[3]), v[0], v[1], v[2], v[3], e, n, a};
+    const auto finite_field = [](std::string_view field) -> std::optional<double> {
+        const auto value = text::read_decimal(field, ORBIT_NUMBER);
+        if (value && std::isfinite(*value)) return value;
+        return std::nullopt;
+    };
+    return SampleOrbit{std::string(f[0]), std::string(f[3]), v[0], v[1], v[2], v[3], e, n, a,
+                       finite_field(f[1]), finite_field(f[2])};
 }
 
 }  // namespace

@@ -46,6 +46,10 @@ struct SampleOrbit {
     double eccentricity = 0;
     double daily_motion = 0;  // 0: derive the motion from the semi-major axis
     double semi_major_axis = 0;
+    // Fields 1 and 2: the absolute magnitude H and the slope G; absent where
+    // the field is not a finite number.
+    std::optional<double> magnitude_h = std::nullopt;
+    std::optional<double> slope_g = std::nullopt;
 
     bool operator==(const SampleOrbit&) const = default;
 };

@@ -30,6 +30,11 @@ constexpr const char* TASK_MODIFIER = "task_modifier";
 constexpr const char* RETAIN_OBSOLETE = "retain_obsolete";
 constexpr const char* LANGUAGE = "language";
 constexpr const char* ENVELOPE_SITE = "envelope_site";
+constexpr const char* ENVELOPE_FWHM = "envelope_fwhm_arcsec";
+constexpr const char* ENVELOPE_STACK = "envelope_stack_minutes";
+constexpr const char* ENVELOPE_FIELD = "envelope_field_arcmin";
+constexpr const char* ENVELOPE_MIN_ALTITUDE = "envelope_min_altitude_deg";
+constexpr const char* ENVELOPE_SUN_LIMIT = "envelope_sun_limit_deg";
 constexpr const char* RETIRED_ORBFEED_ROOT = "orbfeed_root";
 
 // A text setting: the stored string; "" when absent or null.
@@ -190,6 +195,47 @@ std::string envelope_site(const Settings& settings) {
 }
 
 void set_envelope_site(Settings& settings, const std::string& site) { settings[ENVELOPE_SITE] = site; }
+
+namespace {
+
+void read_number(const Settings& settings, const char* key, double& value, OnOtherType other) {
+    const auto it = settings.find(key);
+    if (it == settings.end() || it->is_null()) return;
+    if (it->is_number()) {
+        value = it->get<double>();
+    } else if (other == OnOtherType::raise) {
+        throw Error(std::string("Die Einstellung ") + key + " in settings.json ist keine Zahl: " + text::shown(it->dump()));
+    }
+}
+
+}  // namespace
+
+EnvelopeOptics envelope_optics(const Settings& settings, OnOtherType other) {
+    EnvelopeOptics o;
+    read_number(settings, ENVELOPE_FWHM, o.fwhm_arcsec, other);
+    read_number(settings, ENVELOPE_STACK, o.stack_minutes, other);
+    read_number(settings, ENVELOPE_MIN_ALTITUDE, o.min_altitude_deg, other);
+    read_number(settings, ENVELOPE_SUN_LIMIT, o.sun_limit_deg, other);
+    const auto field = settings.find(ENVELOPE_FIELD);
+    if (field != settings.end() && !field->is_null()) {
+        if (field->is_array() && field->size() == 2 && (*field)[0].is_number() && (*field)[1].is_number()) {
+            o.field_width_arcmin = (*field)[0].get<double>();
+            o.field_height_arcmin = (*field)[1].get<double>();
+        } else if (other == OnOtherType::raise) {
+            throw Error(std::string("Die Einstellung ") + ENVELOPE_FIELD +
+                        " in settings.json ist kein Paar von Zahlen [Breite, Höhe]: " + text::shown(field->dump()));
+        }
+    }
+    return o;
+}
+
+void set_envelope_optics(Settings& settings, const EnvelopeOptics& o) {
+    settings[ENVELOPE_FWHM] = o.fwhm_arcsec;
+    settings[ENVELOPE_STACK] = o.stack_minutes;
+    settings[ENVELOPE_FIELD] = Settings::array({o.field_width_arcmin, o.field_height_arcmin});
+    settings[ENVELOPE_MIN_ALTITUDE] = o.min_altitude_deg;
+    settings[ENVELOPE_SUN_LIMIT] = o.sun_limit_deg;
+}
 
 TaskSettings task_settings(const Settings& settings) {
     TaskSettings task;

@@ -61,6 +61,24 @@ void set_interface_language(Settings& settings, Language language);
 std::string envelope_site(const Settings& settings);
 void set_envelope_site(Settings& settings, const std::string& site);
 
+// The optics and limits of the envelope's observing plan. Absent keys read
+// as the defaults here; the values are checked where they are used.
+struct EnvelopeOptics {
+    double fwhm_arcsec = 3.0;
+    double stack_minutes = 30;
+    double field_width_arcmin = 30;
+    double field_height_arcmin = 20;
+    double min_altitude_deg = 20;
+    double sun_limit_deg = -12;
+
+    bool operator==(const EnvelopeOptics&) const = default;
+};
+// A stored value of another type (a number as text, a field that is no pair
+// of numbers) raises an Error naming the key, or with OnOtherType::empty
+// reads as the default.
+EnvelopeOptics envelope_optics(const Settings& settings, OnOtherType other = OnOtherType::raise);
+void set_envelope_optics(Settings& settings, const EnvelopeOptics& optics);
+
 // The scheduled task as last saved.
 struct TaskSettings {
     std::string time;      // "HH:MM"; "08:00" when unset or not a text

@@ -273,16 +273,27 @@ TEST_F(Envelope, FromTheObserversSite) {
     EXPECT_EQ(load_settings(settings_file())["envelope_site"], "-70.7366,-30.2407,2715");
 
     QTreeWidget* tree = table(*w);
-    EXPECT_EQ(headings(tree), (QStringList{"Object", "Variants", "Motion min–max (\"/min)", "Median (\"/min)",
-                                           "PA envelope", "PA width", "Site min–max (\"/min)", "Site 5–95 %",
-                                           "Site median (\"/min)", "Site PA", "Site PA width"}));
+    EXPECT_EQ(headings(tree),
+              (QStringList{"Object", "Variants", "Motion min–max (\"/min)", "Median (\"/min)", "PA envelope",
+                           "PA width", "Site min–max (\"/min)", "Site 5–95 %", "Site median (\"/min)", "Site PA",
+                           "Site PA width", "RA / Dec (J2000)", "Spread 95 % / max (′)", "Altitude / azimuth (°)",
+                           "Moon distance (°)", "V (mag)", "Observable", "Visible (UTC)", "Grid (″/min / °)",
+                           "Trials", "Fields"}));
     const text::Json doc = text::Json::parse(larkspan::test::read_file(program / "web" / "bewegung_pa_huelle.json"));
     for (int i = 0; i < 2; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        EXPECT_EQ(row_cells(tree->topLevelItem(i)),
-                  envelope_cells(document_row(doc["rows"][k])) +
-                      envelope_site_cells(document_site_row(doc["topocentric"]["rows"][k])));
+        const QStringList cells = row_cells(tree->topLevelItem(i));
+        EXPECT_EQ(cells.mid(0, 11), envelope_cells(document_row(doc["rows"][k])) +
+                                        envelope_site_cells(document_site_row(doc["topocentric"]["rows"][k])));
+        // The plan's cells as the document has it: fields and trials are counts.
+        const auto& seen = doc["topocentric"]["rows"][k];
+        EXPECT_EQ(cells[20].trimmed(), QString::number(seen["pointings"].get<long long>()));
+        EXPECT_EQ(cells[19].trimmed(), QString::number(seen["grid_trials"].get<long long>()));
     }
+    auto* sky_line = w->tabs().envelope_tab()->findChild<QLabel*>("envelope_plan_sky");
+    ASSERT_NE(sky_line, nullptr);
+    EXPECT_TRUE(sky_line->text().startsWith("Sun ")) << sky_line->text().toStdString();
+    EXPECT_TRUE(sky_line->text().endsWith(" observable"));
     auto* site = w->tabs().envelope_tab()->findChild<QLabel*>("envelope_site");
     ASSERT_NE(site, nullptr);
     EXPECT_EQ(site->text(), "Site: -70.7366,-30.2407,2715 (ERFA, light time, n-body orbits under the Sun, planets and Moon; "
@@ -300,6 +311,13 @@ TEST_F(Envelope, FromTheObserversSite) {
     EXPECT_EQ(view->picture()->site_rate.size(), 2u);
     EXPECT_TRUE(view->picture()->site);
     EXPECT_FALSE(view->grab().isNull());
+    // So does the sky picture beside it.
+    auto* sky = w->tabs().envelope_tab()->findChild<SkyPictureView*>("envelope_sky_picture");
+    ASSERT_NE(sky, nullptr);
+    ASSERT_NE(sky->row(), nullptr);
+    EXPECT_EQ(sky->row()->designation, "P21Abc");
+    EXPECT_EQ(sky->row()->picture.east.size(), 2u);
+    EXPECT_FALSE(sky->grab().isNull());
 
     // The next dialog proposes the remembered site.
     QPointer<EnvelopeDialog> next = dialog(*w);
@@ -315,6 +333,71 @@ TEST_F(Envelope, FromTheObserversSite) {
                 dialogs.shown[0].second.contains("Beobachtungsort"))
         << dialogs.shown[0].second.toStdString();
     EXPECT_FALSE(w->envelope_run().running());
+}
+
+// The optics and limits of the plan: checked on Start (the dialog stays open
+// with a clear message), remembered in the settings and used by the run.
+TEST_F(Envelope, OpticsGroupIsCheckedRememberedAndUsed) {
+    service.serve("/orbits.all", ORBITS_ALL);
+    start_service();
+    const auto w = window("de");
+    w->show();
+    QPointer<EnvelopeDialog> d = dialog(*w);
+    const auto entry = [&](const char* name) {
+        auto* e = d->findChild<QLineEdit*>(name);
+        EXPECT_NE(e, nullptr) << name;
+        return e;
+    };
+    ASSERT_NE(d->findChild<QWidget*>("envelope_optics"), nullptr);
+    EXPECT_EQ(entry("envelope_fwhm")->text(), "3");
+    EXPECT_EQ(entry("envelope_stack_minutes")->text(), "30");
+    EXPECT_EQ(entry("envelope_field_width")->text(), "30");
+    EXPECT_EQ(entry("envelope_field_height")->text(), "20");
+    EXPECT_EQ(entry("envelope_min_altitude")->text(), "20");
+    EXPECT_EQ(entry("envelope_sun_limit")->text(), "-12");
+    const struct {
+        const char* name;
+        QString text;
+        QString message;
+    } refused[] = {
+        {"envelope_fwhm", "0", "Die Sternbreite (FWHM) muss eine Zahl größer als 0 Bogensekunden sein: 0."},
+        {"envelope_stack_minutes", "lang", "Die Stapeldauer muss eine Zahl größer als 0 Minuten sein: nan."},
+        {"envelope_field_height", "-1", "Das Kamerafeld muss aus Breite und Höhe größer als 0 Bogenminuten bestehen: 30,-1."},
+        {"envelope_sun_limit", "-95", "Die Sonnenhöhengrenze muss zwischen -90 und 90 Grad liegen: -95."},
+    };
+    for (const auto& c : refused) {
+        dialogs.shown.clear();
+        const QString before = entry(c.name)->text();
+        entry(c.name)->setText(c.text);
+        d->generate();
+        ASSERT_EQ(dialogs.shown.size(), 1u) << c.name;
+        EXPECT_EQ(dialogs.shown[0].second, c.message);
+        flush_deletes();
+        ASSERT_FALSE(d.isNull());
+        EXPECT_FALSE(w->envelope_run().running());
+        entry(c.name)->setText(before);
+    }
+    EXPECT_FALSE(std::filesystem::exists(settings_file()) &&
+                 larkspan::test::read_file(settings_file()).find("envelope_fwhm") != std::string::npos);
+    dialogs.shown.clear();
+    entry("envelope_fwhm")->setText(" 2.5 ");
+    entry("envelope_field_width")->setText("45");
+    test::entry(*d, "time_entry")->setText("2025-12-13 06:00:00");
+    test::entry(*d, "site_entry")->setText("-70.7366,-30.2407,2715");
+    d->generate();
+    ASSERT_TRUE(test::spin_until([&] { return w->tabs().envelope_tab() != nullptr || !dialogs.shown.empty(); }, 20000));
+    ASSERT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].second.toStdString();
+    const Settings stored = load_settings(settings_file());
+    EXPECT_EQ(stored["envelope_fwhm_arcsec"], 2.5);
+    EXPECT_EQ(stored["envelope_field_arcmin"], Settings::array({45.0, 20.0}));
+    const text::Json doc = text::Json::parse(larkspan::test::read_file(program / "web" / "bewegung_pa_huelle.json"));
+    EXPECT_EQ(doc["topocentric"]["plan"]["fwhm_arcsec"], 2.5);
+    EXPECT_EQ(doc["topocentric"]["plan"]["field_arcmin"], text::Json::array({45.0, 20.0}));
+    // The next dialog proposes them.
+    QPointer<EnvelopeDialog> next = dialog(*w);
+    EXPECT_EQ(next->findChild<QLineEdit*>("envelope_fwhm")->text(), "2.5");
+    EXPECT_EQ(next->findChild<QLineEdit*>("envelope_field_width")->text(), "45");
+    next->close();
 }
 
 TEST_F(Envelope, FailedRunLeavesProgressStatusAndTab) {

@@ -190,7 +190,8 @@ TEST_F(EnvelopeCommand, FromTheObserversSite) {
         args.insert(args.end(), form.site.begin(), form.site.end());
         const auto r = run(args);
         EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.out, line + form.shown + "\n");
+        // No object of the file stands high enough at night there.
+        EXPECT_EQ(r.out, line + form.shown + " | 0 beobachtbar\n");
         const std::string doc = read_file(web / "bewegung_pa_huelle.json");
         EXPECT_NE(doc.find("\"topocentric\": {\n    \"site\": {\n"), std::string::npos);
         EXPECT_NE(read_file(web / "bewegung_pa_huelle.html").find("<svg "), std::string::npos);
@@ -215,6 +216,61 @@ TEST_F(EnvelopeCommand, FromTheObserversSite) {
         EXPECT_EQ(r.err, c.err);
     }
     EXPECT_FALSE(fs::exists(web));
+}
+
+// The plan's optics and limits come from the settings, each overridden by
+// its option for one run; a value that cannot be used fails before the
+// download.
+TEST_F(EnvelopeCommand, PlanOpticsFromSettingsAndOptions) {
+    write_file(dir.path() / "app" / "resources" / "ObsCodes.html",
+               "<pre>\nCode  Long.   cos      sin    Name\n568 204.5278 0.94171 +0.33725 Maunakea\n</pre>\n");
+    write_file(dir.path() / "app" / "settings.json",
+               R"({"envelope_fwhm_arcsec": 2.0, "envelope_stack_minutes": 40, "envelope_field_arcmin": [60, 40]})");
+    const fs::path json = fs::canonical(dir.path() / "app") / "web" / "bewegung_pa_huelle.json";
+    auto r = run({"--envelope", "--envelope-time", "2025-12-13T06:00:00Z", "--envelope-site", "568",
+                  "--envelope-stack-minutes", "20", "--envelope-sun-limit", "-18", "--envelope-min-altitude=30.5"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const text::Json topo = text::Json::parse(read_file(json)).at("topocentric");
+    EXPECT_EQ(topo.at("plan").dump(),
+              R"({"fwhm_arcsec":2.0,"stack_minutes":20.0,"field_arcmin":[60.0,40.0],"min_altitude_deg":30.5,)"
+              R"("sun_limit_deg":-18.0})");
+    for (const char* key : {"sun_altitude_deg", "moon_altitude_deg", "moon_illumination"})
+        EXPECT_TRUE(topo.at("sky").at(key).is_number()) << key;
+    const auto& row = topo.at("rows").at(0);
+    EXPECT_EQ(row.at("grid_rate_step").get<double>(), 0.1);
+    EXPECT_TRUE(row.at("pointings").is_number_integer());
+    EXPECT_NE(read_file(json.parent_path() / "bewegung_pa_huelle.html").find("<h2>Beobachtungsplan</h2>"),
+              std::string::npos);
+
+    env["LARKSPAN_ORBIT_SERVICE"] = "http://127.0.0.1:9/";  // never reached
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } refused[] = {
+        {{"--envelope-fwhm", "0"}, "Fehler: Die Sternbreite (FWHM) muss eine Zahl größer als 0 Bogensekunden sein: 0.\n"},
+        {{"--envelope-fwhm", "nan"}, "Fehler: Die Sternbreite (FWHM) muss eine Zahl größer als 0 Bogensekunden sein: nan.\n"},
+        {{"--envelope-stack-minutes", "-5"}, "Fehler: Die Stapeldauer muss eine Zahl größer als 0 Minuten sein: -5.\n"},
+        {{"--envelope-stack-minutes", "x"}, "Fehler: --envelope-stack-minutes erwartet eine Zahl: 'x'.\n"},
+        {{"--envelope-field", "30"}, "Fehler: Das Kamerafeld muss als BREITE,HÖHE in Bogenminuten angegeben werden, "
+                                     "beide größer als 0 (z. B. 30,20): '30'.\n"},
+        {{"--envelope-field", "30,0"}, "Fehler: Das Kamerafeld muss als BREITE,HÖHE in Bogenminuten angegeben werden, "
+                                       "beide größer als 0 (z. B. 30,20): '30,0'.\n"},
+        {{"--envelope-min-altitude", "91"}, "Fehler: Die Mindesthöhe muss zwischen -90 und 90 Grad liegen: 91.\n"},
+        {{"--envelope-sun-limit=-inf"}, "Fehler: Die Sonnenhöhengrenze muss zwischen -90 und 90 Grad liegen: -inf.\n"},
+    };
+    for (const auto& c : refused) {
+        std::vector<std::string> args{"--envelope", "--envelope-site", "568", "--envelope-out", "no/page.html"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        r = run(args);
+        EXPECT_EQ(r.status, 2) << c.args[0];
+        EXPECT_EQ(r.err, c.err);
+    }
+    // A stored value that is no number says where it stands.
+    write_file(dir.path() / "app" / "settings.json", R"({"envelope_sun_limit_deg": "dusk"})");
+    r = run({"--envelope", "--envelope-site", "568", "--envelope-out", "no/page.html"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "Fehler: Die Einstellung envelope_sun_limit_deg in settings.json ist keine Zahl: \"dusk\"\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "no"));
 }
 
 // Two-body gives the site's member exactly as the program gave it before the
@@ -244,7 +300,7 @@ TEST_F(EnvelopeCommand, PropagationOfTheSitesRows) {
     text::Json topo = text::Json::parse(read_file(json)).at("topocentric");
     std::vector<std::string> members;
     for (const auto& [k, v] : topo.items()) members.push_back(k);
-    EXPECT_EQ(members, (std::vector<std::string>{"site", "earth", "propagation", "rows"}));
+    EXPECT_EQ(members, (std::vector<std::string>{"site", "earth", "propagation", "sky", "plan", "rows"}));
     EXPECT_EQ(topo.at("propagation"), "two-body");
     ASSERT_EQ(topo.at("rows").size(), 2U);
     for (std::size_t i = 0; i < 2; ++i) {
@@ -257,7 +313,8 @@ TEST_F(EnvelopeCommand, PropagationOfTheSitesRows) {
     r = run(base);
     ASSERT_EQ(r.status, 0) << r.err;
     // The printed line does not change with the propagation.
-    EXPECT_TRUE(r.out.ends_with(" | 2 Objekte | 3 Varianten | 2025-12-13 06:00:00 UTC | Standort 568\n")) << r.out;
+    EXPECT_TRUE(r.out.ends_with(" | 2 Objekte | 3 Varianten | 2025-12-13 06:00:00 UTC | Standort 568 | 0 beobachtbar\n"))
+        << r.out;
     topo = text::Json::parse(read_file(json)).at("topocentric");
     EXPECT_EQ(topo.at("propagation"), "n-body");
     // P21Abc's epoch lies six hours before the instant: the planets and the

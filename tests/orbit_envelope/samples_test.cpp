@@ -106,9 +106,9 @@ constexpr const char* FIXTURE =
     "\xEF\xBB\xBF"
     "Object H G Epoch M Peri Node Incl e n a Ref\r\n"
     "P21abcd 19.2 0.15 K2481 10.5 20.25 30.125 5.0 0.25 0.5 1.5 extra fields\r\n"
-    "P21abcd 19.2 0.15 K2481 11.5 21.25 31.125 6.0 0.26 0 1.6\r\n"
+    "P21abcd 19.25 - K2481 11.5 21.25 31.125 6.0 0.26 0 1.6\r\n"
     "\r\n"
-    "C2\xE3\x80\x80 19.2\t0.15 K24AB 1e1 2E+1 .5 5. 0.5 0.1 2.0\r\n"
+    "C2\xE3\x80\x80 nan\t0.3 K24AB 1e1 2E+1 .5 5. 0.5 0.1 2.0\r\n"
     "P21e1 19.2 0.15 K2481 10 20 30 5 1 0.5 1.5\r\n"
     "P21e12 19.2 0.15 K2481 10 20 30 5 1.2 0.5 1.5\r\n"
     "P21a0 19.2 0.15 K2481 10 20 30 5 0.5 0.5 0\r\n"
@@ -129,10 +129,11 @@ TEST(ParseSamples, KeepsUsableEllipticLinesInFileOrder) {
     const auto samples = parse_samples(FIXTURE, lines);
     EXPECT_EQ(lines, 19u);
     ASSERT_EQ(samples.size(), 5u);
-    EXPECT_EQ(samples[0], (SampleOrbit{"P21abcd", "K2481", 10.5, 20.25, 30.125, 5.0, 0.25, 0.5, 1.5}));
-    EXPECT_EQ(samples[1], (SampleOrbit{"P21abcd", "K2481", 11.5, 21.25, 31.125, 6.0, 0.26, 0.0, 1.6}));
+    EXPECT_EQ(samples[0], (SampleOrbit{"P21abcd", "K2481", 10.5, 20.25, 30.125, 5.0, 0.25, 0.5, 1.5, 19.2, 0.15}));
+    // H and G where they are finite numbers: "-" and "nan" are none.
+    EXPECT_EQ(samples[1], (SampleOrbit{"P21abcd", "K2481", 11.5, 21.25, 31.125, 6.0, 0.26, 0.0, 1.6, 19.25, std::nullopt}));
     // An ideographic space separates fields like any white space.
-    EXPECT_EQ(samples[2], (SampleOrbit{"C2", "K24AB", 10, 20, 0.5, 5, 0.5, 0.1, 2.0}));
+    EXPECT_EQ(samples[2], (SampleOrbit{"C2", "K24AB", 10, 20, 0.5, 5, 0.5, 0.1, 2.0, std::nullopt, 0.3}));
     EXPECT_EQ(samples[3].designation, "P21nan");
     EXPECT_TRUE(std::isnan(samples[3].mean_anomaly));
     EXPECT_EQ(samples[3].arg_peri, INFINITY);

@@ -26,4 +26,9 @@ mkdir -p docs
   --out docs/window_de.png
 "$build/bin/window-shot" --language en --source-url "$url" --custom-orb "$work/tycho/CUSTOM.ORB" --tab 1 \
   --out docs/window_en.png
-echo "docs/window_de.png docs/window_en.png"
+# The envelope tab with tonight's plan from Maunakea (568): the variant orbits
+# come from the same local service.
+LARKSPAN_ORBIT_SERVICE="http://127.0.0.1:$(cat "$work/port")/" \
+  "$build/bin/window-shot" --language en --source-url "$url" --envelope-site 568 \
+  --envelope-time 2026-12-16T09:00:00Z --envelope-row 6 --size 2300x560 --out docs/envelope_plan_en.png
+echo "docs/window_de.png docs/window_en.png docs/envelope_plan_en.png"

@@ -1,11 +1,15 @@
 // Renders the main window after one check to a PNG, without a screen:
-//   window-shot --language de|en --source-url URL [--custom-orb PATH] [--tab N] --out FILE.png
+//   window-shot --language de|en --source-url URL [--custom-orb PATH] [--tab N]
+//               [--envelope-site SITE --envelope-time TIME [--envelope-row N]] [--size WxH] --out FILE.png
+// With a site it then computes the envelope from there (the variant orbits
+// from LARKSPAN_ORBIT_SERVICE) and shows its tab.
 // The settings live in a temporary folder, so nothing of the user's changes.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,6 +17,8 @@
 #include "gui/application.hpp"
 #include "gui/check_cycle.hpp"
 #include "gui/orbit_tabs.hpp"
+#include "gui/envelope_run.hpp"
+#include "gui/envelope_tab.hpp"
 #include "gui/progress_area.hpp"
 #include "workflow/settings.hpp"
 
@@ -20,7 +26,8 @@ namespace {
 
 [[noreturn]] void usage() {
     std::fprintf(stderr,
-                 "usage: window-shot --language de|en --source-url URL [--custom-orb PATH] [--tab N] --out FILE.png\n");
+                 "usage: window-shot --language de|en --source-url URL [--custom-orb PATH] [--tab N] "
+                 "[--envelope-site SITE --envelope-time TIME [--envelope-row N]] [--size WxH] --out FILE.png\n");
     std::exit(2);
 }
 
@@ -28,8 +35,8 @@ namespace {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::string language = "de", source_url, custom_orb, out;
-    int tab = 0;
+    std::string language = "de", source_url, custom_orb, out, envelope_site, envelope_time = "now";
+    int tab = 0, envelope_row = 0, width = 1500, height = 640;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         const std::string value = argv[i + 1];
@@ -38,6 +45,10 @@ int main(int argc, char** argv) {
         else if (key == "--custom-orb") custom_orb = value;
         else if (key == "--tab") tab = std::atoi(value.c_str());
         else if (key == "--out") out = value;
+        else if (key == "--envelope-site") envelope_site = value;
+        else if (key == "--envelope-time") envelope_time = value;
+        else if (key == "--envelope-row") envelope_row = std::atoi(value.c_str());
+        else if (key == "--size") std::sscanf(value.c_str(), "%dx%d", &width, &height);
         else usage();
     }
     if (source_url.empty() || out.empty()) usage();
@@ -69,6 +80,20 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     window.tabs().setCurrentIndex(tab);
     QApplication::processEvents();
+    if (!envelope_site.empty()) {
+        window.resize(width, height);
+        window.envelope_run().start(envelope_time, 60.0, envelope_site);
+        timer.restart();
+        while (!window.tabs().envelope_tab() && timer.elapsed() < 120000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        QApplication::processEvents();
+        if (auto* tree = window.tabs().envelope_tab() ? window.tabs().envelope_tab()->findChild<QTreeWidget*>() : nullptr;
+            tree && envelope_row < tree->topLevelItemCount()) {
+            tree->setCurrentItem(tree->topLevelItem(envelope_row));
+        }
+        QApplication::processEvents();
+    }
     if (!window.grab().save(QString::fromStdString(out))) {
         std::fprintf(stderr, "window-shot: cannot write %s\n", out.c_str());
         return 1;
