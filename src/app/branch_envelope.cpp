@@ -46,8 +46,10 @@ double number_option(const char* name, const std::string& text) {
 }
 
 // The plan's optics and limits: the settings, each overridden by its option.
+// Only a run with a site makes a plan and reads them; without one the
+// settings stay unread, as they always were, and only options are checked.
 orbit_envelope::PlanSettings plan_settings(const Options& o) {
-    const EnvelopeOptics stored = envelope_optics(load_settings());
+    const EnvelopeOptics stored = o.envelope_site ? envelope_optics(load_settings()) : EnvelopeOptics{};
     orbit_envelope::PlanSettings p{stored.fwhm_arcsec,        stored.stack_minutes,    stored.field_width_arcmin,
                                    stored.field_height_arcmin, stored.min_altitude_deg, stored.sun_limit_deg};
     if (o.envelope_fwhm) p.fwhm_arcsec = number_option("--envelope-fwhm", *o.envelope_fwhm);

@@ -116,10 +116,13 @@ std::string position_text(const PlanRow& r) {
     return sexagesimal(r.ra_deg, true, 1) + " " + sexagesimal(r.dec_deg, false, 0);
 }
 
-// "18:05 – 04:30" from the ISO texts; a dash for none.
+// "12-16 18:05 – 12-17 04:30" from the ISO texts, the second date only when
+// it differs (the stretch may start tomorrow); a dash for none.
 std::string stretch_text(const PlanRow& r) {
     if (r.visible_from_utc.empty()) return DASH;
-    return r.visible_from_utc.substr(11, 5) + " – " + r.visible_until_utc.substr(11, 5);
+    const std::string from_day = r.visible_from_utc.substr(5, 5), until_day = r.visible_until_utc.substr(5, 5);
+    return from_day + " " + r.visible_from_utc.substr(11, 5) + " – " +
+           (until_day == from_day ? "" : until_day + " ") + r.visible_until_utc.substr(11, 5);
 }
 
 std::string pair_text(double a, double b, int decimals, CellStyle style) {
@@ -288,7 +291,7 @@ const std::vector<ReportColumn<PlanRow>>& plan_columns() {
         {"plan_visible", "Sichtbar", "UTC", {"Sichtbar (UTC)", "Visible (UTC)"},
          {"Erster Zeitraum der nächsten 24 Stunden, in dem das Objekt beobachtbar ist (5-Minuten-Schritte).",
           "First stretch within the next 24 hours in which the object is observable (5-minute steps)."},
-         120, false, false, [](const R& r, CellStyle) { return stretch_text(r); },
+         200, false, false, [](const R& r, CellStyle) { return stretch_text(r); },
          {{"visible_from_utc", 19, [](const R& r) { return maybe(r.visible_from_utc); }},
           {"visible_until_utc", 20, [](const R& r) { return maybe(r.visible_until_utc); }}}},
         {"plan_grid", "Raster Bewegung / PA", "″/min / Grad", {"Raster (″/min / °)", "Grid (″/min / °)"},

@@ -271,6 +271,12 @@ TEST_F(EnvelopeCommand, PlanOpticsFromSettingsAndOptions) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "Fehler: Die Einstellung envelope_sun_limit_deg in settings.json ist keine Zahl: \"dusk\"\n");
     EXPECT_FALSE(fs::exists(dir.path() / "no"));
+    // Without a site there is no plan: the settings stay unread, typed options are still checked.
+    env["LARKSPAN_ORBIT_SERVICE"] = service.base_url();
+    r = run({"--envelope", "--envelope-out", "page.html"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = run({"--envelope", "--envelope-out", "page.html", "--envelope-fwhm", "-1"});
+    EXPECT_EQ(r.status, 2);
 }
 
 // Two-body gives the site's member exactly as the program gave it before the

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "orbit_envelope/columns.hpp"
 #include "orbit_envelope/envelope.hpp"
 #include "orbit_envelope/plan.hpp"
 #include "orbit_envelope/plan_page.hpp"
@@ -218,6 +219,23 @@ TEST(Plan, PageAndDocument) {
             EXPECT_TRUE(high.at("visible_until_utc").get<std::string>().starts_with("2026-12-16T11:"));
         }
     }
+}
+
+// The page's cells: the stretch names its days, values without a figure are dashes.
+TEST(Plan, PageCells) {
+    PlanRow r;
+    r.designation = "X<1";
+    r.ra_deg = 359.99999;
+    r.dec_deg = -0.5;
+    r.visible_from_utc = "2026-12-16T23:50:00+00:00";
+    r.visible_until_utc = "2026-12-17T01:05:00+00:00";
+    r.grid_trials = 12345;
+    EXPECT_EQ(html_row(r), "<tr><td>X&lt;1</td><td>00:00:00.0 -00:30:00</td><td>–</td><td>–</td><td>–</td>"
+                           "<td>–</td><td>–</td><td>12-16 23:50 – 12-17 01:05</td><td>–</td><td>12,345</td>"
+                           "<td>–</td></tr>");
+    r.visible_until_utc = "2026-12-16T23:55:00+00:00";
+    r.observable = true;
+    EXPECT_NE(html_row(r).find("<td>ja</td><td>12-16 23:50 – 23:55</td>"), std::string::npos);
 }
 
 TEST(Plan, MagnitudeInTheHGSystem) {
