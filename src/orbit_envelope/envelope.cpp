@@ -201,12 +201,10 @@ void MotionCollector::absorb(MotionCollector&& part,
         const std::uint32_t local = part.group_[j];
         if (ids[local] == UNSET) ids[local] = group_of(part.names_[local]);
         group_.push_back(ids[local]);
-        if (site0_) {
-            if (moves_later_) note_run(group_.size() - 1, part.pending_[j].epoch_jd);
-            pending_.push_back(part.pending_[j]);
-        }
+        if (moves_later_) note_run(group_.size() - 1, part.pending_[j].epoch_jd);
         if (after_each) after_each(names_.size(), group_.size());
     }
+    pending_.append(std::move(part.pending_));
     const auto append = [](std::vector<double>& to, std::vector<double>& from) {
         if (to.empty()) {
             to = std::move(from);
@@ -230,6 +228,44 @@ void MotionCollector::absorb(MotionCollector&& part,
     append_all(mag_g_, part.mag_g_);
 }
 
+void MotionCollector::Orbits::push_back(const PreparedOrbit& orbit) {
+    if (pieces_.empty()) {
+        pieces_.emplace_back();
+        starts_.push_back(0);
+    }
+    pieces_.back().push_back(orbit);
+    ++size_;
+}
+
+void MotionCollector::Orbits::append(Orbits&& other) {
+    for (auto& piece : other.pieces_) {
+        if (piece.empty()) continue;
+        starts_.push_back(size_);
+        size_ += piece.size();
+        pieces_.push_back(std::move(piece));
+    }
+    other = Orbits();
+}
+
+void MotionCollector::Orbits::reserve(std::size_t count) {
+    if (pieces_.empty()) {
+        pieces_.emplace_back();
+        starts_.push_back(0);
+    }
+    pieces_.back().reserve(count);
+}
+
+const PreparedOrbit& MotionCollector::Orbits::operator[](std::size_t index) const {
+    const auto at = std::upper_bound(starts_.begin(), starts_.end(), index) - starts_.begin() - 1;
+    return pieces_[static_cast<std::size_t>(at)][index - starts_[static_cast<std::size_t>(at)]];
+}
+
+void MotionCollector::Orbits::copy(std::size_t first, std::size_t last, std::vector<PreparedOrbit>& out) const {
+    out.clear();
+    out.reserve(last - first);
+    for (std::size_t k = first; k < last; ++k) out.push_back((*this)[k]);
+}
+
 void MotionCollector::note_run(std::size_t k, double epoch_jd) {
     // Runs of one object and epoch move together, a few hundred at a time.
     if (run_starts_.empty() || k - run_starts_.back() >= RUN_LENGTH || group_[k] != group_[k - 1] ||
@@ -246,9 +282,9 @@ std::vector<MotionCollector::Run> MotionCollector::take_runs() {
     const std::size_t open = run_starts_.back();
     runs.reserve(run_starts_.size() - 1);
     for (std::size_t r = 0; r + 1 < run_starts_.size(); ++r) {
-        const auto from = pending_.begin() + static_cast<std::ptrdiff_t>(run_starts_[r]);
-        const auto to = pending_.begin() + static_cast<std::ptrdiff_t>(run_starts_[r + 1]);
-        runs.push_back(Run{run_starts_[r], std::vector<PreparedOrbit>(from, to), {}, {}, {}});
+        Run run{run_starts_[r], {}, {}, {}, {}};
+        pending_.copy(run_starts_[r], run_starts_[r + 1], run.orbits);
+        runs.push_back(std::move(run));
     }
     run_starts_.assign(1, open);
     return runs;
@@ -286,7 +322,8 @@ void MotionCollector::reserve(std::size_t samples) {
     rate_.reserve(samples);
     angle_.reserve(samples);
     if (site0_) {
-        pending_.reserve(samples);
+        // Once orbits came in pieces, more pieces follow: no room ahead then.
+        if (pending_.size() == 0) pending_.reserve(samples);
         mag_h_.reserve(samples);
         mag_g_.reserve(samples);
         site_rate_.reserve(samples);
@@ -381,8 +418,7 @@ void MotionCollector::site_motion() const {
         for (std::size_t r = next++; r < runs; r = next++) {
             const std::size_t first = run_starts_[r], last = r + 1 < runs ? run_starts_[r + 1] : n;
             run.first = first;
-            run.orbits.assign(pending_.begin() + static_cast<std::ptrdiff_t>(first),
-                              pending_.begin() + static_cast<std::ptrdiff_t>(last));
+            pending_.copy(first, last, run.orbits);
             move(run);
             const auto at = static_cast<std::ptrdiff_t>(first);
             std::copy(run.rates.begin(), run.rates.end(), site_rate_.begin() + at);

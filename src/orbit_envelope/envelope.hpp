@@ -252,7 +252,24 @@ private:
     // With a site, every orbit (the plan's walk needs them; n-body runs are
     // moved from copies). n-body: the starts of the runs not taken out yet
     // (the last one still open) and the epoch of the last sample added.
-    std::vector<PreparedOrbit> pending_;
+    // Kept in the pieces they came in, so that absorbing a part moves its
+    // orbits instead of copying them.
+    class Orbits {
+    public:
+        std::size_t size() const { return size_; }
+        void push_back(const PreparedOrbit& orbit);
+        void append(Orbits&& other);
+        void reserve(std::size_t count);
+        const PreparedOrbit& operator[](std::size_t index) const;
+        // Orbits [first, last) into `out`.
+        void copy(std::size_t first, std::size_t last, std::vector<PreparedOrbit>& out) const;
+
+    private:
+        std::vector<std::vector<PreparedOrbit>> pieces_;
+        std::vector<std::size_t> starts_;  // index of each piece's first orbit
+        std::size_t size_ = 0;
+    };
+    Orbits pending_;
     void note_run(std::size_t index, double epoch_jd);
     std::vector<std::size_t> run_starts_;
     double last_run_epoch_ = 0;

@@ -150,10 +150,18 @@ public:
     Swarm(const BodyTable& table, const PreparedOrbit* orbits, std::size_t count, double epoch_tdb, double t_lo,
           double t_hi)
         : n_(count), epoch_(epoch_tdb), cursor_(table.hold(std::min(t_lo, epoch_tdb), std::max(t_hi, epoch_tdb))) {
-        double pvh[2][3], pvb[2][3];
-        eraEpv00(J2000, epoch_tdb - J2000, pvh, pvb);
-        sun0_ = {pvb[0][0] - pvh[0][0], pvb[0][1] - pvh[0][1], pvb[0][2] - pvh[0][2]};
-        sunv_ = {pvb[1][0] - pvh[1][0], pvb[1][1] - pvh[1][1], pvb[1][2] - pvh[1][2]};
+        // Runs of one epoch follow each other: the Sun's state is the same.
+        thread_local double sun_epoch = std::numeric_limits<double>::quiet_NaN();
+        thread_local Vec3 sun_p, sun_v;
+        if (!(epoch_tdb == sun_epoch)) {
+            double pvh[2][3], pvb[2][3];
+            eraEpv00(J2000, epoch_tdb - J2000, pvh, pvb);
+            sun_p = {pvb[0][0] - pvh[0][0], pvb[0][1] - pvh[0][1], pvb[0][2] - pvh[0][2]};
+            sun_v = {pvb[1][0] - pvh[1][0], pvb[1][1] - pvh[1][1], pvb[1][2] - pvh[1][2]};
+            sun_epoch = epoch_tdb;
+        }
+        sun0_ = sun_p;
+        sunv_ = sun_v;
         const std::size_t n = n_;
         for (auto* v : {&px_, &py_, &pz_, &qx_, &qy_, &qz_, &e_, &mm_, &m0_, &gm_, &ehint_, &mhint_, &shint_, &chint_, &scale_,
                        &closest_})

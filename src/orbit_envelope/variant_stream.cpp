@@ -98,6 +98,7 @@ public:
                     todo_.pop_front();
                     lock.unlock();
                     ReadBlock done{like_.part(), {}, bytes.size()};
+                    done.part.reserve(sample_capacity_hint(bytes));
                     done.tally = for_each_sample_in_block(bytes, number == 0,
                                                           [&](SampleOrbit&& s) { done.part.add(s); });
                     lock.lock();
@@ -224,20 +225,22 @@ LineTally collect_variants(const std::string& url, const FetchOptions& options, 
     LineTally tally;
     bool first = true;
     while (auto block = stream.next()) {
-        if (first) {
+        const bool sizing = first;
+        first = false;
+        tally.lines += block->tally.lines;
+        tally.parabolic += block->tally.parabolic;
+        const std::size_t block_samples = block->part.size();
+        motions.absorb(std::move(block->part), after_each);
+        if (sizing) {
             // Room for the whole file at the first block's density, so that
             // the tables never move while they grow.
             const auto length = stream.announced_length();
             if (length && block->bytes > 0 && *length >= block->bytes) {
-                const double per_byte = static_cast<double>(block->part.size()) / static_cast<double>(block->bytes);
+                const double per_byte = static_cast<double>(block_samples) / static_cast<double>(block->bytes);
                 motions.reserve(static_cast<std::size_t>(
                     std::min(static_cast<double>(*length) * per_byte * 1.05 + 1024.0, MAX_RESERVED_SAMPLES)));
             }
-            first = false;
         }
-        tally.lines += block->tally.lines;
-        tally.parabolic += block->tally.parabolic;
-        motions.absorb(std::move(block->part), after_each);
         stream.joined();
         for (auto& run : stream.moved(false)) motions.put_moved(std::move(run));
         stream.hand_out(motions.take_runs());

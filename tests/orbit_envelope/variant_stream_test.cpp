@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "orbit_envelope/columns.hpp"
+#include "orbit_envelope/plan.hpp"
 #include "orbit_envelope/site.hpp"
 #include "support/loopback_server.hpp"
 #include "support/temp_dir.hpp"
 #include "text/error.hpp"
+#include "text/json_text.hpp"
 
 namespace larkspan::orbit_envelope {
 namespace {
@@ -46,7 +49,16 @@ void expect_same(const MotionCollector& streamed, const MotionCollector& direct)
     ASSERT_EQ(streamed.size(), direct.size());
     ASSERT_EQ(streamed.objects(), direct.objects());
     EXPECT_EQ(streamed.rows(), direct.rows());
-    EXPECT_EQ(streamed.site_rows(), direct.site_rows());
+    const auto site_rows = direct.site_rows();
+    EXPECT_EQ(streamed.site_rows(), site_rows);
+    // The plan reads every variant's place, magnitude and orbit.
+    const Plan a = streamed.plan(site_rows, {}), b = direct.plan(site_rows, {});
+    ASSERT_EQ(a.rows.size(), b.rows.size());
+    for (std::size_t i = 0; i < a.rows.size(); ++i) {
+        ASSERT_EQ(text::json_text(json_row(site_rows[i], a.rows[i])), text::json_text(json_row(site_rows[i], b.rows[i])));
+        ASSERT_EQ(a.rows[i].picture.east, b.rows[i].picture.east);
+        ASSERT_EQ(a.rows[i].picture.north, b.rows[i].picture.north);
+    }
 }
 
 TEST(CollectVariants, ReadingWhileItArrivesGivesTheSameBitsAsTheWholeText) {
