@@ -229,9 +229,12 @@ void MotionCollector::absorb(MotionCollector&& part,
 }
 
 void MotionCollector::Orbits::push_back(const PreparedOrbit& orbit) {
-    if (pieces_.empty()) {
+    // A full piece is never grown but followed by a new one: orbits never
+    // move, so a run taken out may point at them.
+    if (pieces_.empty() || pieces_.back().size() == pieces_.back().capacity()) {
         pieces_.emplace_back();
-        starts_.push_back(0);
+        pieces_.back().reserve(std::max<std::size_t>(1024, size_ / 2));
+        starts_.push_back(size_);
     }
     pieces_.back().push_back(orbit);
     ++size_;
@@ -260,6 +263,20 @@ const PreparedOrbit& MotionCollector::Orbits::operator[](std::size_t index) cons
     return pieces_[static_cast<std::size_t>(at)][index - starts_[static_cast<std::size_t>(at)]];
 }
 
+std::vector<std::pair<const PreparedOrbit*, std::size_t>> MotionCollector::Orbits::spans(std::size_t first,
+                                                                                         std::size_t last) const {
+    std::vector<std::pair<const PreparedOrbit*, std::size_t>> out;
+    auto piece = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), first) - starts_.begin() - 1);
+    while (first < last) {
+        const std::size_t offset = first - starts_[piece];
+        const std::size_t n = std::min(last - first, pieces_[piece].size() - offset);
+        out.emplace_back(pieces_[piece].data() + offset, n);
+        first += n;
+        ++piece;
+    }
+    return out;
+}
+
 void MotionCollector::Orbits::copy(std::size_t first, std::size_t last, std::vector<PreparedOrbit>& out) const {
     out.clear();
     out.reserve(last - first);
@@ -282,8 +299,9 @@ std::vector<MotionCollector::Run> MotionCollector::take_runs() {
     const std::size_t open = run_starts_.back();
     runs.reserve(run_starts_.size() - 1);
     for (std::size_t r = 0; r + 1 < run_starts_.size(); ++r) {
-        Run run{run_starts_[r], {}, {}, {}, {}};
-        pending_.copy(run_starts_[r], run_starts_[r + 1], run.orbits);
+        Run run;
+        run.first = run_starts_[r];
+        run.spans = pending_.spans(run_starts_[r], run_starts_[r + 1]);
         runs.push_back(std::move(run));
     }
     run_starts_.assign(1, open);
@@ -291,6 +309,11 @@ std::vector<MotionCollector::Run> MotionCollector::take_runs() {
 }
 
 void MotionCollector::move(Run& run) const {
+    if (!run.spans.empty()) {
+        run.orbits.clear();
+        for (const auto& [at, n] : run.spans) run.orbits.insert(run.orbits.end(), at, at + n);
+        run.spans.clear();
+    }
     const std::size_t count = run.orbits.size();
     std::vector<Vec3> p0(count), p1(count);
     nbody_->places(run.orbits.data(), count, p0.data(), p1.data());

@@ -4,6 +4,7 @@
 // direction of motion.
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <memory>
 #include <optional>
 #include <string>
@@ -202,6 +203,9 @@ public:
     // site_rows() moves what was not taken. Empty otherwise.
     struct Run {
         std::size_t first = 0;  // index of its first sample
+        // Where its orbits lie (in the pieces absorbed parts brought, which
+        // never move), gathered into `orbits` by move() on its own thread.
+        std::vector<std::pair<const PreparedOrbit*, std::size_t>> spans;
         std::vector<PreparedOrbit> orbits;
         std::vector<double> rates, angles;  // filled by move()
         std::vector<Vec3> places;           // the place at the instant, from move()
@@ -263,6 +267,8 @@ private:
         const PreparedOrbit& operator[](std::size_t index) const;
         // Orbits [first, last) into `out`.
         void copy(std::size_t first, std::size_t last, std::vector<PreparedOrbit>& out) const;
+        // Where orbits [first, last) lie, piece by piece.
+        std::vector<std::pair<const PreparedOrbit*, std::size_t>> spans(std::size_t first, std::size_t last) const;
 
     private:
         std::vector<std::vector<PreparedOrbit>> pieces_;
