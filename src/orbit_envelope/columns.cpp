@@ -8,13 +8,13 @@
 #include "orbit_envelope/report.hpp"
 
 namespace larkspan::orbit_envelope {
-namespace {
-
 std::string fixed(double value, int decimals) {
     char buf[400];
     const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
     return std::string(buf, res.ptr);
 }
+
+namespace {
 
 // One tenth-rounded number: as it is on the page, 9 wide in the window.
 std::string tenths(double value, CellStyle style) {

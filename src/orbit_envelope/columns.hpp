@@ -69,6 +69,10 @@ const std::vector<ReportColumn<PlanRow>>& plan_columns();
 // The page's pieces of a table.
 //   Returned: the heading cells ("<th>…</th>" each) and a row of cells
 //             ("<tr>…</tr>", escaped), without indentation or line break
+// A number with `decimals` places, rounded as printf does, without the
+// locale's say.
+std::string fixed(double value, int decimals);
+
 std::string envelope_html_headings();
 std::string site_html_headings();
 std::string html_row(const EnvelopeRow& row);

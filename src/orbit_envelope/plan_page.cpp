@@ -11,12 +11,6 @@
 namespace larkspan::orbit_envelope {
 namespace {
 
-std::string fixed(double value, int decimals) {
-    char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-    return std::string(buf, res.ptr);
-}
-
 std::string shortest(double value) {
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, value);

@@ -109,12 +109,6 @@ constexpr const char* PICTURES_HEAD_WITH_SKY =
 constexpr const char* GEO_COLOUR = "#2563eb";
 constexpr const char* SITE_COLOUR = "#d97706";
 
-std::string fixed(double value, int decimals) {
-    char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-    return std::string(buf, res.ptr);
-}
-
 }  // namespace
 
 namespace {
