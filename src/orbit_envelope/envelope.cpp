@@ -205,8 +205,10 @@ void MotionCollector::absorb(MotionCollector&& part,
         if (after_each) after_each(names_.size(), group_.size());
     }
     pending_.append(std::move(part.pending_));
-    const auto append = [](std::vector<double>& to, std::vector<double>& from) {
-        if (to.empty()) {
+    // The part's buffer is taken over only where it beats the room reserved
+    // here (an empty part must not take that room away).
+    const auto append = [](auto& to, auto& from) {
+        if (to.empty() && to.capacity() < from.size()) {
             to = std::move(from);
         } else {
             to.insert(to.end(), from.begin(), from.end());
@@ -216,16 +218,9 @@ void MotionCollector::absorb(MotionCollector&& part,
     append(angle_, part.angle_);
     append(site_rate_, part.site_rate_);
     append(site_angle_, part.site_angle_);
-    const auto append_all = [](auto& to, auto& from) {
-        if (to.empty()) {
-            to = std::move(from);
-        } else {
-            to.insert(to.end(), from.begin(), from.end());
-        }
-    };
-    append_all(site_place_, part.site_place_);
-    append_all(mag_h_, part.mag_h_);
-    append_all(mag_g_, part.mag_g_);
+    append(site_place_, part.site_place_);
+    append(mag_h_, part.mag_h_);
+    append(mag_g_, part.mag_g_);
 }
 
 void MotionCollector::Orbits::push_back(const PreparedOrbit& orbit) {
