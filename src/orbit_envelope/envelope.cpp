@@ -201,6 +201,7 @@ void MotionCollector::absorb(MotionCollector&& part,
         const std::uint32_t local = part.group_[j];
         if (ids[local] == UNSET) ids[local] = group_of(part.names_[local]);
         group_.push_back(ids[local]);
+        if (site0_) note_stretch(group_.size() - 1);
         if (moves_later_) note_run(group_.size() - 1, part.pending_[j].epoch_jd);
         if (after_each) after_each(names_.size(), group_.size());
     }
@@ -221,6 +222,8 @@ void MotionCollector::absorb(MotionCollector&& part,
     append(site_place_, part.site_place_);
     append(mag_h_, part.mag_h_);
     append(mag_g_, part.mag_g_);
+    // Two-body places come with the samples; n-body ones when their runs come back.
+    if (site0_ && !moves_later_) reduce_stretches();
 }
 
 void MotionCollector::Orbits::push_back(const PreparedOrbit& orbit) {
@@ -272,6 +275,13 @@ std::vector<std::pair<const PreparedOrbit*, std::size_t>> MotionCollector::Orbit
     return out;
 }
 
+void MotionCollector::Orbits::release_before(std::size_t index) {
+    // The last piece stays: more orbits may be added to it.
+    for (std::size_t p = 0; p + 1 < pieces_.size() && starts_[p + 1] <= index; ++p) {
+        std::vector<PreparedOrbit>().swap(pieces_[p]);
+    }
+}
+
 void MotionCollector::Orbits::copy(std::size_t first, std::size_t last, std::vector<PreparedOrbit>& out) const {
     out.clear();
     out.reserve(last - first);
@@ -290,7 +300,6 @@ std::vector<MotionCollector::Run> MotionCollector::take_runs() {
     std::vector<Run> runs;
     if (!moves_later_ || run_starts_.size() < 2) return runs;
     // Every run but the last is complete: a new one has begun after it.
-    // The orbits are copied: the plan's walk needs them all later.
     const std::size_t open = run_starts_.back();
     runs.reserve(run_starts_.size() - 1);
     for (std::size_t r = 0; r + 1 < run_starts_.size(); ++r) {
@@ -333,6 +342,11 @@ void MotionCollector::put_moved(Run&& run) {
     std::copy(run.rates.begin(), run.rates.end(), site_rate_.begin() + at);
     std::copy(run.angles.begin(), run.angles.end(), site_angle_.begin() + at);
     std::copy(run.places.begin(), run.places.end(), site_place_.begin() + at);
+    // Runs never cross stretches: a new one starts with each object.
+    const auto after = std::upper_bound(stretches_.begin(), stretches_.end(), run.first,
+                                        [](std::size_t k, const Stretch& s) { return k < s.first; });
+    if (after != stretches_.begin()) std::prev(after)->placed += run.rates.size();
+    reduce_stretches();
 }
 
 void MotionCollector::reserve(std::size_t samples) {
@@ -396,6 +410,7 @@ void MotionCollector::add(const SampleOrbit& s) {
     rate_.push_back(geo.rate);
     angle_.push_back(geo.angle);
     pending_.push_back(orbit);
+    note_stretch(group_.size() - 1);
     constexpr float NO_NUMBER = std::numeric_limits<float>::quiet_NaN();
     mag_h_.push_back(s.magnitude_h ? static_cast<float>(*s.magnitude_h) : NO_NUMBER);
     mag_g_.push_back(s.slope_g ? static_cast<float>(*s.slope_g) : NO_NUMBER);

@@ -3,6 +3,7 @@
 // and the smallest arc of position angles that holds every variant's
 // direction of motion.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <utility>
 #include <memory>
@@ -253,11 +254,12 @@ private:
     void site_motion() const;
     std::unique_ptr<NBodyModel> nbody_;
     bool moves_later_ = false;  // n-body with a site: runs are moved after they are complete
-    // With a site, every orbit (the plan's walk needs them; n-body runs are
-    // moved from copies). n-body: the starts of the runs not taken out yet
-    // (the last one still open) and the epoch of the last sample added.
-    // Kept in the pieces they came in, so that absorbing a part moves its
-    // orbits instead of copying them.
+    // With a site, the orbits not yet given up (n-body runs are moved from
+    // copies, the plan's walk follows one per object). n-body: the starts of
+    // the runs not taken out yet (the last one still open) and the epoch of
+    // the last sample added. Kept in the pieces they came in, so that
+    // absorbing a part moves its orbits instead of copying them, and a piece
+    // can go once nothing in it is needed.
     class Orbits {
     public:
         std::size_t size() const { return size_; }
@@ -269,6 +271,9 @@ private:
         void copy(std::size_t first, std::size_t last, std::vector<PreparedOrbit>& out) const;
         // Where orbits [first, last) lie, piece by piece.
         std::vector<std::pair<const PreparedOrbit*, std::size_t>> spans(std::size_t first, std::size_t last) const;
+        // Frees the pieces that lie wholly before `index`; their orbits must
+        // not be asked for again.
+        void release_before(std::size_t index);
 
     private:
         std::vector<std::vector<PreparedOrbit>> pieces_;
@@ -278,6 +283,27 @@ private:
     Orbits pending_;
     void note_run(std::size_t index, double epoch_jd);
     std::vector<std::size_t> run_starts_;
+    // The plan's visibility walk follows one variant per object, so the
+    // orbits need not all be kept: once the places of a stretch of one
+    // object's consecutive samples are known, the orbit of its variant
+    // nearest the stretch's own centre is kept and the stretch's others are
+    // given up. An object in one stretch, as files list them, walks exactly
+    // its variant nearest the centre. Defined in plan.cpp.
+    struct Stretch {
+        std::size_t first = 0;   // its first sample
+        std::size_t placed = 0;  // n-body: samples whose place came back
+    };
+    std::deque<Stretch> stretches_;  // not yet reduced, in file order; the last one is open
+    struct WalkCandidate {
+        std::uint32_t group = 0;
+        std::uint32_t index = 0;  // the sample's
+        PreparedOrbit orbit;
+    };
+    std::vector<WalkCandidate> walk_candidates_;
+    void note_stretch(std::size_t index);
+    // Reduces the stretches before the open one whose places are all known.
+    void reduce_stretches();
+    std::optional<WalkCandidate> nearest_of_stretch(std::size_t first, std::size_t last) const;
     double last_run_epoch_ = 0;
     mutable bool moved_all_ = false;
     // With a site, for the plan: each sample's place at the instant and its H and G.

@@ -40,6 +40,30 @@ double angle_between(const Vec3& a, const Vec3& b) {
     return std::atan2(length(c), dot(a, b));
 }
 
+// The centre of unit vectors (their normalised sum), each one's distance
+// from it in arcminutes, and the first one nearest it.
+struct Centred {
+    Vec3 centre;
+    std::vector<double> apart;
+    std::size_t nearest = 0;
+};
+Centred centred(const std::vector<Vec3>& unit) {
+    Centred out;
+    Vec3 sum;
+    for (const Vec3& u : unit) sum = plus(sum, u);
+    out.centre = scaled(sum, 1 / length(sum));
+    out.apart.resize(unit.size());
+    for (std::size_t i = 0; i < unit.size(); ++i) {
+        out.apart[i] = angle_between(unit[i], out.centre) * RAD_TO_ARCMIN;
+        if (out.apart[i] < out.apart[out.nearest]) out.nearest = i;
+    }
+    return out;
+}
+
+// A place the plan reads: finite and away from the observer.
+bool usable(const Vec3& p) { return finite(p) && length(p) > 0; }
+Vec3 unit_of(const Vec3& p) { return scaled(p, 1 / length(p)); }
+
 std::string number_text(double value) {
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, value);
@@ -230,23 +254,21 @@ PlanRow PlanMaker::row(const SiteRow& site_row, const PlanVariants& variants, co
     if (n == 0) return row;
 
     std::vector<Vec3> unit(n);
-    Vec3 sum;
-    for (std::size_t i = 0; i < n; ++i) {
-        unit[i] = scaled(variants.places[i], 1 / length(variants.places[i]));
-        sum = plus(sum, unit[i]);
-    }
-    const Vec3 c = scaled(sum, 1 / length(sum));
+    for (std::size_t i = 0; i < n; ++i) unit[i] = unit_of(variants.places[i]);
+    const Centred centre = centred(unit);
+    const Vec3& c = centre.centre;
+    const std::vector<double>& apart = centre.apart;
     double ra = std::atan2(c.y, c.x) * ERFA_DR2D;
     if (ra < 0) ra += 360;
     if (ra >= 360) ra = 0;
     row.ra_deg = ra + 0.0;
     row.dec_deg = std::atan2(c.z, std::sqrt(c.x * c.x + c.y * c.y)) * ERFA_DR2D;
 
-    std::vector<double> apart(n);
-    std::size_t nearest = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        apart[i] = angle_between(unit[i], c) * RAD_TO_ARCMIN;
-        if (apart[i] < apart[nearest]) nearest = i;
+    std::size_t nearest = centre.nearest;
+    if (!variants.walkable.empty()) {
+        nearest = variants.walkable.front();
+        for (const std::size_t i : variants.walkable)
+            if (apart[i] < apart[nearest]) nearest = i;
     }
     {
         std::vector<double> copy = apart;
@@ -407,6 +429,36 @@ std::vector<Vec3> walk_two_body(const PreparedOrbit& orbit, const std::vector<Ob
 
 }  // namespace
 
+void MotionCollector::note_stretch(std::size_t k) {
+    if (k == 0 || group_[k] != group_[k - 1]) stretches_.push_back({k, 0});
+}
+
+std::optional<MotionCollector::WalkCandidate> MotionCollector::nearest_of_stretch(std::size_t first,
+                                                                                  std::size_t last) const {
+    std::vector<Vec3> unit;
+    std::vector<std::size_t> sample;
+    unit.reserve(last - first);
+    sample.reserve(last - first);
+    for (std::size_t k = first; k < last; ++k) {
+        if (!usable(site_place_[k])) continue;
+        unit.push_back(unit_of(site_place_[k]));
+        sample.push_back(k);
+    }
+    if (unit.empty()) return std::nullopt;
+    const std::size_t m = sample[centred(unit).nearest];
+    return WalkCandidate{group_[m], static_cast<std::uint32_t>(m), pending_[m]};
+}
+
+void MotionCollector::reduce_stretches() {
+    while (stretches_.size() > 1) {
+        const std::size_t first = stretches_[0].first, last = stretches_[1].first;
+        if (moves_later_ && stretches_[0].placed < last - first) break;
+        if (auto c = nearest_of_stretch(first, last)) walk_candidates_.push_back(*c);
+        stretches_.pop_front();
+    }
+    if (!stretches_.empty()) pending_.release_before(stretches_.front().first);
+}
+
 Plan MotionCollector::plan(const std::vector<SiteRow>& site_rows, const PlanSettings& settings) const {
     Plan out;
     if (!site0_ || !site_) return out;
@@ -414,29 +466,56 @@ Plan MotionCollector::plan(const std::vector<SiteRow>& site_rows, const PlanSett
     out.sky = maker.sky();
     const Groups& g = groups();
     site_motion();
+    // Every stretch's candidate for the walk, the ones not reduced yet included.
+    std::vector<WalkCandidate> late;
+    for (std::size_t i = 0; i < stretches_.size(); ++i) {
+        const std::size_t last = i + 1 < stretches_.size() ? stretches_[i + 1].first : size();
+        if (auto c = nearest_of_stretch(stretches_[i].first, last)) late.push_back(*c);
+    }
+    std::vector<const WalkCandidate*> candidates;
+    candidates.reserve(walk_candidates_.size() + late.size());
+    for (const auto& c : walk_candidates_) candidates.push_back(&c);
+    for (const auto& c : late) candidates.push_back(&c);
+    std::sort(candidates.begin(), candidates.end(), [](const WalkCandidate* a, const WalkCandidate* b) {
+        return a->group != b->group ? a->group < b->group : a->index < b->index;
+    });
+
     const std::size_t count = std::min(g.order.size(), site_rows.size());
     out.rows.resize(count);
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         PlanVariants variants;
         std::vector<std::uint32_t> index;
+        std::vector<const WalkCandidate*> walkable;
         for (std::size_t i = next++; i < count; i = next++) {
             const auto k = g.order[i];
             variants.places.clear();
             variants.h.clear();
             variants.g.clear();
+            variants.walkable.clear();
             index.clear();
             for (std::size_t j = g.start[k]; j < g.start[k + 1]; ++j) {
                 const auto m = g.members[j];
                 const Vec3& p = site_place_[m];
-                if (!finite(p) || !(length(p) > 0)) continue;
+                if (!usable(p)) continue;
                 variants.places.push_back(p);
                 variants.h.push_back(mag_h_[m]);
                 variants.g.push_back(mag_g_[m]);
                 index.push_back(m);
             }
+            const auto from = std::partition_point(candidates.begin(), candidates.end(),
+                                                   [&](const WalkCandidate* c) { return c->group < k; });
+            const auto to =
+                std::partition_point(from, candidates.end(), [&](const WalkCandidate* c) { return c->group == k; });
+            walkable.assign(from, to);
+            for (const WalkCandidate* c : walkable) {
+                const auto at = std::lower_bound(index.begin(), index.end(), c->index);
+                variants.walkable.push_back(static_cast<std::size_t>(at - index.begin()));
+            }
             const WalkPlaces walked = [&](std::size_t v) {
-                const PreparedOrbit& orbit = pending_[index[v]];
+                const auto c = std::find_if(walkable.begin(), walkable.end(),
+                                            [&](const WalkCandidate* w) { return w->index == index[v]; });
+                const PreparedOrbit& orbit = (*c)->orbit;
                 return nbody_ ? walk_nbody(*nbody_, orbit, maker.walk()) : walk_two_body(orbit, maker.walk());
             };
             out.rows[i] = maker.row(site_rows[i], variants, walked);

@@ -103,6 +103,8 @@ struct Plan {
 struct PlanVariants {
     std::vector<Vec3> places;  // from the observer at the instant, AU, ICRS axes; non-finite ones are left out
     std::vector<float> h, g;   // H and G as read; NaN where the file gives no number
+    // The variants the walk may follow, ascending; empty: every one.
+    std::vector<std::size_t> walkable;
 };
 // A chosen variant's places at the walk's instants (PlanMaker::walk), as
 // vectors from the observer; the index is the variant's in PlanVariants.
@@ -143,8 +145,8 @@ public:
     //   Given:    site_row  its envelope row from the site (rate_p05,
     //                       rate_p95, pa_width)
     //             variants  its places and magnitudes at the instant
-    //             places    the walk of its chosen variant: the one nearest
-    //                       the centre, the first in file order on ties
+    //             places    the walk of its chosen variant: the walkable one
+    //                       nearest the centre, the first in file order on ties
     PlanRow row(const SiteRow& site_row, const PlanVariants& variants, const WalkPlaces& places) const;
 
     // Altitude and azimuth (degrees) of a direction at walk step k (0: the

@@ -308,7 +308,7 @@ TEST(Plan, GridAndPointingsCountWholeSteps) {
     SiteRow site;
     site.designation = "X";
     site.variants = 0;  // no variant moves by a finite amount from the site
-    PlanVariants v{line, {20, 20, 20}, {0.15f, 0.15f, 0.15f}};
+    PlanVariants v{line, {20, 20, 20}, {0.15f, 0.15f, 0.15f}, {}};
     const PlanRow narrow_row = narrow.row(site, v, [](std::size_t) { return std::vector<Vec3>{}; });
     EXPECT_EQ(narrow_row.picture.rows, 1);
     EXPECT_EQ(narrow_row.pointings, narrow_row.picture.columns);
