@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "orbit_envelope/nbody.hpp"
+#include "orbit_envelope/parallel.hpp"
 #include "orbit_envelope/propagation.hpp"
 #include "text/error.hpp"
 
@@ -444,11 +445,9 @@ void MotionCollector::site_motion() const {
     site_angle_.resize(n);
     site_place_.resize(n);
     // The runs not taken out yet.
-    std::atomic<std::size_t> next{0};
     const std::size_t runs = run_starts_.size();
-    const auto work = [&] {
-        Run run;
-        for (std::size_t r = next++; r < runs; r = next++) {
+    for_each_index(runs, [&] {
+        return [&, run = Run()](std::size_t r) mutable {
             const std::size_t first = run_starts_[r], last = r + 1 < runs ? run_starts_[r + 1] : n;
             run.first = first;
             pending_.copy(first, last, run.orbits);
@@ -457,13 +456,8 @@ void MotionCollector::site_motion() const {
             std::copy(run.rates.begin(), run.rates.end(), site_rate_.begin() + at);
             std::copy(run.angles.begin(), run.angles.end(), site_angle_.begin() + at);
             std::copy(run.places.begin(), run.places.end(), site_place_.begin() + at);
-        }
-    };
-    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
-    std::vector<std::thread> helpers;
-    for (unsigned c = 1; c < cores && c < runs; ++c) helpers.emplace_back(work);
-    work();
-    for (auto& h : helpers) h.join();
+        };
+    });
     moved_all_ = true;
 }
 
@@ -508,16 +502,17 @@ std::string no_motion_message(const std::string& name) {
 
 std::vector<EnvelopeRow> MotionCollector::rows() const {
     const Groups& g = groups();
-    std::vector<EnvelopeRow> rows;
-    rows.reserve(names_.size());
-    std::vector<double> rates, angles;
-    for (const auto k : g.order) {
-        const std::uint32_t* first = g.members.data() + g.start[k];
-        const std::uint32_t* last = g.members.data() + g.start[k + 1];
-        finite_pairs(rate_, angle_, first, last, rates, angles);
-        if (rates.empty()) throw Error(no_motion_message(names_[k]));
-        rows.push_back(envelope_row(names_[k], static_cast<std::int64_t>(last - first), rates, angles));
-    }
+    std::vector<EnvelopeRow> rows(g.order.size());
+    for_each_index(rows.size(), [&] {
+        return [&, rates = std::vector<double>(), angles = std::vector<double>()](std::size_t i) mutable {
+            const auto k = g.order[i];
+            const std::uint32_t* first = g.members.data() + g.start[k];
+            const std::uint32_t* last = g.members.data() + g.start[k + 1];
+            finite_pairs(rate_, angle_, first, last, rates, angles);
+            if (rates.empty()) throw Error(no_motion_message(names_[k]));
+            rows[i] = envelope_row(names_[k], static_cast<std::int64_t>(last - first), rates, angles);
+        };
+    });
     return rows;
 }
 
@@ -525,21 +520,25 @@ std::vector<SiteRow> MotionCollector::site_rows() const {
     std::vector<SiteRow> rows;
     if (!site0_) return rows;
     const Groups& g = groups();
-    rows.reserve(names_.size());
-    std::vector<double> rates, angles;
-    for (const auto k : g.order) {
-        finite_pairs(site_rates(), site_angles(), g.members.data() + g.start[k],
-                     g.members.data() + g.start[k + 1], rates, angles);
-        rows.push_back(rates.empty() ? site_row_without_motion(names_[k]) : site_row(names_[k], rates, angles));
-    }
+    const std::vector<double>& site_rate = site_rates();
+    const std::vector<double>& site_angle = site_angles();
+    rows.resize(g.order.size());
+    for_each_index(rows.size(), [&] {
+        return [&, rates = std::vector<double>(), angles = std::vector<double>()](std::size_t i) mutable {
+            const auto k = g.order[i];
+            finite_pairs(site_rate, site_angle, g.members.data() + g.start[k], g.members.data() + g.start[k + 1],
+                         rates, angles);
+            rows[i] = rates.empty() ? site_row_without_motion(names_[k]) : site_row(names_[k], rates, angles);
+        };
+    });
     return rows;
 }
 
 std::vector<MotionPicture> MotionCollector::pictures(const std::vector<EnvelopeRow>& rows,
                                                      const std::vector<SiteRow>& site_rows) const {
     const Groups& g = groups();
-    std::vector<MotionPicture> out;
-    out.reserve(g.order.size());
+    const std::size_t count = std::min(g.order.size(), rows.size());
+    std::vector<MotionPicture> out(count);
     const auto add_points = [](const std::vector<double>& rate, const std::vector<double>& angle,
                                std::uint32_t k, std::vector<float>& rates, std::vector<float>& angles) {
         if (std::isfinite(rate[k]) && std::isfinite(angle[k])) {
@@ -547,37 +546,40 @@ std::vector<MotionPicture> MotionCollector::pictures(const std::vector<EnvelopeR
             angles.push_back(static_cast<float>(angle[k]));
         }
     };
-    for (std::size_t i = 0; i < g.order.size() && i < rows.size(); ++i) {
-        const auto k = g.order[i];
-        MotionPicture pic;
-        pic.designation = names_[k];
-        const EnvelopeRow& r = rows[i];
-        pic.geo = {r.rate_min, r.rate_max, r.pa_start, r.pa_end};
-        const bool with_site = site0_ && i < site_rows.size() && site_rows[i].variants > 0;
-        if (with_site) {
-            const SiteRow& t = site_rows[i];
-            pic.site = MotionBand{t.rate_min, t.rate_max, t.pa_start, t.pa_end};
-        }
-        const std::size_t count = g.start[k + 1] - g.start[k];
-        pic.geo_rate.reserve(count);
-        pic.geo_pa.reserve(count);
-        if (with_site) {
-            pic.site_rate.reserve(count);
-            pic.site_pa.reserve(count);
-        }
-        for (std::size_t j = g.start[k]; j < g.start[k + 1]; ++j) {
-            const auto m = g.members[j];
-            add_points(rate_, angle_, m, pic.geo_rate, pic.geo_pa);
-            if (with_site) add_points(site_rates(), site_angles(), m, pic.site_rate, pic.site_pa);
-        }
-        // The band as the points lie, not widened to the report's tenths.
-        if (!pic.geo_rate.empty()) {
-            const auto [lowest, highest] = std::minmax_element(pic.geo_rate.begin(), pic.geo_rate.end());
-            pic.geo.rate_min = *lowest;
-            pic.geo.rate_max = *highest;
-        }
-        out.push_back(std::move(pic));
-    }
+    const std::vector<double>* site_rate = site0_ ? &site_rates() : nullptr;
+    const std::vector<double>* site_angle = site0_ ? &site_angles() : nullptr;
+    for_each_index(count, [&] {
+        return [&](std::size_t i) {
+            const auto k = g.order[i];
+            MotionPicture& pic = out[i];
+            pic.designation = names_[k];
+            const EnvelopeRow& r = rows[i];
+            pic.geo = {r.rate_min, r.rate_max, r.pa_start, r.pa_end};
+            const bool with_site = site_rate && i < site_rows.size() && site_rows[i].variants > 0;
+            if (with_site) {
+                const SiteRow& t = site_rows[i];
+                pic.site = MotionBand{t.rate_min, t.rate_max, t.pa_start, t.pa_end};
+            }
+            const std::size_t n = g.start[k + 1] - g.start[k];
+            pic.geo_rate.reserve(n);
+            pic.geo_pa.reserve(n);
+            if (with_site) {
+                pic.site_rate.reserve(n);
+                pic.site_pa.reserve(n);
+            }
+            for (std::size_t j = g.start[k]; j < g.start[k + 1]; ++j) {
+                const auto m = g.members[j];
+                add_points(rate_, angle_, m, pic.geo_rate, pic.geo_pa);
+                if (with_site) add_points(*site_rate, *site_angle, m, pic.site_rate, pic.site_pa);
+            }
+            // The band as the points lie, not widened to the report's tenths.
+            if (!pic.geo_rate.empty()) {
+                const auto [lowest, highest] = std::minmax_element(pic.geo_rate.begin(), pic.geo_rate.end());
+                pic.geo.rate_min = *lowest;
+                pic.geo.rate_max = *highest;
+            }
+        };
+    });
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "orbit_envelope/nbody.hpp"
+#include "orbit_envelope/parallel.hpp"
 #include "orbit_envelope/samples.hpp"
 #include "platform/clock.hpp"
 #include "text/error.hpp"
@@ -482,12 +483,9 @@ Plan MotionCollector::plan(const std::vector<SiteRow>& site_rows, const PlanSett
 
     const std::size_t count = std::min(g.order.size(), site_rows.size());
     out.rows.resize(count);
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        PlanVariants variants;
-        std::vector<std::uint32_t> index;
-        std::vector<const WalkCandidate*> walkable;
-        for (std::size_t i = next++; i < count; i = next++) {
+    for_each_index(count, [&] {
+        return [&, variants = PlanVariants(), index = std::vector<std::uint32_t>(),
+                walkable = std::vector<const WalkCandidate*>()](std::size_t i) mutable {
             const auto k = g.order[i];
             variants.places.clear();
             variants.h.clear();
@@ -519,13 +517,8 @@ Plan MotionCollector::plan(const std::vector<SiteRow>& site_rows, const PlanSett
                 return nbody_ ? walk_nbody(*nbody_, orbit, maker.walk()) : walk_two_body(orbit, maker.walk());
             };
             out.rows[i] = maker.row(site_rows[i], variants, walked);
-        }
-    };
-    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
-    std::vector<std::thread> helpers;
-    for (unsigned c = 1; c < cores && c < count; ++c) helpers.emplace_back(work);
-    work();
-    for (auto& h : helpers) h.join();
+        };
+    });
     return out;
 }
 

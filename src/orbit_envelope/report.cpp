@@ -4,11 +4,14 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <system_error>
+#include <thread>
 
 #include "orbit_envelope/report_checks.hpp"
 #include "orbit_envelope/variant_stream.hpp"
 #include "orbit_envelope/columns.hpp"
+#include "orbit_envelope/parallel.hpp"
 #include "orbit_envelope/plan_page.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/system.hpp"
@@ -149,12 +152,17 @@ void append_site(std::string& page, const SiteReport& site) {
     if (planned) append_plan(page, site.plan, site.plan_settings);
     page += planned ? PICTURES_HEAD_WITH_SKY : PICTURES_HEAD;
     const std::size_t drawn = std::min(site.pictures.size(), MAX_PAGE_PICTURES);
-    for (std::size_t i = 0; i < drawn; ++i) {
-        const MotionPicture& picture = site.pictures[i];
-        page += "<figure>" + motion_svg(picture);
-        if (planned && i < site.plan.rows.size()) page += sky_svg(site.plan.rows[i], site.plan_settings);
-        page += "<figcaption>" + html_escape(picture.designation) + "</figcaption></figure>\n";
-    }
+    std::vector<std::string> figures(drawn);
+    for_each_index(drawn, [&] {
+        return [&](std::size_t i) {
+            const MotionPicture& picture = site.pictures[i];
+            std::string& figure = figures[i];
+            figure = "<figure>" + motion_svg(picture);
+            if (planned && i < site.plan.rows.size()) figure += sky_svg(site.plan.rows[i], site.plan_settings);
+            figure += "<figcaption>" + html_escape(picture.designation) + "</figcaption></figure>\n";
+        };
+    });
+    for (const std::string& figure : figures) page += figure;
     if (drawn < site.pictures.size()) page += pictures_left_out(drawn, site.pictures.size());
     page += "    </div>\n";
 }
@@ -441,9 +449,29 @@ ReportResult generate_report(const std::string& when_text, double cadence_second
     // Again, now that the files are due: the download may have taken minutes.
     check_report_paths(out_path, json);
     // atomic_write creates the page's folders; readers never see a torn file.
-    platform::atomic_write(out_path, report_html(rows, when_jd, cadence_seconds, source_url, sample_count,
-                                                 tally.lines, tally.parabolic, seen));
-    platform::atomic_write(json, report_json(rows, when_jd, cadence_seconds, source_url, sample_count, clock(), seen));
+    // The document is made beside the page: each takes one core.
+    const auto generated = clock();
+    std::string document;
+    std::exception_ptr document_failed;
+    std::thread documenting([&] {
+        try {
+            document = report_json(rows, when_jd, cadence_seconds, source_url, sample_count, generated, seen);
+        } catch (...) {
+            document_failed = std::current_exception();
+        }
+    });
+    std::string page;
+    try {
+        page = report_html(rows, when_jd, cadence_seconds, source_url, sample_count, tally.lines, tally.parabolic,
+                           seen);
+    } catch (...) {
+        documenting.join();
+        throw;
+    }
+    documenting.join();
+    if (document_failed) std::rethrow_exception(document_failed);
+    platform::atomic_write(out_path, page);
+    platform::atomic_write(json, document);
 
     report_progress(progress, Activity::prepare_result, 98);
     // Braced initialisers run in order: the size is read before the rows move.
