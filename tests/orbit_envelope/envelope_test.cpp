@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <stdexcept>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "orbit_envelope/envelope.hpp"
+#include "orbit_envelope/parallel.hpp"
 #include "orbit_envelope/propagation.hpp"
 #include "text/error.hpp"
 
@@ -152,6 +155,37 @@ TEST(Rows, FailWhenAnObjectHasNoFiniteMotion) {
     samples.push_back({"Z", "K2481", NAN, 0, 0, 0, 0.1, 0, 1});
     EXPECT_THROW(make_rows(samples, 2461022.75, 60.0), Error);
     EXPECT_THROW(make_rows(scattered_samples(), 2461022.75, 0.0), Error);
+    // Rows are made on several threads; the error names the first object in
+    // row order, as one loop would.
+    for (int k = 0; k < 300; ++k) samples.push_back({"M" + std::to_string(1000 + k), "K2481", 10, 0, 0, 0, 0.1, 1, 1});
+    samples.push_back({"Y", "K2481", NAN, 0, 0, 0, 0.1, 0, 1});
+    try {
+        make_rows(samples, 2461022.75, 60.0);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("von Y "), std::string::npos) << e.what();
+    }
+}
+
+TEST(ForEachIndex, EveryIndexOnceAndTheFirstFailureComesOut) {
+    for (const std::size_t count : {0, 1, 2, 1000}) {
+        std::vector<std::atomic<int>> seen(count);
+        for_each_index(count, [&] { return [&](std::size_t i) { ++seen[i]; }; });
+        for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(seen[i].load(), 1) << i;
+    }
+    // However the threads meet them, the lowest failing index wins.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        try {
+            for_each_index(1000, [] {
+                return [](std::size_t i) {
+                    if (i == 700 || i == 500 || i == 999) throw std::runtime_error(std::to_string(i));
+                };
+            });
+            FAIL() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "500");
+        }
+    }
 }
 
 }  // namespace

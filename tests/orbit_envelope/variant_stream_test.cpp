@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "orbit_envelope/columns.hpp"
@@ -20,7 +21,9 @@ namespace {
 
 // About 4 MB of variant lines, so the file comes in several blocks: objects
 // of 1 to 700 variants (runs of one object are cut every 256), some with a
-// second epoch, some lines unusable, CR LF line ends.
+// second epoch, some lines unusable, CR LF line ends. Every seventh object's
+// lines come in two stretches, the second after the next object's or, for
+// the first of them, at the very end of the file.
 std::string variant_file() {
     std::string text = "Object H G Epoch M Peri Node Incl e n a\r\n";
     std::uint64_t x = 0x9E3779B97F4A7C15ULL;
@@ -29,6 +32,7 @@ std::string variant_file() {
         return static_cast<double>(x % 1000000) / 1e6;
     };
     char line[256];
+    std::string held, at_end;
     for (int object = 0; text.size() < 4'000'000; ++object) {
         const int variants = 1 + static_cast<int>(next() * 700);
         const double m = 360 * next(), w = 360 * next(), node = 360 * next(), incl = 40 * next();
@@ -39,10 +43,12 @@ std::string variant_file() {
             std::snprintf(line, sizeof line, "Q%05d 24.3 0.15 %s %.5f %.5f %.5f %.5f %.7f 0 %.7f E NEOCPV%04d\r\n",
                           object, epoch, m + next(), w + next(), node + next(), incl + next(), ev,
                           a + 0.05 * next(), v);
-            text += line;
+            const bool later = object % 7 == 3 && v % 2 == 1;
+            (later ? (object == 3 ? at_end : held) : text) += line;
         }
+        if (object % 7 == 4) text += std::exchange(held, {});
     }
-    return text;
+    return text + at_end;
 }
 
 void expect_same(const MotionCollector& streamed, const MotionCollector& direct) {
