@@ -535,9 +535,9 @@ std::vector<SiteRow> MotionCollector::site_rows() const {
 }
 
 std::vector<MotionPicture> MotionCollector::pictures(const std::vector<EnvelopeRow>& rows,
-                                                     const std::vector<SiteRow>& site_rows) const {
+                                                     const std::vector<SiteRow>& site_rows, std::size_t limit) const {
     const Groups& g = groups();
-    const std::size_t count = std::min(g.order.size(), rows.size());
+    const std::size_t count = std::min({g.order.size(), rows.size(), limit});
     std::vector<MotionPicture> out(count);
     const auto add_points = [](const std::vector<double>& rate, const std::vector<double>& angle,
                                std::uint32_t k, std::vector<float>& rates, std::vector<float>& angles) {

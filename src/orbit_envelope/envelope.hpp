@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <utility>
 #include <memory>
 #include <optional>
@@ -223,10 +224,10 @@ public:
     // without a finite rate and angle from the site gets the row of
     // site_row_without_motion, so one such object does not end the run.
     std::vector<SiteRow> site_rows() const;
-    // One picture per row, in row order; `rows` and `site_rows` are what the
-    // two functions above returned.
-    std::vector<MotionPicture> pictures(const std::vector<EnvelopeRow>& rows,
-                                        const std::vector<SiteRow>& site_rows) const;
+    // One picture per row, in row order, for the first `limit` rows; `rows`
+    // and `site_rows` are what the two functions above returned.
+    std::vector<MotionPicture> pictures(const std::vector<EnvelopeRow>& rows, const std::vector<SiteRow>& site_rows,
+                                        std::size_t limit = std::numeric_limits<std::size_t>::max()) const;
     // Tonight's plan from the site (plan.hpp), one row per site row in the
     // same order; empty without a site. Defined in plan.cpp.
     Plan plan(const std::vector<SiteRow>& site_rows, const PlanSettings& settings) const;

@@ -163,7 +163,7 @@ void append_site(std::string& page, const SiteReport& site) {
         };
     });
     for (const std::string& figure : figures) page += figure;
-    if (drawn < site.pictures.size()) page += pictures_left_out(drawn, site.pictures.size());
+    if (drawn < site.rows.size()) page += pictures_left_out(drawn, site.rows.size());
     page += "    </div>\n";
 }
 
@@ -439,8 +439,15 @@ ReportResult generate_report(const std::string& when_text, double cadence_second
     }
     std::shared_ptr<const std::vector<MotionPicture>> pictures;
     if (site || options.want_pictures) {
-        auto made = motions.pictures(rows, site ? site->rows : std::vector<SiteRow>{});
-        if (site) site->pictures = made;
+        // The window draws every object, the page only its first ones.
+        auto made = motions.pictures(rows, site ? site->rows : std::vector<SiteRow>{},
+                                     options.want_pictures ? rows.size() : MAX_PAGE_PICTURES);
+        if (site && options.want_pictures) {
+            site->pictures.assign(made.begin(), made.begin() + static_cast<std::ptrdiff_t>(
+                                                                   std::min(made.size(), MAX_PAGE_PICTURES)));
+        } else if (site) {
+            site->pictures = std::move(made);
+        }
         if (options.want_pictures) pictures = std::make_shared<const std::vector<MotionPicture>>(std::move(made));
     }
     const SiteReport* seen = site ? &*site : nullptr;

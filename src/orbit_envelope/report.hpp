@@ -57,7 +57,7 @@ struct ReportOptions {
 struct SiteReport {
     Site site;
     std::vector<SiteRow> rows;
-    std::vector<MotionPicture> pictures;  // one per row
+    std::vector<MotionPicture> pictures;  // one per row, the page's first MAX_PAGE_PICTURES at least
     Propagation propagation = Propagation::n_body;
     Plan plan = {};  // one row per row
     PlanSettings plan_settings = {};
