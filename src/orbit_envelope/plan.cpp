@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <thread>
 
 #include "orbit_envelope/nbody.hpp"
@@ -41,24 +42,24 @@ double angle_between(const Vec3& a, const Vec3& b) {
     return std::atan2(length(c), dot(a, b));
 }
 
-// The centre of unit vectors (their normalised sum), each one's distance
-// from it in arcminutes, and the first one nearest it.
-struct Centred {
-    Vec3 centre;
-    std::vector<double> apart;
-    std::size_t nearest = 0;
-};
-Centred centred(const std::vector<Vec3>& unit) {
-    Centred out;
+// The centre of unit vectors: their normalised sum.
+Vec3 centre_of(const std::vector<Vec3>& unit) {
     Vec3 sum;
     for (const Vec3& u : unit) sum = plus(sum, u);
-    out.centre = scaled(sum, 1 / length(sum));
-    out.apart.resize(unit.size());
+    return scaled(sum, 1 / length(sum));
+}
+
+// The first unit vector nearest a direction. The chord orders them as the
+// angle does, without an arc tangent each.
+std::size_t nearest_to(const std::vector<Vec3>& unit, const Vec3& centre) {
+    std::size_t nearest = 0;
+    double best = std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < unit.size(); ++i) {
-        out.apart[i] = angle_between(unit[i], out.centre) * RAD_TO_ARCMIN;
-        if (out.apart[i] < out.apart[out.nearest]) out.nearest = i;
+        const Vec3 d = minus(unit[i], centre);
+        const double chord2 = dot(d, d);
+        if (chord2 < best) best = chord2, nearest = i;
     }
-    return out;
+    return nearest;
 }
 
 // A place the plan reads: finite and away from the observer.
@@ -232,11 +233,18 @@ std::pair<double, double> PlanMaker::horizon_of(const Vec3& d, std::size_t k) co
     const auto& m = frames_[k].m;
     const double e = m[0][0] * d.x + m[0][1] * d.y + m[0][2] * d.z;
     const double n = m[1][0] * d.x + m[1][1] * d.y + m[1][2] * d.z;
-    const double u = m[2][0] * d.x + m[2][1] * d.y + m[2][2] * d.z;
     double az = std::atan2(e, n) * ERFA_DR2D;
     if (az < 0) az += 360;
     if (az >= 360) az = 0;
-    return {std::atan2(u, std::sqrt(e * e + n * n)) * ERFA_DR2D, az + 0.0};
+    return {altitude_of(d, k), az + 0.0};
+}
+
+double PlanMaker::altitude_of(const Vec3& d, std::size_t k) const {
+    const auto& m = frames_[k].m;
+    const double e = m[0][0] * d.x + m[0][1] * d.y + m[0][2] * d.z;
+    const double n = m[1][0] * d.x + m[1][1] * d.y + m[1][2] * d.z;
+    const double u = m[2][0] * d.x + m[2][1] * d.y + m[2][2] * d.z;
+    return std::atan2(u, std::sqrt(e * e + n * n)) * ERFA_DR2D;
 }
 
 PlanRow PlanMaker::row(const SiteRow& site_row, const PlanVariants& variants, const WalkPlaces& places) const {
@@ -256,21 +264,15 @@ PlanRow PlanMaker::row(const SiteRow& site_row, const PlanVariants& variants, co
 
     std::vector<Vec3> unit(n);
     for (std::size_t i = 0; i < n; ++i) unit[i] = unit_of(variants.places[i]);
-    const Centred centre = centred(unit);
-    const Vec3& c = centre.centre;
-    const std::vector<double>& apart = centre.apart;
+    const Vec3 c = centre_of(unit);
     double ra = std::atan2(c.y, c.x) * ERFA_DR2D;
     if (ra < 0) ra += 360;
     if (ra >= 360) ra = 0;
     row.ra_deg = ra + 0.0;
     row.dec_deg = std::atan2(c.z, std::sqrt(c.x * c.x + c.y * c.y)) * ERFA_DR2D;
 
-    std::size_t nearest = centre.nearest;
-    if (!variants.walkable.empty()) {
-        nearest = variants.walkable.front();
-        for (const std::size_t i : variants.walkable)
-            if (apart[i] < apart[nearest]) nearest = i;
-    }
+    std::vector<double> apart(n);
+    for (std::size_t i = 0; i < n; ++i) apart[i] = angle_between(unit[i], c) * RAD_TO_ARCMIN;
     {
         std::vector<double> copy = apart;
         row.spread_p95_arcmin = percentile(copy, 0.95);
@@ -301,11 +303,19 @@ PlanRow PlanMaker::row(const SiteRow& site_row, const PlanVariants& variants, co
         row.altitude_deg = alt;
         row.azimuth_deg = az;
         row.observable = alt >= settings_.min_altitude_deg && sun_alt_[0] <= settings_.sun_limit_deg;
+        std::size_t nearest = 0;
+        if (variants.walkable.empty()) {
+            nearest = nearest_to(unit, c);
+        } else {
+            std::vector<Vec3> choice;
+            for (const std::size_t i : variants.walkable) choice.push_back(unit[i]);
+            nearest = variants.walkable[nearest_to(choice, c)];
+        }
         const std::vector<Vec3> walked = places(nearest);
         int first = -1, last = -1;
         for (std::size_t k = 0; k < walked.size() && k < walk_.size(); ++k) {
-            const bool up = finite(walked[k]) && horizon_of(walked[k], k).first >= settings_.min_altitude_deg &&
-                            sun_alt_[k] <= settings_.sun_limit_deg;
+            const bool up = sun_alt_[k] <= settings_.sun_limit_deg && finite(walked[k]) &&
+                            altitude_of(walked[k], k) >= settings_.min_altitude_deg;
             if (up) {
                 if (first < 0) first = static_cast<int>(k);
                 last = static_cast<int>(k);
@@ -394,11 +404,13 @@ std::vector<Vec3> walk_places(const std::vector<double>& times, const std::vecto
         const auto j = std::min(static_cast<std::size_t>(std::max(0.0, std::floor(at))), last);
         return between(states[j], states[j + 1], at - static_cast<double>(j), WALK_NODE_DAYS);
     };
+    // The light time changes little from one instant to the next: from the
+    // last one, two passes settle it as closely as three from nothing.
+    double tau = 0;
     for (const ObserverInstant& at : walk) {
         const Vec3& observer = barycentric ? at.observer_barycentric : at.observer;
-        double tau = 0;
         Vec3 d;
-        for (int pass = 0; pass < 3; ++pass) {
+        for (int pass = &at == &walk.front() ? 0 : 1; pass < 3; ++pass) {
             d = minus(position(at.tdb_jd - tau), observer);
             tau = length(d) / C_AU_PER_DAY;
         }
@@ -446,7 +458,7 @@ std::optional<MotionCollector::WalkCandidate> MotionCollector::nearest_of_stretc
         sample.push_back(k);
     }
     if (unit.empty()) return std::nullopt;
-    const std::size_t m = sample[centred(unit).nearest];
+    const std::size_t m = sample[nearest_to(unit, centre_of(unit))];
     return WalkCandidate{group_[m], static_cast<std::uint32_t>(m), pending_[m]};
 }
 

@@ -154,6 +154,7 @@ public:
     std::pair<double, double> horizon_of(const Vec3& direction, std::size_t k) const;
 
 private:
+    double altitude_of(const Vec3& direction, std::size_t k) const;
     struct Frame {
         double m[3][3];  // celestial (ICRS axes) -> east, north, up
     };
