@@ -637,15 +637,20 @@ void NBodyModel::places(const PreparedOrbit* orbits, std::size_t count, Vec3* pl
 }
 
 std::vector<State> NBodyModel::states_at(const PreparedOrbit& orbit, const std::vector<double>& tdb_times) const {
-    std::vector<State> out;
-    if (tdb_times.empty()) return out;
-    const double epoch = tt_to_tdb(orbit.epoch_jd);
-    Swarm swarm(impl_->table, &orbit, 1, epoch, tdb_times.front(), tdb_times.back());
-    out.reserve(tdb_times.size());
+    return std::move(states_at(&orbit, 1, tdb_times).front());
+}
+
+std::vector<std::vector<State>> NBodyModel::states_at(const PreparedOrbit* orbits, std::size_t count,
+                                                      const std::vector<double>& tdb_times) const {
+    std::vector<std::vector<State>> out(count);
+    if (tdb_times.empty() || count == 0) return out;
+    const double epoch = tt_to_tdb(orbits[0].epoch_jd);
+    Swarm swarm(impl_->table, orbits, count, epoch, tdb_times.front(), tdb_times.back());
+    for (auto& o : out) o.reserve(tdb_times.size());
     for (double t : tdb_times) {
         swarm.advance_to(t - epoch);
         const auto s = swarm.states();
-        out.push_back({s[0].x, s[0].v});
+        for (std::size_t k = 0; k < count; ++k) out[k].push_back({s[k].x, s[k].v});
     }
     return out;
 }

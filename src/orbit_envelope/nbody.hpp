@@ -107,6 +107,10 @@ public:
     //             NaN after an impact
     //   Notes:    safe to call from several threads at once.
     std::vector<State> states_at(const PreparedOrbit& orbit, const std::vector<double>& tdb_times) const;
+    // The same for several variants of one epoch at once, in shared steps:
+    // the states of orbit k are out[k].
+    std::vector<std::vector<State>> states_at(const PreparedOrbit* orbits, std::size_t count,
+                                              const std::vector<double>& tdb_times) const;
 
     struct Impl;
 

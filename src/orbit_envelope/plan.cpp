@@ -196,23 +196,25 @@ PlanMaker::PlanMaker(const Site& site, const ObserverInstant& at, const PlanSett
         const double sp = std::sin(where->latitude), cp = std::cos(where->latitude);
         // Earth-fixed -> east, north, up at the site.
         double hor[3][3] = {{-sl, cl, 0}, {-sp * cl, -sp * sl, cp}, {cp * cl, cp * sl, sp}};
-        walk_.reserve(WALK_STEPS + 1);
-        frames_.reserve(WALK_STEPS + 1);
-        for (int k = 0; k <= WALK_STEPS; ++k) {
-            const ObserverInstant step =
-                k == 0 ? at : observer_at(site, at.utc_jd + k * WALK_STEP_MINUTES / (24.0 * 60.0));
-            EarthTurn turn = k == 0 ? turn0 : earth_turn(step);
-            // Celestial -> intermediate -> Earth-fixed (the Earth rotation angle) -> horizon.
-            const double ce = std::cos(turn.era), se = std::sin(turn.era);
-            double r3[3][3] = {{ce, se, 0}, {-se, ce, 0}, {0, 0, 1}};
-            double fixed[3][3], m[3][3];
-            eraRxr(r3, turn.c2i, fixed);
-            eraRxr(hor, fixed, m);
-            Frame f;
-            eraCr(m, f.m);
-            frames_.push_back(f);
-            walk_.push_back(step);
-        }
+        walk_.resize(WALK_STEPS + 1);
+        frames_.resize(WALK_STEPS + 1);
+        // Each instant's precession-nutation takes a while: all cores share them.
+        for_each_index(walk_.size(), [&] {
+            return [&](std::size_t k) {
+                const ObserverInstant step =
+                    k == 0 ? at
+                           : observer_at(site, at.utc_jd + static_cast<double>(k) * WALK_STEP_MINUTES / (24.0 * 60.0));
+                EarthTurn turn = k == 0 ? turn0 : earth_turn(step);
+                // Celestial -> intermediate -> Earth-fixed (the Earth rotation angle) -> horizon.
+                const double ce = std::cos(turn.era), se = std::sin(turn.era);
+                double r3[3][3] = {{ce, se, 0}, {-se, ce, 0}, {0, 0, 1}};
+                double fixed[3][3], m[3][3];
+                eraRxr(r3, turn.c2i, fixed);
+                eraRxr(hor, fixed, m);
+                eraCr(m, frames_[k].m);
+                walk_[k] = step;
+            };
+        });
         for (std::size_t k = 0; k < walk_.size(); ++k) {
             sun_alt_.push_back(horizon_of(scaled(walk_[k].observer, -1), k).first);
         }
@@ -248,6 +250,14 @@ double PlanMaker::altitude_of(const Vec3& d, std::size_t k) const {
 }
 
 PlanRow PlanMaker::row(const SiteRow& site_row, const PlanVariants& variants, const WalkPlaces& places) const {
+    std::size_t walk_variant = NO_WALK;
+    PlanRow r = row(site_row, variants, walk_variant);
+    if (walk_variant != NO_WALK) add_visible_stretch(r, places(walk_variant));
+    return r;
+}
+
+PlanRow PlanMaker::row(const SiteRow& site_row, const PlanVariants& variants, std::size_t& walk_variant) const {
+    walk_variant = NO_WALK;
     PlanRow row;
     row.designation = site_row.designation;
     // The grid: a motion wrong by a step smears a source by one FWHM over the stack.
@@ -303,29 +313,12 @@ PlanRow PlanMaker::row(const SiteRow& site_row, const PlanVariants& variants, co
         row.altitude_deg = alt;
         row.azimuth_deg = az;
         row.observable = alt >= settings_.min_altitude_deg && sun_alt_[0] <= settings_.sun_limit_deg;
-        std::size_t nearest = 0;
         if (variants.walkable.empty()) {
-            nearest = nearest_to(unit, c);
+            walk_variant = nearest_to(unit, c);
         } else {
             std::vector<Vec3> choice;
             for (const std::size_t i : variants.walkable) choice.push_back(unit[i]);
-            nearest = variants.walkable[nearest_to(choice, c)];
-        }
-        const std::vector<Vec3> walked = places(nearest);
-        int first = -1, last = -1;
-        for (std::size_t k = 0; k < walked.size() && k < walk_.size(); ++k) {
-            const bool up = sun_alt_[k] <= settings_.sun_limit_deg && finite(walked[k]) &&
-                            altitude_of(walked[k], k) >= settings_.min_altitude_deg;
-            if (up) {
-                if (first < 0) first = static_cast<int>(k);
-                last = static_cast<int>(k);
-            } else if (first >= 0) {
-                break;
-            }
-        }
-        if (first >= 0) {
-            row.visible_from_utc = plan_time_text(walk_[static_cast<std::size_t>(first)].utc_jd);
-            row.visible_until_utc = plan_time_text(walk_[static_cast<std::size_t>(last)].utc_jd);
+            walk_variant = variants.walkable[nearest_to(choice, c)];
         }
     }
 
@@ -358,6 +351,24 @@ PlanRow PlanMaker::row(const SiteRow& site_row, const PlanVariants& variants, co
     pic.rows = std::max<std::int64_t>(1, steps_to_cover(pic.north_max - pic.north_min, settings_.field_height_arcmin));
     row.pointings = pic.columns * pic.rows;
     return row;
+}
+
+void PlanMaker::add_visible_stretch(PlanRow& row, const std::vector<Vec3>& walked) const {
+    int first = -1, last = -1;
+    for (std::size_t k = 0; k < walked.size() && k < walk_.size(); ++k) {
+        const bool up = sun_alt_[k] <= settings_.sun_limit_deg && finite(walked[k]) &&
+                        altitude_of(walked[k], k) >= settings_.min_altitude_deg;
+        if (up) {
+            if (first < 0) first = static_cast<int>(k);
+            last = static_cast<int>(k);
+        } else if (first >= 0) {
+            break;
+        }
+    }
+    if (first >= 0) {
+        row.visible_from_utc = plan_time_text(walk_[static_cast<std::size_t>(first)].utc_jd);
+        row.visible_until_utc = plan_time_text(walk_[static_cast<std::size_t>(last)].utc_jd);
+    }
 }
 
 // ---- the collector's side: its variants and the walk of the chosen one ----
@@ -417,13 +428,6 @@ std::vector<Vec3> walk_places(const std::vector<double>& times, const std::vecto
         out.push_back(d);
     }
     return out;
-}
-
-std::vector<Vec3> walk_nbody(const NBodyModel& model, const PreparedOrbit& orbit,
-                             const std::vector<ObserverInstant>& walk) {
-    if (walk.empty()) return {};
-    const std::vector<double> times = walk_nodes(walk);
-    return walk_places(times, model.states_at(orbit, times), walk, true);
 }
 
 // On the Kepler ellipse, heliocentric; the orbit's clock is read as TDB, as
@@ -495,9 +499,10 @@ Plan MotionCollector::plan(const std::vector<SiteRow>& site_rows, const PlanSett
 
     const std::size_t count = std::min(g.order.size(), site_rows.size());
     out.rows.resize(count);
+    // Each row at the instant, and the candidate its walk follows.
+    std::vector<const WalkCandidate*> walker(count, nullptr);
     for_each_index(count, [&] {
-        return [&, variants = PlanVariants(), index = std::vector<std::uint32_t>(),
-                walkable = std::vector<const WalkCandidate*>()](std::size_t i) mutable {
+        return [&, variants = PlanVariants(), index = std::vector<std::uint32_t>()](std::size_t i) mutable {
             const auto k = g.order[i];
             variants.places.clear();
             variants.h.clear();
@@ -517,18 +522,53 @@ Plan MotionCollector::plan(const std::vector<SiteRow>& site_rows, const PlanSett
                                                    [&](const WalkCandidate* c) { return c->group < k; });
             const auto to =
                 std::partition_point(from, candidates.end(), [&](const WalkCandidate* c) { return c->group == k; });
-            walkable.assign(from, to);
-            for (const WalkCandidate* c : walkable) {
-                const auto at = std::lower_bound(index.begin(), index.end(), c->index);
+            for (auto c = from; c != to; ++c) {
+                const auto at = std::lower_bound(index.begin(), index.end(), (*c)->index);
                 variants.walkable.push_back(static_cast<std::size_t>(at - index.begin()));
             }
-            const WalkPlaces walked = [&](std::size_t v) {
-                const auto c = std::find_if(walkable.begin(), walkable.end(),
-                                            [&](const WalkCandidate* w) { return w->index == index[v]; });
-                const PreparedOrbit& orbit = (*c)->orbit;
-                return nbody_ ? walk_nbody(*nbody_, orbit, maker.walk()) : walk_two_body(orbit, maker.walk());
-            };
-            out.rows[i] = maker.row(site_rows[i], variants, walked);
+            std::size_t walk_variant = PlanMaker::NO_WALK;
+            out.rows[i] = maker.row(site_rows[i], variants, walk_variant);
+            if (walk_variant == PlanMaker::NO_WALK) return;
+            for (auto c = from; c != to; ++c)
+                if ((*c)->index == index[walk_variant]) walker[i] = *c;
+        };
+    });
+
+    // The walks: n-body ones of one epoch integrated together, a run at a time.
+    std::vector<std::size_t> walking;
+    for (std::size_t i = 0; i < count; ++i)
+        if (walker[i]) walking.push_back(i);
+    std::stable_sort(walking.begin(), walking.end(), [&](std::size_t a, std::size_t b) {
+        return walker[a]->orbit.epoch_jd < walker[b]->orbit.epoch_jd;
+    });
+    std::vector<std::pair<std::size_t, std::size_t>> batches;  // [first, last) in `walking`
+    for (std::size_t b = 0; b < walking.size();) {
+        std::size_t e = b + 1;
+        while (nbody_ && e < walking.size() && e - b < RUN_LENGTH &&
+               walker[walking[e]]->orbit.epoch_jd == walker[walking[b]]->orbit.epoch_jd)
+            ++e;
+        batches.emplace_back(b, e);
+        b = e;
+    }
+    const std::vector<ObserverInstant>& walk = maker.walk();
+    const std::vector<double> times = walk.empty() ? std::vector<double>() : walk_nodes(walk);
+    for_each_index(batches.size(), [&] {
+        return [&, orbits = std::vector<PreparedOrbit>()](std::size_t b) mutable {
+            const auto [first, last] = batches[b];
+            if (!nbody_) {
+                for (std::size_t j = first; j < last; ++j) {
+                    const std::size_t i = walking[j];
+                    maker.add_visible_stretch(out.rows[i], walk_two_body(walker[i]->orbit, walk));
+                }
+                return;
+            }
+            orbits.clear();
+            for (std::size_t j = first; j < last; ++j) orbits.push_back(walker[walking[j]]->orbit);
+            const auto states = nbody_->states_at(orbits.data(), orbits.size(), times);
+            for (std::size_t j = first; j < last; ++j) {
+                const std::size_t i = walking[j];
+                maker.add_visible_stretch(out.rows[i], walk_places(times, states[j - first], walk, true));
+            }
         };
     });
     return out;

@@ -148,6 +148,13 @@ public:
     //             places    the walk of its chosen variant: the walkable one
     //                       nearest the centre, the first in file order on ties
     PlanRow row(const SiteRow& site_row, const PlanVariants& variants, const WalkPlaces& places) const;
+    // The same in two steps, so that the walks of many objects can be made
+    // together: the row without its visible stretch, and the variant to walk
+    // (NO_WALK: none, without a horizon or a place) ...
+    static constexpr std::size_t NO_WALK = static_cast<std::size_t>(-1);
+    PlanRow row(const SiteRow& site_row, const PlanVariants& variants, std::size_t& walk_variant) const;
+    // ... then the stretch from that variant's places at the walk's instants.
+    void add_visible_stretch(PlanRow& row, const std::vector<Vec3>& walked) const;
 
     // Altitude and azimuth (degrees) of a direction at walk step k (0: the
     // instant); needs a horizon.
