@@ -229,8 +229,10 @@ public:
     std::vector<MotionPicture> pictures(const std::vector<EnvelopeRow>& rows, const std::vector<SiteRow>& site_rows,
                                         std::size_t limit = std::numeric_limits<std::size_t>::max()) const;
     // Tonight's plan from the site (plan.hpp), one row per site row in the
-    // same order; empty without a site. Defined in plan.cpp.
-    Plan plan(const std::vector<SiteRow>& site_rows, const PlanSettings& settings) const;
+    // same order, the points of the sky picture for the first `pictures`
+    // rows; empty without a site. Defined in plan.cpp.
+    Plan plan(const std::vector<SiteRow>& site_rows, const PlanSettings& settings,
+              std::size_t pictures = std::numeric_limits<std::size_t>::max()) const;
 
 private:
     struct Groups {

@@ -272,7 +272,10 @@ PlanRow PlanMaker::row(const SiteRow& site_row, const PlanVariants& variants, st
     const std::size_t n = variants.places.size();
     if (n == 0) return row;
 
-    std::vector<Vec3> unit(n);
+    // Room reused from object to object on each thread.
+    thread_local std::vector<Vec3> unit;
+    thread_local std::vector<double> apart, ordered, v;
+    unit.resize(n);
     for (std::size_t i = 0; i < n; ++i) unit[i] = unit_of(variants.places[i]);
     const Vec3 c = centre_of(unit);
     double ra = std::atan2(c.y, c.x) * ERFA_DR2D;
@@ -281,17 +284,14 @@ PlanRow PlanMaker::row(const SiteRow& site_row, const PlanVariants& variants, st
     row.ra_deg = ra + 0.0;
     row.dec_deg = std::atan2(c.z, std::sqrt(c.x * c.x + c.y * c.y)) * ERFA_DR2D;
 
-    std::vector<double> apart(n);
+    apart.resize(n);
     for (std::size_t i = 0; i < n; ++i) apart[i] = angle_between(unit[i], c) * RAD_TO_ARCMIN;
-    {
-        std::vector<double> copy = apart;
-        row.spread_p95_arcmin = percentile(copy, 0.95);
-        row.spread_max_arcmin = *std::max_element(apart.begin(), apart.end());
-    }
+    ordered.assign(apart.begin(), apart.end());
+    row.spread_p95_arcmin = percentile(ordered, 0.95);
+    row.spread_max_arcmin = *std::max_element(apart.begin(), apart.end());
     row.moon_separation_deg = angle_between(c, moon_) * ERFA_DR2D;
 
-    std::vector<double> v;
-    v.reserve(n);
+    v.clear();
     for (std::size_t i = 0; i < n; ++i) {
         const double h = variants.h[i];
         if (!std::isfinite(h)) continue;
@@ -328,14 +328,18 @@ PlanRow PlanMaker::row(const SiteRow& site_row, const PlanVariants& variants, st
     const Vec3 east{-sa, ca, 0}, north{-sd * ca, -sd * sa, cd};
     SkyPicture& pic = row.picture;
     pic.radius_p95 = row.spread_p95_arcmin;
-    pic.east.reserve(n);
-    pic.north.reserve(n);
+    if (variants.keep_points) {
+        pic.east.reserve(n);
+        pic.north.reserve(n);
+    }
     bool boxed = false;
     for (std::size_t i = 0; i < n; ++i) {
         const double w = dot(unit[i], c);
         const double xi = dot(unit[i], east) / w * RAD_TO_ARCMIN, eta = dot(unit[i], north) / w * RAD_TO_ARCMIN;
-        pic.east.push_back(static_cast<float>(xi));
-        pic.north.push_back(static_cast<float>(eta));
+        if (variants.keep_points) {
+            pic.east.push_back(static_cast<float>(xi));
+            pic.north.push_back(static_cast<float>(eta));
+        }
         if (apart[i] > row.spread_p95_arcmin || !(w > 0)) continue;
         if (!boxed) {
             pic.east_min = pic.east_max = xi;
@@ -476,7 +480,8 @@ void MotionCollector::reduce_stretches() {
     if (!stretches_.empty()) pending_.release_before(stretches_.front().first);
 }
 
-Plan MotionCollector::plan(const std::vector<SiteRow>& site_rows, const PlanSettings& settings) const {
+Plan MotionCollector::plan(const std::vector<SiteRow>& site_rows, const PlanSettings& settings,
+                           std::size_t pictures) const {
     Plan out;
     if (!site0_ || !site_) return out;
     const PlanMaker maker(*site_, *site0_, settings);
@@ -508,6 +513,7 @@ Plan MotionCollector::plan(const std::vector<SiteRow>& site_rows, const PlanSett
             variants.h.clear();
             variants.g.clear();
             variants.walkable.clear();
+            variants.keep_points = i < pictures;
             index.clear();
             for (std::size_t j = g.start[k]; j < g.start[k + 1]; ++j) {
                 const auto m = g.members[j];

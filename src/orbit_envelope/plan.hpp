@@ -105,6 +105,9 @@ struct PlanVariants {
     std::vector<float> h, g;   // H and G as read; NaN where the file gives no number
     // The variants the walk may follow, ascending; empty: every one.
     std::vector<std::size_t> walkable;
+    // Whether the row keeps its sky picture's points (a page draws only its
+    // first objects).
+    bool keep_points = true;
 };
 // A chosen variant's places at the walk's instants (PlanMaker::walk), as
 // vectors from the observer; the index is the variant's in PlanVariants.

@@ -122,12 +122,7 @@ std::string sky_svg(const PlanRow& row, const PlanSettings& s) {
         cells.push_back(static_cast<std::uint32_t>(std::lround(x * 2)) << 16 |
                         static_cast<std::uint32_t>(std::lround(y * 2)));
     }
-    std::sort(cells.begin(), cells.end());
-    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
-    svg += "<path transform=\"scale(0.5)\" stroke=\"" + std::string(POINT_COLOUR) +
-           "\" stroke-width=\"5\" stroke-linecap=\"round\" fill=\"none\" d=\"";
-    for (const auto c : cells) svg += "M" + std::to_string(c >> 16) + " " + std::to_string(c & 0xffff) + "h0";
-    svg += "\"/>";
+    svg += half_pixel_path(cells, POINT_COLOUR, "5");
     svg += "<g font-size=\"11\" fill=\"#334155\" text-anchor=\"middle\"><text x=\"120\" y=\"14\">N</text>"
            "<text x=\"10\" y=\"124\">O</text></g>";
     svg += "<text x=\"236\" y=\"234\" font-size=\"10\" fill=\"#64748b\" text-anchor=\"end\">Breite " +

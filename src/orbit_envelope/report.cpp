@@ -227,6 +227,12 @@ std::string points_path(const std::vector<float>& rates, const std::vector<float
         const auto cy = static_cast<std::uint32_t>(std::lround(std::clamp(p.y, 0.0, PICTURE_SIZE) * 2));
         cells.push_back(cx << 16 | cy);
     }
+    return half_pixel_path(cells, colour, width);
+}
+
+}  // namespace
+
+std::string half_pixel_path(std::vector<std::uint32_t>& cells, const char* colour, const char* width) {
     std::sort(cells.begin(), cells.end());
     cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
     std::string out = "<path transform=\"scale(0.5)\" stroke=\"";
@@ -249,8 +255,6 @@ std::string points_path(const std::vector<float>& rates, const std::vector<float
     out += "\"/>";
     return out;
 }
-
-}  // namespace
 
 double picture_scale(double rate) {
     if (!(rate > 0) || !std::isfinite(rate)) return 1.0;
@@ -435,7 +439,8 @@ ReportResult generate_report(const std::string& when_text, double cadence_second
     std::optional<SiteReport> site;
     if (options.site) {
         site = SiteReport{*options.site, motions.site_rows(), {}, options.propagation, {}, options.plan};
-        site->plan = motions.plan(site->rows, options.plan);
+        site->plan = motions.plan(site->rows, options.plan,
+                                  options.want_pictures ? site->rows.size() : MAX_PAGE_PICTURES);
     }
     std::shared_ptr<const std::vector<MotionPicture>> pictures;
     if (site || options.want_pictures) {

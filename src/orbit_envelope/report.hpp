@@ -2,6 +2,7 @@
 // The envelope report: from a time text to an HTML page for the browser and
 // a JSON document for the user's own programs. The page is German whatever
 // the interface language.
+#include <cstdint>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -118,6 +119,12 @@ std::string report_json(const std::vector<EnvelopeRow>& rows, double when_jd, do
 //             the site in orange, each with its band of rates and arc of
 //             angles
 std::string motion_svg(const MotionPicture& picture);
+
+// Points of a picture as one SVG path, each half pixel drawn once.
+//   Given:    cells   the points' half pixels, x << 16 | y (reordered here)
+//             colour  the stroke colour; width: the dot's size in half pixels
+//   Returned: a path of round dots, scaled by one half
+std::string half_pixel_path(std::vector<std::uint32_t>& cells, const char* colour, const char* width);
 
 // The outer ring of a picture.
 //   Given:    rate  the largest rate shown, arcsec/min
