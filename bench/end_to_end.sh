@@ -9,7 +9,8 @@
 #     with n-body and two-body propagation beside the geocentric run, and a
 #     confirmation page's typical load (100 objects of 1,000 variants).
 # Each command runs RUNS times (default 3); the fastest wall time counts,
-# with its user and system CPU and peak resident memory (/usr/bin/time).
+# with its user and system CPU and peak resident memory (/usr/bin/time). The
+# runs set side by side take turns.
 #
 #   bench/end_to_end.sh [BUILD_DIR=build] [WORK_DIR=/tmp/larkspan-e2e]
 set -euo pipefail
@@ -47,22 +48,39 @@ url="http://127.0.0.1:$(cat "$work/port")/"
 page_url="http://127.0.0.1:$(cat "$work/page-port")/"
 export LARKSPAN_ORBIT_SERVICE=$url
 
-# best LABEL PREPARE COMMAND...: fastest of $runs runs; PREPARE runs untimed before each.
-declare -A wall
-best() {
+# once LABEL PREPARE COMMAND...: one timed run (PREPARE untimed before it),
+# kept if it is the label's fastest so far.
+declare -A wall fastest
+once() {
     local label=$1 prepare=$2
     shift 2
-    local b="" line
-    for _ in $(seq "$runs"); do
-        eval "$prepare"
-        /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" "$@" >/dev/null
-        line=$(tail -1 "$work/time.txt")
-        if [ -z "$b" ] || awk -v a="${line%% *}" -v c="${b%% *}" 'BEGIN { exit !(a < c) }'; then b=$line; fi
-    done
-    wall[$label]=${b%% *}
-    set -- $b
-    printf "%-34s %6.2f s wall  %5.2f s user  %5.2f s sys  %5.0f MB peak\n" "$label" "$1" "$2" "$3" "$(($4 / 1024))"
+    eval "$prepare"
+    /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" "$@" >/dev/null
+    local line
+    line=$(tail -1 "$work/time.txt")
+    if [ -z "${fastest[$label]:-}" ] || awk -v a="${line%% *}" -v c="${fastest[$label]%% *}" 'BEGIN { exit !(a < c) }'; then
+        fastest[$label]=$line
+    fi
+    wall[$label]=${fastest[$label]%% *}
 }
+show() {
+    set -- "$1" ${fastest[$1]}
+    printf "%-34s %6.2f s wall  %5.2f s user  %5.2f s sys  %5.0f MB peak\n" "$1" "$2" "$3" "$4" "$(($5 / 1024))"
+}
+# best LABEL PREPARE COMMAND...: fastest of $runs runs.
+best() {
+    for _ in $(seq "$runs"); do once "$@"; done
+    show "$1"
+}
+# Runs compared with each other take turns, so that a slower spell of a
+# shared machine falls on all of them alike.
+by_turns() {  # by_turns LABEL... (each defined in the associative array `cmd`)
+    for _ in $(seq "$runs"); do
+        for label in "$@"; do eval "once \"\$label\" '' ${cmd[$label]}"; done
+    done
+    for label in "$@"; do show "$label"; done
+}
+declare -A cmd
 
 orb_mb=$(awk -v b="$(stat -c %s "$local_orb")" 'BEGIN { printf "%.0f", b / 1e6 }')
 all_mb=$(awk -v b="$(stat -c %s "$work/service/orbits.all")" 'BEGIN { printf "%.0f", b / 1e6 }')
@@ -90,20 +108,16 @@ awk -v l="${wall[larkspan --envelope]}" -v b="${wall[envelope_bench (in-process)
 # The variants' epoch is 2025-12-13; three days on, as on a confirmation page.
 site_time=2025-12-16T00:00:00Z
 echo "orbits.all from site 568 at $site_time"
-best "--envelope (geocentric)" "" "$work/app/larkspan" --envelope --envelope-time $site_time \
-    --envelope-out "$work/out/geo.html"
-best "--envelope-site 568, two-body" "" "$work/app/larkspan" --envelope --envelope-time $site_time \
-    --envelope-site 568 --envelope-propagation two-body --envelope-out "$work/out/two.html"
-best "--envelope-site 568, n-body" "" "$work/app/larkspan" --envelope --envelope-time $site_time \
-    --envelope-site 568 --envelope-out "$work/out/nbody.html"
+cmd["--envelope (geocentric)"]="'$work/app/larkspan' --envelope --envelope-time $site_time --envelope-out '$work/out/geo.html'"
+cmd["--envelope-site 568, two-body"]="'$work/app/larkspan' --envelope --envelope-time $site_time --envelope-site 568 --envelope-propagation two-body --envelope-out '$work/out/two.html'"
+cmd["--envelope-site 568, n-body"]="'$work/app/larkspan' --envelope --envelope-time $site_time --envelope-site 568 --envelope-out '$work/out/nbody.html'"
+by_turns "--envelope (geocentric)" "--envelope-site 568, two-body" "--envelope-site 568, n-body"
 awk -v n="${wall[--envelope-site 568, n-body]}" -v g="${wall[--envelope (geocentric)]}" \
     'BEGIN { printf "  -> n-body %.2fx the geocentric run (target <= 3)\n", n / g }'
 echo "100 objects x 1,000 variants from site 568"
 export LARKSPAN_ORBIT_SERVICE=$page_url
-best "page: --envelope (geocentric)" "" "$work/app/larkspan" --envelope --envelope-time $site_time \
-    --envelope-out "$work/out/page-geo.html"
-best "page: two-body" "" "$work/app/larkspan" --envelope --envelope-time $site_time \
-    --envelope-site 568 --envelope-propagation two-body --envelope-out "$work/out/page-two.html"
-best "page: n-body" "" "$work/app/larkspan" --envelope --envelope-time $site_time \
-    --envelope-site 568 --envelope-out "$work/out/page-nbody.html"
+cmd["page: --envelope (geocentric)"]="'$work/app/larkspan' --envelope --envelope-time $site_time --envelope-out '$work/out/page-geo.html'"
+cmd["page: two-body"]="'$work/app/larkspan' --envelope --envelope-time $site_time --envelope-site 568 --envelope-propagation two-body --envelope-out '$work/out/page-two.html'"
+cmd["page: n-body"]="'$work/app/larkspan' --envelope --envelope-time $site_time --envelope-site 568 --envelope-out '$work/out/page-nbody.html'"
+by_turns "page: --envelope (geocentric)" "page: two-body" "page: n-body"
 awk -v n="${wall[page: n-body]}" 'BEGIN { printf "  -> n-body %.2f s wall (target < 1)\n", n }'
