@@ -1,13 +1,11 @@
 #include "orbit_envelope/envelope.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <numbers>
-#include <thread>
 
 #include "orbit_envelope/nbody.hpp"
 #include "orbit_envelope/parallel.hpp"

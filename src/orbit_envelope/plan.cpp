@@ -4,12 +4,10 @@
 #include <erfam.h>
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <thread>
 
 #include "orbit_envelope/nbody.hpp"
 #include "orbit_envelope/parallel.hpp"
