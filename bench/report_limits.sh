@@ -23,6 +23,8 @@ one_variant objects-5000.all 5001
 [ -s "$work/bare-2000000.all" ] || "$gen" --bare 2000000 "$work/bare-2000000.all"
 [ -s "$work/bare-2100000.all" ] || "$gen" --bare 2100000 "$work/bare-2100000.all"
 
+# A port file left by an earlier run would name a server that is gone.
+rm -f "$work/port"
 "$build/bin/orbfeed-sim" --root "$work/service" --port-file "$work/port" --no-compression >/dev/null &
 sim=$!
 trap 'kill $sim 2>/dev/null' EXIT
