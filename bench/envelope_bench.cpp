@@ -19,8 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "orbit_envelope/envelope.hpp"
-#include "orbit_envelope/report.hpp"
+#include "orbit_envelope/envelope/observatories.hpp"
+#include "orbit_envelope/envelope/rows.hpp"
+#include "orbit_envelope/report/report.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
 
@@ -85,16 +86,24 @@ int main(int argc, char** argv) {
     const double when_jd = env::iso_to_jd(when);
     std::size_t line_count = 0, sample_count = 0, parabolic_count = 0;
     std::vector<env::EnvelopeRow> rows;
-    std::optional<env::SiteReport> seen;
+    env::EnvelopeReport report;
+    report.when_jd = when_jd;
+    report.cadence_seconds = cadence;
+    report.source_url = "https://bench.invalid/orbits.all";
+    report.site = site;
+    report.propagation = propagation;
     // The site's rows and pictures belong to the rows step.
-    const auto site_rows = [&](const env::MotionCollector& motions) {
+    std::vector<env::SiteRow> seen;
+    std::vector<env::MotionPicture> pictures;
+    const auto site_rows = [&](env::MotionCollector& motions) {
         if (!site) return;
-        seen = env::SiteReport{*site, motions.site_rows(), {}, propagation};
-        seen->pictures = motions.pictures(rows, seen->rows);
+        seen = motions.site_rows();
+        pictures = motions.pictures(rows, seen);
     };
-    const auto site_plan = [&](const env::MotionCollector& motions) {
+    env::Plan planned;
+    const auto site_plan = [&](env::MotionCollector& motions) {
         if (!site || !plan) return;
-        timed("plan", [&] { seen->plan = motions.plan(seen->rows, seen->plan_settings); });
+        timed("plan", [&] { planned = motions.plan(seen, report.plan_settings); });
     };
     if (split) {
         // The steps one after the other, as parse_samples and make_rows do.
@@ -132,16 +141,24 @@ int main(int argc, char** argv) {
         });
         site_plan(motions);
     }
-    const env::SiteReport* with_site = seen ? &*seen : nullptr;
+    report.samples = sample_count;
+    report.lines = line_count;
+    report.parabolic = parabolic_count;
+    report.sky = planned.sky;
+    report.objects.resize(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        env::ObjectEnvelope& o = report.objects[i];
+        o.row = rows[i];
+        if (i < seen.size()) o.site = seen[i];
+        if (i < planned.rows.size()) o.plan = planned.rows[i];
+        if (i < pictures.size()) o.picture = pictures[i];
+    }
 
     timed("write", [&] {
         const auto html = folder / "bewegung_pa_huelle.html";
-        const std::string source = "https://bench.invalid/orbits.all";
-        larkspan::platform::atomic_write(html, env::report_html(rows, when_jd, cadence, source, sample_count,
-                                                      line_count, parabolic_count, with_site));
+        larkspan::platform::atomic_write(html, env::report_html(report));
         const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
-        larkspan::platform::atomic_write(env::json_path_beside(html),
-                               env::report_json(rows, when_jd, cadence, source, sample_count, now, with_site));
+        larkspan::platform::atomic_write(env::json_path_beside(html), env::report_json(report, now));
     });
 
     if (site) {

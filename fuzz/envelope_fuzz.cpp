@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "orbit_envelope/samples.hpp"
+#include "orbit_envelope/envelope/samples.hpp"
 #include "text/error.hpp"
 #include "text/utf8.hpp"
 

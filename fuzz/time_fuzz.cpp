@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/http.hpp"
-#include "source/utc_time.hpp"
+#include "platform/utc_time.hpp"
 #include "text/error.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

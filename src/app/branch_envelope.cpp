@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "app/branches.hpp"
-#include "orbit_envelope/report.hpp"
-#include "orbit_envelope/report_checks.hpp"
+#include "orbit_envelope/envelope/observatories.hpp"
+#include "orbit_envelope/report/report.hpp"
+#include "orbit_envelope/report/report_checks.hpp"
 #include "platform/system.hpp"
+#include "source/orbfeed.hpp"
+#include "source/service_url.hpp"
 #include "text/error.hpp"
 #include "workflow/settings.hpp"
 #include "workflow/constants.hpp"
@@ -76,15 +79,16 @@ int envelope_branch(const Options& o, std::ostream& out) {
     env::check_report_paths(html, json, files_to_keep(o));
     if (o.envelope_site) options.site = env::parse_site(*o.envelope_site, resource_dir() / env::OBSERVATORY_LIST_NAME);
     // The parser admits only the two names.
+    options.fetch.user_agent = ENVELOPE_USER_AGENT;
     options.propagation = env::parse_propagation(o.envelope_propagation).value_or(env::Propagation::n_body);
     // The variant source is always the orbit service's, never --source-url.
     const auto result =
-        env::generate_report(o.envelope_time, o.envelope_cadence, env::default_url(), html, json, {}, options);
+        env::generate_report(o.envelope_time, o.envelope_cadence, default_variants_url(), html, json, {}, options);
     const fs::path shown = fs::weakly_canonical(fs::absolute(html));
-    out << platform::path_to_utf8(shown) << " | " << result.objects << " Objekte | " << result.variants
-        << " Varianten | " << result.stamp;
+    out << platform::path_to_utf8(shown) << " | " << result.objects.size() << " Objekte | " << result.samples
+        << " Varianten | " << result.stamp();
     if (options.site) {
-        out << " | Standort " << env::site_label(*options.site) << " | " << result.plan.observable() << " beobachtbar";
+        out << " | Standort " << env::site_label(*options.site) << " | " << result.observable() << " beobachtbar";
     }
     out << "\n";
     return 0;

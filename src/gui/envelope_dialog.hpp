@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "orbit_envelope/plan.hpp"
-#include "orbit_envelope/site.hpp"
+#include "orbit_envelope/envelope/plan.hpp"
+#include "orbit_envelope/physics/site.hpp"
 
 class QGridLayout;
 class QLineEdit;

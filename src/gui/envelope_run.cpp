@@ -14,6 +14,9 @@
 #include "gui/texts.hpp"
 #include "gui/window_context.hpp"
 #include "gui/window_surface.hpp"
+#include "orbit_envelope/envelope/observatories.hpp"
+#include "source/orbfeed.hpp"
+#include "source/service_url.hpp"
 #include "workflow/constants.hpp"
 
 namespace larkspan::gui {
@@ -50,16 +53,17 @@ void EnvelopeWorker::run(const EnvelopeInput& input, const std::shared_ptr<GuiPo
         // The list is read here, never on the window's thread.
         if (!input.site_text.empty()) options.site = env::parse_site(input.site_text, input.observatory_list);
         options.want_pictures = true;
+        options.fetch.user_agent = ENVELOPE_USER_AGENT;
         options.plan = input.plan;
-        const env::ReportResult result = env::generate_report(
+        auto result = std::make_shared<const env::ReportResult>(env::generate_report(
             input.when_text, input.cadence, input.source_url, input.html, input.json,
             [&](const Progress& step) {
                 const QString text = activity_text(step.activity, input.language);
                 post->post([envelope, percent = step.percent, text] { envelope->progressed(percent, text); });
             },
-            options);
+            options));
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        post->post([envelope, result, elapsed] { envelope->finished(result, elapsed); });
+        post->post([envelope, result = std::move(result), elapsed] { envelope->finished(result, elapsed); });
     } catch (const std::exception& e) {
         const QString message = ui_text(Tx::envelope_failed, input.language).arg(error_text(e));
         // Progress and status stay as they were: the box says what happened.
@@ -85,7 +89,7 @@ void EnvelopeRun::start(const std::string& when_text, double cadence, const std:
     const std::filesystem::path program = desktop_services().program_dir();
     EnvelopeInput input{when_text,
                         cadence,
-                        env::default_url(),
+                        default_variants_url(),
                         env::default_out(program),
                         env::default_json(program),
                         context_.language(),
@@ -101,9 +105,9 @@ void EnvelopeRun::start(const std::string& when_text, double cadence, const std:
 
 void EnvelopeRun::progressed(int percent, const QString& activity) { surface_.set_progress(percent, activity); }
 
-void EnvelopeRun::finished(const env::ReportResult& result, double elapsed) {
+void EnvelopeRun::finished(std::shared_ptr<const env::ReportResult> result, double elapsed) {
     running_ = false;
-    show_result(result, elapsed);
+    show_shared(std::move(result), elapsed);
 }
 
 void EnvelopeRun::failed(const QString& message) {
@@ -112,11 +116,15 @@ void EnvelopeRun::failed(const QString& message) {
 }
 
 void EnvelopeRun::show_result(const env::ReportResult& result, double elapsed) {
+    show_shared(std::make_shared<const env::ReportResult>(result), elapsed);
+}
+
+void EnvelopeRun::show_shared(std::shared_ptr<const env::ReportResult> result, double elapsed) {
     surface_.set_progress(100, context_.text(Tx::envelope_calculation_complete));
     surface_.set_status(context_.text(Tx::envelope_created_1_objects_2)
-                            .arg(QString::number(result.objects), QString::number(result.variants),
+                            .arg(QString::number(result->objects.size()), QString::number(result->samples),
                                  QString::number(elapsed, 'f', 1)));
-    auto* tab = new EnvelopeTab(result, context_.language());
+    auto* tab = new EnvelopeTab(std::move(result), context_.language());
     surface_.tabs().show_envelope_tab(tab, context_.text(Tx::motion_and_pa_envelope));
     surface_.settle_layout();
     tab->settle();

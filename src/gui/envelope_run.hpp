@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "orbit_envelope/plan.hpp"
-#include "orbit_envelope/report.hpp"
+#include "orbit_envelope/envelope/plan.hpp"
+#include "orbit_envelope/report/report.hpp"
 
 namespace larkspan::gui {
 
@@ -34,7 +34,8 @@ private:
     // window's thread.
     friend class EnvelopeWorker;
     void progressed(int percent, const QString& activity);
-    void finished(const orbit_envelope::ReportResult& result, double elapsed);
+    void finished(std::shared_ptr<const orbit_envelope::ReportResult> result, double elapsed);
+    void show_shared(std::shared_ptr<const orbit_envelope::ReportResult> result, double elapsed);
     void failed(const QString& message);
 
     WindowContext& context_;

@@ -17,9 +17,11 @@
 #include "gui/desktop.hpp"
 #include "gui/tables.hpp"
 #include "gui/texts.hpp"
-#include "orbit_envelope/columns.hpp"
-#include "orbit_envelope/samples.hpp"
-#include "orbit_envelope/site.hpp"
+#include "orbit_envelope/envelope/observatories.hpp"
+#include "orbit_envelope/report/columns.hpp"
+#include "orbit_envelope/report/pictures.hpp"
+#include "orbit_envelope/envelope/samples.hpp"
+#include "orbit_envelope/physics/site.hpp"
 
 namespace larkspan::gui {
 namespace {
@@ -96,29 +98,17 @@ void SkyPictureView::paintEvent(QPaintEvent*) {
     p.drawText(QPointF(frame.left() + 3, centre.y() + fm.ascent() / 2), ui_text(Tx::east_letter, language_));
     if (!row_ || row_->picture.east.empty()) return;
     const env::SkyPicture& pic = row_->picture;
-    // The view as on the page: the fields and the 95 % circle with room around them.
-    const double mid_e = (pic.east_min + pic.east_max) / 2, mid_n = (pic.north_min + pic.north_max) / 2;
-    const double w = settings_.field_width_arcmin, h = settings_.field_height_arcmin;
-    double extent = std::max(std::fabs(mid_e) + static_cast<double>(pic.columns) * w / 2,
-                             std::fabs(mid_n) + static_cast<double>(pic.rows) * h / 2);
-    if (std::isfinite(pic.radius_p95)) extent = std::max(extent, pic.radius_p95);
-    const double half = env::picture_scale(extent * 1.1);
-    const double k = (frame.width() / 2 - 8) / half;
+    // The geometry of the page's picture, at this view's size.
+    const env::SkyGeometry g = env::sky_geometry(pic, settings_, frame.width() / 2 - 8);
+    const double half = g.half_width, k = g.scale;
     // North up and east left, as on a sky image.
     const auto at = [&](double east, double north) { return centre + QPointF(-east * k, -north * k); };
-    if (w * k >= 2 && h * k >= 2 && pic.columns * pic.rows <= 400) {
+    if (!g.fields.empty()) {
         QColor fill("#0f766e");
         fill.setAlphaF(0.06);
         p.setPen(QPen(QColor("#0f766e"), 1));
         p.setBrush(fill);
-        const double left_e = mid_e + static_cast<double>(pic.columns) * w / 2;
-        const double top_n = mid_n + static_cast<double>(pic.rows) * h / 2;
-        for (std::int64_t c = 0; c < pic.columns; ++c) {
-            for (std::int64_t r = 0; r < pic.rows; ++r) {
-                p.drawRect(QRectF(at(left_e - static_cast<double>(c) * w, top_n - static_cast<double>(r) * h),
-                                  QSizeF(w * k, h * k)));
-            }
-        }
+        for (const auto& f : g.fields) p.drawRect(QRectF(at(f.east, f.north), QSizeF(g.field_width * k, g.field_height * k)));
     }
     if (std::isfinite(pic.radius_p95)) {
         p.setPen(QPen(QColor("#475569"), 1, Qt::DashLine));
@@ -245,34 +235,35 @@ bool EnvelopeFit::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- the tab ----
 
-EnvelopeTab::EnvelopeTab(const env::ReportResult& result, Language language, QWidget* parent) : QWidget(parent) {
+EnvelopeTab::EnvelopeTab(std::shared_ptr<const env::ReportResult> shared, Language language, QWidget* parent)
+    : QWidget(parent) {
+    const env::ReportResult& result = *shared;
+    // Every object's rows, plan and picture stand together.
+    const bool planned = result.site && !result.objects.empty() &&
+                         std::all_of(result.objects.begin(), result.objects.end(),
+                                     [](const env::ObjectEnvelope& o) { return o.plan.has_value(); });
     std::vector<QStringList> rows;
-    rows.reserve(result.rows.size());
-    for (const env::EnvelopeRow& row : result.rows) rows.push_back(envelope_cells(row));
+    rows.reserve(result.objects.size());
+    for (const env::ObjectEnvelope& o : result.objects) {
+        QStringList cells = envelope_cells(o.row);
+        if (result.site && o.site) cells << envelope_site_cells(*o.site);
+        if (planned) cells << envelope_plan_cells(*o.plan);
+        rows.push_back(std::move(cells));
+    }
     QString site_line;
     if (result.site) {
-        // The site's rows stand in the same order as the geocentric ones.
-        for (std::size_t i = 0; i < rows.size() && i < result.site_rows.size(); ++i) {
-            rows[i] << envelope_site_cells(result.site_rows[i]);
-        }
         const Tx how = result.propagation == env::Propagation::n_body ? Tx::propagation_n_body
                                                                        : Tx::propagation_two_body;
         site_line = ui_text(Tx::site_1_erfa_light_time, language)
                         .arg(site_caption(*result.site), ui_text(how, language));
     }
-    const auto& pictures = result.pictures;
-    // The plan's rows stand in the same order too; kept for the sky picture.
-    const bool planned = result.site && !result.plan.rows.empty() && result.plan.rows.size() == result.site_rows.size();
-    std::shared_ptr<const env::Plan> plan;
     QString plan_line;
     if (planned) {
-        plan = std::make_shared<const env::Plan>(result.plan);
-        for (std::size_t i = 0; i < rows.size(); ++i) rows[i] << envelope_plan_cells(plan->rows[i]);
         const auto degrees = [](double v) { return std::isfinite(v) ? QString::number(v, 'f', 1) : QString("–"); };
         plan_line = ui_text(Tx::plan_sky_line, language)
-                        .arg(degrees(plan->sky.sun_altitude_deg), degrees(plan->sky.moon_altitude_deg),
-                             QString::number(plan->sky.moon_illumination * 100, 'f', 0),
-                             QString::number(plan->observable()));
+                        .arg(degrees(result.sky.sun_altitude_deg), degrees(result.sky.moon_altitude_deg),
+                             QString::number(result.sky.moon_illumination * 100, 'f', 0),
+                             QString::number(result.observable()));
     }
     const env::PlanSettings plan_settings = result.plan_settings;
 
@@ -327,20 +318,15 @@ EnvelopeTab::EnvelopeTab(const env::ReportResult& result, Language language, QWi
         sky->setObjectName("envelope_sky_picture");
         body_layout->addWidget(sky, 0);
     }
-    connect(tree, &QTreeWidget::currentItemChanged, view, [view, sky, pictures, plan, plan_settings](QTreeWidgetItem* item) {
+    connect(tree, &QTreeWidget::currentItemChanged, view, [view, sky, shared, plan_settings](QTreeWidgetItem* item) {
         const env::MotionPicture* shown = nullptr;
         const env::PlanRow* planned_row = nullptr;
         if (item) {
             const std::string key = item->text(0).toStdString();
-            if (pictures) {
-                for (const env::MotionPicture& pic : *pictures) {
-                    if (pic.designation == key) shown = &pic;
-                }
-            }
-            if (plan) {
-                for (const env::PlanRow& r : plan->rows) {
-                    if (r.designation == key) planned_row = &r;
-                }
+            for (const env::ObjectEnvelope& o : shared->objects) {
+                if (o.row.designation != key) continue;
+                if (o.picture) shown = &*o.picture;
+                if (o.plan) planned_row = &*o.plan;
             }
         }
         view->set_picture(shown);

@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "orbit_envelope/envelope.hpp"
-#include "orbit_envelope/report.hpp"
+#include "orbit_envelope/envelope/rows.hpp"
+#include "orbit_envelope/report/report.hpp"
 #include "text/language.hpp"
 
 class QTreeWidget;
@@ -96,7 +96,8 @@ class EnvelopeTab : public QWidget {
     Q_OBJECT
 public:
     // The tab from the rows the report files were written from.
-    EnvelopeTab(const orbit_envelope::ReportResult& result, Language language, QWidget* parent = nullptr);
+    EnvelopeTab(std::shared_ptr<const orbit_envelope::ReportResult> result, Language language,
+                QWidget* parent = nullptr);
     // Once the tab is placed and shown: fits the columns to its width and
     // selects the first object, whose picture then shows.
     void settle();

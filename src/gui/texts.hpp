@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "source/progress.hpp"
+#include "platform/progress.hpp"
 #include "text/language.hpp"
 
 namespace larkspan::gui {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cwctype>
 #include <functional>
 #include <string_view>
 
@@ -115,6 +116,17 @@ FileStamp file_stamp(const fs::path& path) {
     stamp.modified = fs::last_write_time(path, ec);
     stamp.hash = std::hash<std::string_view>{}(read_file_bytes(path));
     return stamp;
+}
+
+bool same_path_name(const std::filesystem::path& a, const std::filesystem::path& b) {
+#ifdef _WIN32
+    std::wstring x = a.wstring(), y = b.wstring();
+    for (auto& c : x) c = static_cast<wchar_t>(std::towlower(c));
+    for (auto& c : y) c = static_cast<wchar_t>(std::towlower(c));
+    return x == y;
+#else
+    return a == b;
+#endif
 }
 
 }  // namespace larkspan::platform

@@ -5,6 +5,11 @@
 
 namespace larkspan::platform {
 
+// Whether two paths, already in their final form, name one file by the
+// file system's rules for names: on Windows letter case does not count
+// (NTFS), elsewhere every byte does.
+bool same_path_name(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // All bytes of a file. Throws Error with the system's reason.
 std::string read_file_bytes(const std::filesystem::path& path);
 // The same for a file that must be a regular file of at most `max_bytes`:

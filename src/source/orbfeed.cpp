@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "source/service_url.hpp"
-#include "source/utc_time.hpp"
+#include "platform/utc_time.hpp"
 #include "text/decimal.hpp"
 #include "text/error.hpp"
 #include "text/utf8.hpp"

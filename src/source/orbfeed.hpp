@@ -9,7 +9,7 @@
 #include "catalogue/orbit_file.hpp"
 #include "platform/clock.hpp"
 #include "platform/http.hpp"
-#include "source/progress.hpp"
+#include "platform/progress.hpp"
 #include "text/json_text.hpp"
 
 namespace larkspan {

@@ -13,6 +13,7 @@ std::string orbit_service_base_url() {
 
 std::string default_source_url() { return orbit_service_base_url() + "CUSTOM.ORB"; }
 std::string default_status_url() { return orbit_service_base_url() + "status.json"; }
+std::string default_variants_url() { return orbit_service_base_url() + "orbits.all"; }
 
 std::string status_url_for(const std::string& source_url) {
     if (source_url == default_source_url()) return default_status_url();

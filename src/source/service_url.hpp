@@ -11,6 +11,7 @@ inline constexpr const char* ORBIT_SERVICE_ENV = "LARKSPAN_ORBIT_SERVICE";
 std::string orbit_service_base_url();
 std::string default_source_url();  // base + "CUSTOM.ORB"
 std::string default_status_url();  // base + "status.json"
+std::string default_variants_url();  // base + "orbits.all"
 
 // The status document beside a source URL.
 std::string status_url_for(const std::string& source_url);

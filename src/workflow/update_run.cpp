@@ -2,7 +2,7 @@
 
 #include "platform/clock.hpp"
 #include "platform/system.hpp"
-#include "source/utc_time.hpp"
+#include "platform/utc_time.hpp"
 #include "text/error.hpp"
 
 namespace larkspan {

@@ -5,7 +5,7 @@
 
 #include "catalogue/orbit_file.hpp"
 #include "edit_fixture.hpp"
-#include "source/utc_time.hpp"
+#include "platform/utc_time.hpp"
 
 namespace larkspan::gui {
 namespace {

@@ -54,9 +54,8 @@ env::EnvelopeRow row(const char* key, double rate_min, double rate_max, double p
 // A finished run with these rows and nine variants.
 env::ReportResult result(std::vector<env::EnvelopeRow> rows) {
     env::ReportResult r;
-    r.objects = rows.size();
-    r.variants = 9;
-    r.rows = std::move(rows);
+    r.samples = 9;
+    for (env::EnvelopeRow& row : rows) r.objects.push_back({std::move(row), {}, {}, {}});
     return r;
 }
 

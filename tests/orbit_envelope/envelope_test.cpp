@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "orbit_envelope/envelope.hpp"
-#include "orbit_envelope/parallel.hpp"
-#include "orbit_envelope/propagation.hpp"
+#include "orbit_envelope/envelope/collector.hpp"
+#include "orbit_envelope/envelope/rows.hpp"
+#include "orbit_envelope/envelope/parallel.hpp"
+#include "orbit_envelope/physics/propagation.hpp"
 #include "text/error.hpp"
 
 namespace larkspan::orbit_envelope {

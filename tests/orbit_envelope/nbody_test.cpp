@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "orbit_envelope/envelope.hpp"
-#include "orbit_envelope/nbody.hpp"
-#include "orbit_envelope/samples.hpp"
-#include "orbit_envelope/site.hpp"
+#include "orbit_envelope/envelope/observatories.hpp"
+#include "orbit_envelope/envelope/collector.hpp"
+#include "orbit_envelope/envelope/rows.hpp"
+#include "orbit_envelope/physics/nbody.hpp"
+#include "orbit_envelope/envelope/samples.hpp"
+#include "orbit_envelope/physics/site.hpp"
 #include "support/temp_dir.hpp"
 #include "text/error.hpp"
 

@@ -8,20 +8,35 @@
 #include <string>
 #include <vector>
 
-#include "orbit_envelope/columns.hpp"
-#include "orbit_envelope/envelope.hpp"
-#include "orbit_envelope/plan.hpp"
-#include "orbit_envelope/plan_page.hpp"
-#include "orbit_envelope/report.hpp"
+#include "orbit_envelope/envelope/observatories.hpp"
+#include "orbit_envelope/report/columns.hpp"
+#include "orbit_envelope/envelope/collector.hpp"
+#include "orbit_envelope/envelope/rows.hpp"
+#include "orbit_envelope/envelope/plan.hpp"
+#include "orbit_envelope/report/plan_page.hpp"
+#include "orbit_envelope/report/pictures.hpp"
+#include "orbit_envelope/report/report.hpp"
 #include "platform/clock.hpp"
 #include "text/json_text.hpp"
-#include "orbit_envelope/samples.hpp"
-#include "orbit_envelope/site.hpp"
+#include "orbit_envelope/envelope/samples.hpp"
+#include "orbit_envelope/physics/site.hpp"
 #include "support/temp_dir.hpp"
 #include "text/error.hpp"
 
 namespace larkspan::orbit_envelope {
 namespace {
+
+// A report of `samples` variants from 17 lines at `when`, without objects yet.
+EnvelopeReport bare_report(double when, std::size_t samples) {
+    EnvelopeReport r;
+    r.when_jd = when;
+    r.cadence_seconds = 60;
+    r.source_url = "http://x/orbits.all";
+    r.samples = samples;
+    r.lines = 17;
+    return r;
+}
+
 
 constexpr double NONE = std::numeric_limits<double>::quiet_NaN();
 #include "plan_fixture.inc"
@@ -148,12 +163,14 @@ TEST(Plan, PageAndDocument) {
         SCOPED_TRACE(where);
         MotionCollector motions(when, 60.0, parse_site(where, list));
         for (const auto& s : samples) motions.add(s);
-        const auto rows = motions.rows();
-        SiteReport site{parse_site(where, list), motions.site_rows(), {}};
-        site.pictures = motions.pictures(rows, site.rows);
+        EnvelopeReport site = bare_report(when, samples.size());
+        site.site = parse_site(where, list);
         site.plan_settings.field_width_arcmin = 12.5;
-        site.plan = motions.plan(site.rows, site.plan_settings);
-        const std::string page = report_html(rows, when, 60, "http://x/orbits.all", samples.size(), 17, 0, &site);
+        EnvelopeResult result = motions.result({site.plan_settings, samples.size()});
+        site.sky = result.sky;
+        site.objects = std::move(result.objects);
+        const auto rows = motions.rows();
+        const std::string page = report_html(site);
         const auto plan_at = page.find("    <h2>Beobachtungsplan</h2>\n    <section class=\"card\"><strong>Sonne:</strong> ");
         ASSERT_NE(plan_at, std::string::npos);
         EXPECT_LT(page.find("<th>5–95 %"), plan_at);
@@ -171,8 +188,8 @@ TEST(Plan, PageAndDocument) {
         for (std::size_t at = page.find("<tr><td>", plan_at); at != std::string::npos && at < page.find("</table>", plan_at);
              at = page.find("<tr><td>", at + 1)) {
             const std::string name = page.substr(at + 8, page.find("</td>", at) - at - 8);
-            for (const PlanRow& r : site.plan.rows)
-                if (r.designation == name) shown.push_back(&r);
+            for (const ObjectEnvelope& o : site.objects)
+                if (o.plan->designation == name) shown.push_back(&*o.plan);
         }
         ASSERT_EQ(shown.size(), rows.size());
         for (std::size_t i = 1; i < shown.size(); ++i) {
@@ -184,8 +201,7 @@ TEST(Plan, PageAndDocument) {
         }
         EXPECT_TRUE(std::isnan(shown.back()->v_mag));  // P30800 has no H
 
-        const text::Json topo = text::Json::parse(report_json(rows, when, 60, "http://x/orbits.all", samples.size(),
-                                                               platform::Instant{}, &site))
+        const text::Json topo = text::Json::parse(report_json(site, platform::Instant{}))
                                     .back();
         std::vector<std::string> keys;
         for (const auto& [k, v] : topo.items()) keys.push_back(k);
@@ -201,7 +217,7 @@ TEST(Plan, PageAndDocument) {
                             "observable", "visible_from_utc", "visible_until_utc", "grid_rate_step", "grid_pa_step",
                             "grid_trials", "pointings"}));
         const auto& first = topo.at("rows").at(0);
-        EXPECT_EQ(first.at("ra_deg").get<double>(), site.plan.rows[0].ra_deg);
+        EXPECT_EQ(first.at("ra_deg").get<double>(), site.objects[0].plan->ra_deg);
         EXPECT_TRUE(first.at("grid_trials").is_number_integer());
         EXPECT_TRUE(topo.at("rows").at(3).at("v_mag").is_null());
         if (where[0] == '5' && where[1] == '0') {

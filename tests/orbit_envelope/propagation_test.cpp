@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "orbit_envelope/propagation.hpp"
+#include "orbit_envelope/physics/propagation.hpp"
 
 namespace larkspan::orbit_envelope {
 namespace {

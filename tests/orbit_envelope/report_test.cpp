@@ -8,8 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "orbit_envelope/report.hpp"
-#include "orbit_envelope/report_checks.hpp"
+#include "orbit_envelope/envelope/observatories.hpp"
+#include "orbit_envelope/report/page_text.hpp"
+#include "orbit_envelope/report/report.hpp"
+#include "orbit_envelope/report/report_checks.hpp"
 #include "support/loopback_server.hpp"
 #include "support/temp_dir.hpp"
 #include "text/error.hpp"
@@ -174,9 +176,9 @@ TEST(Report, PageAndDocumentByteForByte) {
     const auto result = generate_report(
         "2025-12-13T06:00:00Z", 60.0, source, dir / "web/bewegung_pa_huelle.html", std::nullopt,
         [&](const Progress& step) { calls.emplace_back(step.percent, step.activity); }, pinned());
-    EXPECT_EQ(result.objects, 3u);
-    EXPECT_EQ(result.variants, 6u);
-    EXPECT_EQ(result.stamp, "2025-12-13 06:00:00 UTC");
+    EXPECT_EQ(result.objects.size(), 3u);
+    EXPECT_EQ(result.samples, 6u);
+    EXPECT_EQ(result.stamp(), "2025-12-13 06:00:00 UTC");
     EXPECT_EQ(calls, (Calls{{12, Activity::load_variant_orbits},
                             {42, Activity::compute_motion},
                             {88, Activity::write_report},
@@ -203,7 +205,7 @@ TEST(Report, CadenceAndNow) {
     Service service(FIXTURE);
     TempDir dir;
     const auto result = generate_report("now", 90.5, service.url(), dir / "r.html", std::nullopt, {}, pinned());
-    EXPECT_EQ(result.stamp, "2026-08-18 21:58:03 UTC");
+    EXPECT_EQ(result.stamp(), "2026-08-18 21:58:03 UTC");
     const std::string page = test::read_file(dir / "r.html");
     EXPECT_NE(page.find("<strong>Zeitpunkt:</strong> 2026-08-18 21:58:03 UTC &nbsp; "
                         "<strong>Differenzschritt:</strong> 90 s &nbsp;"),
@@ -281,10 +283,13 @@ TEST(Report, DownloadsWithItsOwnUserAgentAndFollowsRedirects) {
     });
     server.start();
     TempDir dir;
+    // The caller names itself; the engine knows no service.
+    ReportOptions options = pinned();
+    options.fetch.user_agent = "Larkspan-envelope/1.0";
     const auto result = generate_report("now", 60.0, server.base_url() + "moved", dir / "r.html", std::nullopt, {},
-                                        pinned());
+                                        options);
     EXPECT_EQ(agent, "Larkspan-envelope/1.0");
-    EXPECT_EQ(result.variants, 6u);
+    EXPECT_EQ(result.samples, 6u);
 }
 
 TEST(Report, UnreachableServiceFailsWithTheClientsReason) {
@@ -409,11 +414,10 @@ TEST(Report, AnObjectWithoutMotionFromTheSiteKeepsItsRow) {
     options.site = parse_site("10,20,0", dir / "unused.html");
     const auto result = generate_report("2025-12-13T06:00:00Z", 60.0, service.url(), dir / "r.html", std::nullopt,
                                         {}, options);
-    ASSERT_EQ(result.rows.size(), 4u);
-    EXPECT_EQ(result.rows[3].designation, "X1");
-    ASSERT_EQ(result.site_rows.size(), 4u);
-    EXPECT_EQ(result.site_rows[3].variants, 0);
-    EXPECT_GT(result.site_rows[2].variants, 0);
+    ASSERT_EQ(result.objects.size(), 4u);
+    EXPECT_EQ(result.objects[3].row.designation, "X1");
+    EXPECT_EQ(result.objects[3].site->variants, 0);
+    EXPECT_GT(result.objects[2].site->variants, 0);
     const std::string page = test::read_file(dir / "r.html");
     EXPECT_NE(page.find("<tr><td>X1</td><td>0</td><td colspan=\"5\">ohne Werte: keine Variante ergibt von diesem "
                         "Standort eine endliche Bewegung</td></tr>"),
@@ -452,7 +456,7 @@ TEST(Report, LimitsWhatOneReportHolds) {
     options.site = parse_site("10,20,0", dir / "unused.html");
     const auto result =
         generate_report("2025-12-13T06:00:00Z", 60.0, many.url(), dir / "r.html", std::nullopt, {}, options);
-    EXPECT_EQ(result.objects, MAX_PAGE_PICTURES + 2);
+    EXPECT_EQ(result.objects.size(), MAX_PAGE_PICTURES + 2);
     const std::string page = test::read_file(dir / "r.html");
     std::size_t figures = 0;
     for (auto at = page.find("<figure>"); at != std::string::npos; at = page.find("<figure>", at + 1)) ++figures;

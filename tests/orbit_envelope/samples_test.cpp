@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "orbit_envelope/samples.hpp"
+#include "orbit_envelope/envelope/samples.hpp"
 #include "text/error.hpp"
 #include "text/utf8.hpp"
 

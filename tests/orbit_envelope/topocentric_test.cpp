@@ -10,15 +10,30 @@
 #include <sys/stat.h>
 #endif
 
-#include "orbit_envelope/envelope.hpp"
-#include "orbit_envelope/report.hpp"
-#include "orbit_envelope/site.hpp"
+#include "orbit_envelope/envelope/observatories.hpp"
+#include "orbit_envelope/envelope/collector.hpp"
+#include "orbit_envelope/envelope/rows.hpp"
+#include "orbit_envelope/report/pictures.hpp"
+#include "orbit_envelope/report/report.hpp"
+#include "orbit_envelope/physics/site.hpp"
 #include "support/temp_dir.hpp"
 #include "text/error.hpp"
 #include "text/json_text.hpp"
 
 namespace larkspan::orbit_envelope {
 namespace {
+
+// A report of `samples` variants from 17 lines at `when`, without objects yet.
+EnvelopeReport bare_report(double when, std::size_t samples) {
+    EnvelopeReport r;
+    r.when_jd = when;
+    r.cadence_seconds = 60;
+    r.source_url = "http://x/orbits.all";
+    r.samples = samples;
+    r.lines = 17;
+    return r;
+}
+
 using test::TempDir;
 
 #include "topocentric_fixture.inc"
@@ -241,12 +256,22 @@ TEST_F(SiteList, ReportWithASite) {
         SCOPED_TRACE(where);
         MotionCollector motions(when, 60.0, parse_site(where, list));
         for (const auto& s : samples) motions.add(s);
+        EnvelopeReport plain_report = bare_report(when, samples.size());
+        for (const EnvelopeRow& row : motions.rows()) plain_report.objects.push_back({row, {}, {}, {}});
+        const std::size_t objects = plain_report.objects.size();
+        // The site's rows and pictures, without the plan.
+        EnvelopeReport site = plain_report;
+        site.site = parse_site(where, list);
         const auto rows = motions.rows();
-        SiteReport site{parse_site(where, list), motions.site_rows(), {}};
-        site.pictures = motions.pictures(rows, site.rows);
-        ASSERT_EQ(site.pictures.size(), rows.size());
-        const std::string plain = report_html(rows, when, 60, "http://x/orbits.all", samples.size(), 17, 0);
-        const std::string page = report_html(rows, when, 60, "http://x/orbits.all", samples.size(), 17, 0, &site);
+        const auto site_rows = motions.site_rows();
+        const auto pictures = motions.pictures(rows, site_rows);
+        ASSERT_EQ(pictures.size(), objects);
+        for (std::size_t i = 0; i < objects; ++i) {
+            site.objects[i].site = site_rows[i];
+            site.objects[i].picture = pictures[i];
+        }
+        const std::string plain = report_html(plain_report);
+        const std::string page = report_html(site);
         const std::string table_end = "    </tbody></table></div>\n";
         const auto geo_end = plain.find(table_end) + table_end.size();
         std::string without_style = page;
@@ -263,8 +288,7 @@ TEST_F(SiteList, ReportWithASite) {
         const auto first_row = page.find("<tr><td>T000003</td>");
         EXPECT_NE(page.find("<tr><td>T000003</td>", first_row + 1), std::string::npos);
 
-        const text::Json doc = text::Json::parse(
-            report_json(rows, when, 60, "http://x/orbits.all", samples.size(), platform::Instant{}, &site));
+        const text::Json doc = text::Json::parse(report_json(site, platform::Instant{}));
         EXPECT_EQ(doc.items().begin().key(), "schema");
         const auto& topo = doc.back();
         EXPECT_EQ((--doc.end()).key(), "topocentric");
@@ -288,13 +312,11 @@ TEST_F(SiteList, ReportWithASite) {
                   std::string::npos);
         EXPECT_EQ(page.find("Störungen durch Planeten sind nicht berücksichtigt"), std::string::npos);
         // Two-body keeps the sentence it always had.
-        SiteReport kepler = site;
+        EnvelopeReport kepler = site;
         kepler.propagation = Propagation::two_body;
-        const std::string two_body_page =
-            report_html(rows, when, 60, "http://x/orbits.all", samples.size(), 17, 0, &kepler);
+        const std::string two_body_page = report_html(kepler);
         EXPECT_NE(two_body_page.find("Störungen durch Planeten sind nicht berücksichtigt."), std::string::npos);
-        EXPECT_EQ(text::Json::parse(report_json(rows, when, 60, "http://x/orbits.all", samples.size(),
-                                                platform::Instant{}, &kepler))
+        EXPECT_EQ(text::Json::parse(report_json(kepler, platform::Instant{}))
                       .back()
                       .at("propagation"),
                   "two-body");
@@ -303,7 +325,7 @@ TEST_F(SiteList, ReportWithASite) {
         for (const auto& [k, v] : topo.at("rows").at(0).items()) keys.push_back(k);
         EXPECT_EQ(keys, (std::vector<std::string>{"designation", "variants", "rate_min", "rate_max", "rate_median",
                                                   "rate_p05", "rate_p95", "pa_start", "pa_end", "pa_width"}));
-        EXPECT_EQ(topo.at("rows").at(0).at("rate_min").get<double>(), site.rows.at(0).rate_min);
+        EXPECT_EQ(topo.at("rows").at(0).at("rate_min").get<double>(), site_rows.at(0).rate_min);
     }
 }
 

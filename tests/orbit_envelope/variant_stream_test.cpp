@@ -1,4 +1,5 @@
-#include "orbit_envelope/variant_stream.hpp"
+#include "orbit_envelope/envelope/observatories.hpp"
+#include "orbit_envelope/envelope/variant_stream.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "orbit_envelope/columns.hpp"
-#include "orbit_envelope/plan.hpp"
-#include "orbit_envelope/site.hpp"
+#include "orbit_envelope/report/columns.hpp"
+#include "orbit_envelope/envelope/plan.hpp"
+#include "orbit_envelope/physics/site.hpp"
 #include "support/loopback_server.hpp"
 #include "support/temp_dir.hpp"
 #include "text/error.hpp"
@@ -51,7 +52,7 @@ std::string variant_file() {
     return text + at_end;
 }
 
-void expect_same(const MotionCollector& streamed, const MotionCollector& direct) {
+void expect_same(MotionCollector& streamed, MotionCollector& direct) {
     ASSERT_EQ(streamed.size(), direct.size());
     ASSERT_EQ(streamed.objects(), direct.objects());
     EXPECT_EQ(streamed.rows(), direct.rows());

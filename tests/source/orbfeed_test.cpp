@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "source/service_url.hpp"
-#include "source/utc_time.hpp"
+#include "platform/utc_time.hpp"
 #include "support/loopback_server.hpp"
 #include "text/error.hpp"
 

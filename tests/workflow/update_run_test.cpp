@@ -10,7 +10,7 @@
 
 #include "platform/clock.hpp"
 #include "platform/system.hpp"
-#include "source/utc_time.hpp"
+#include "platform/utc_time.hpp"
 #include "support/loopback_server.hpp"
 #include "support/temp_dir.hpp"
 #include "text/error.hpp"

@@ -1,0 +1,354 @@
+#include "orbit_envelope/envelope/plan.hpp"
+
+#include <erfa.h>
+#include <erfam.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "orbit_envelope/envelope/walk_choice.hpp"
+#include "orbit_envelope/envelope/parallel.hpp"
+#include "orbit_envelope/envelope/samples.hpp"
+#include "platform/clock.hpp"
+#include "text/error.hpp"
+
+namespace larkspan::orbit_envelope {
+namespace {
+
+constexpr double MJD_ZERO = 2400000.5;
+constexpr double RAD_TO_ARCMIN = 180.0 * 60.0 / ERFA_DPI;
+// A count within this of a whole step is that step: rounding noise in a
+// width that is a whole number of steps must not ask for one more.
+constexpr double STEP_TOLERANCE_COUNT = 1e-9;
+// Closer to the Earth's centre than this, a site has no horizon.
+constexpr double GEOCENTRE_M = 1000.0;
+
+double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double length(const Vec3& a) { return std::sqrt(dot(a, a)); }
+Vec3 scaled(const Vec3& a, double k) { return {a.x * k, a.y * k, a.z * k}; }
+Vec3 plus(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec3 minus(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+bool finite(const Vec3& a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
+
+// The angle between two directions, radians; good near 0 and pi alike.
+double angle_between(const Vec3& a, const Vec3& b) {
+    const Vec3 c{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    return std::atan2(length(c), dot(a, b));
+}
+
+
+
+
+std::string number_text(double value) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, res.ptr);
+}
+
+std::int64_t steps_to_cover(double extent, double step) {
+    return std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil(extent / step - STEP_TOLERANCE_COUNT)));
+}
+
+struct Geodetic {
+    double longitude, latitude;  // radians
+};
+
+std::optional<Geodetic> geodetic_of(const Site& site) {
+    if (!site.code) return Geodetic{site.longitude_deg * ERFA_DD2R, site.latitude_deg * ERFA_DD2R};
+    const SiteVector s = site_itrs_au(site);
+    double xyz[3] = {s.x * ERFA_DAU, s.y * ERFA_DAU, s.z * ERFA_DAU};
+    if (std::sqrt(xyz[0] * xyz[0] + xyz[1] * xyz[1] + xyz[2] * xyz[2]) < GEOCENTRE_M) return std::nullopt;
+    double elong = 0, phi = 0, height = 0;
+    if (eraGc2gd(ERFA_WGS84, xyz, &elong, &phi, &height) != 0) return std::nullopt;
+    return Geodetic{elong, phi};
+}
+
+// The Earth rotation angle and the celestial-to-intermediate matrix of an instant.
+struct EarthTurn {
+    double era;
+    double c2i[3][3];
+};
+EarthTurn earth_turn(const ObserverInstant& at) {
+    EarthTurn t{};
+    t.era = eraEra00(MJD_ZERO, at.utc_jd - MJD_ZERO);
+    eraC2i06a(MJD_ZERO, at.tt_jd - MJD_ZERO, t.c2i);
+    return t;
+}
+
+// The site in the celestial frame, AU (as observer_at places it).
+Vec3 site_celestial(const Site& site, EarthTurn turn) {
+    const SiteVector s = site_itrs_au(site);
+    const double ce = std::cos(turn.era), se = std::sin(turn.era);
+    double cirs[3] = {ce * s.x - se * s.y, se * s.x + ce * s.y, s.z};
+    double gcrs[3];
+    eraTrxp(turn.c2i, cirs, gcrs);
+    return {gcrs[0], gcrs[1], gcrs[2]};
+}
+
+}  // namespace
+
+void check_plan_settings(const PlanSettings& s) {
+    if (!std::isfinite(s.fwhm_arcsec) || !(s.fwhm_arcsec > 0)) {
+        throw Error("Die Sternbreite (FWHM) muss eine Zahl größer als 0 Bogensekunden sein: " +
+                    number_text(s.fwhm_arcsec) + ".");
+    }
+    if (!std::isfinite(s.stack_minutes) || !(s.stack_minutes > 0)) {
+        throw Error("Die Stapeldauer muss eine Zahl größer als 0 Minuten sein: " + number_text(s.stack_minutes) + ".");
+    }
+    if (!std::isfinite(s.field_width_arcmin) || !(s.field_width_arcmin > 0) || !std::isfinite(s.field_height_arcmin) ||
+        !(s.field_height_arcmin > 0)) {
+        throw Error("Das Kamerafeld muss aus Breite und Höhe größer als 0 Bogenminuten bestehen: " +
+                    number_text(s.field_width_arcmin) + "," + number_text(s.field_height_arcmin) + ".");
+    }
+    if (!std::isfinite(s.min_altitude_deg) || s.min_altitude_deg < -90 || s.min_altitude_deg > 90) {
+        throw Error("Die Mindesthöhe muss zwischen -90 und 90 Grad liegen: " + number_text(s.min_altitude_deg) + ".");
+    }
+    if (!std::isfinite(s.sun_limit_deg) || s.sun_limit_deg < -90 || s.sun_limit_deg > 90) {
+        throw Error("Die Sonnenhöhengrenze muss zwischen -90 und 90 Grad liegen: " + number_text(s.sun_limit_deg) +
+                    ".");
+    }
+}
+
+std::pair<double, double> parse_field_text(std::string_view text) {
+    const auto fail = [&]() -> Error {
+        return Error("Das Kamerafeld muss als BREITE,HÖHE in Bogenminuten angegeben werden, beide größer als 0 "
+                     "(z. B. 30,20): '" + std::string(text) + "'.");
+    };
+    const auto comma = text.find(',');
+    if (comma == std::string_view::npos) throw fail();
+    const auto number = [&](std::string_view part) {
+        while (!part.empty() && (part.front() == ' ' || part.front() == '\t')) part.remove_prefix(1);
+        while (!part.empty() && (part.back() == ' ' || part.back() == '\t')) part.remove_suffix(1);
+        if (!part.empty() && part.front() == '+') part.remove_prefix(1);
+        double value = 0;
+        const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
+        if (part.empty() || ec != std::errc() || end != part.data() + part.size() || !std::isfinite(value) ||
+            !(value > 0))
+            throw fail();
+        return value;
+    };
+    return {number(text.substr(0, comma)), number(text.substr(comma + 1))};
+}
+
+namespace {
+// The same from r delta and tan(alpha / 2), with one logarithm of each: the
+// plan takes it for every variant.
+double hg_from_half_tangent(double h, double g, double r_delta, double t) {
+    const double log_t = std::log(t);  // -inf at opposition: both powers 0
+    const double phi1 = std::exp(-3.33 * std::exp(0.63 * log_t));
+    const double phi2 = std::exp(-1.87 * std::exp(1.22 * log_t));
+    return h + 2.5 * std::log10(r_delta * r_delta / ((1 - g) * phi1 + g * phi2));
+}
+}  // namespace
+
+double hg_magnitude(double h, double g, double r, double delta, double alpha) {
+    return hg_from_half_tangent(h, g, r * delta, std::tan(alpha / 2));
+}
+
+std::size_t Plan::observable() const {
+    return static_cast<std::size_t>(
+        std::count_if(rows.begin(), rows.end(), [](const PlanRow& r) { return r.observable.value_or(false); }));
+}
+
+std::string plan_time_text(double utc_jd) {
+    const double seconds = std::nearbyint((utc_jd - UNIX_EPOCH_JD) * DAY_SECONDS);
+    const auto t = platform::utc_from_unix(static_cast<std::int64_t>(seconds));
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d+00:00", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    return buf;
+}
+
+PlanMaker::PlanMaker(const Site& site, const ObserverInstant& at, const PlanSettings& settings)
+    : settings_(settings), at_(at) {
+    const auto where = geodetic_of(site);
+    horizon_ = where.has_value();
+    const EarthTurn turn0 = earth_turn(at);
+    if (horizon_) {
+        const double sl = std::sin(where->longitude), cl = std::cos(where->longitude);
+        const double sp = std::sin(where->latitude), cp = std::cos(where->latitude);
+        // Earth-fixed -> east, north, up at the site.
+        double hor[3][3] = {{-sl, cl, 0}, {-sp * cl, -sp * sl, cp}, {cp * cl, cp * sl, sp}};
+        walk_.resize(WALK_STEPS + 1);
+        frames_.resize(WALK_STEPS + 1);
+        // Each instant's precession-nutation takes a while: all cores share them.
+        for_each_index(walk_.size(), [&] {
+            return [&](std::size_t k) {
+                const ObserverInstant step =
+                    k == 0 ? at
+                           : observer_at(site, at.utc_jd + static_cast<double>(k) * WALK_STEP_MINUTES / (24.0 * 60.0));
+                EarthTurn turn = k == 0 ? turn0 : earth_turn(step);
+                // Celestial -> intermediate -> Earth-fixed (the Earth rotation angle) -> horizon.
+                const double ce = std::cos(turn.era), se = std::sin(turn.era);
+                double r3[3][3] = {{ce, se, 0}, {-se, ce, 0}, {0, 0, 1}};
+                double fixed[3][3], m[3][3];
+                eraRxr(r3, turn.c2i, fixed);
+                eraRxr(hor, fixed, m);
+                eraCr(m, frames_[k].m);
+                walk_[k] = step;
+            };
+        });
+        for (std::size_t k = 0; k < walk_.size(); ++k) {
+            sun_alt_.push_back(horizon_of(scaled(walk_[k].observer, -1), k).first);
+        }
+    }
+    double moon[2][3];
+    eraMoon98(MJD_ZERO, at.tt_jd - MJD_ZERO, moon);
+    moon_ = minus(Vec3{moon[0][0], moon[0][1], moon[0][2]}, site_celestial(site, turn0));
+    const Vec3 moon_from_sun = plus(at.observer, moon_);
+    const double cos_psi = dot(moon_from_sun, moon_) / (length(moon_from_sun) * length(moon_));
+    sky_.moon_illumination = (1 + cos_psi) / 2;
+    if (horizon_) {
+        sky_.sun_altitude_deg = sun_alt_[0];
+        sky_.moon_altitude_deg = horizon_of(moon_, 0).first;
+    }
+}
+
+std::pair<double, double> PlanMaker::horizon_of(const Vec3& d, std::size_t k) const {
+    const auto& m = frames_[k].m;
+    const double e = m[0][0] * d.x + m[0][1] * d.y + m[0][2] * d.z;
+    const double n = m[1][0] * d.x + m[1][1] * d.y + m[1][2] * d.z;
+    double az = std::atan2(e, n) * ERFA_DR2D;
+    if (az < 0) az += 360;
+    if (az >= 360) az = 0;
+    return {altitude_of(d, k), az + 0.0};
+}
+
+double PlanMaker::altitude_of(const Vec3& d, std::size_t k) const {
+    const auto& m = frames_[k].m;
+    const double e = m[0][0] * d.x + m[0][1] * d.y + m[0][2] * d.z;
+    const double n = m[1][0] * d.x + m[1][1] * d.y + m[1][2] * d.z;
+    const double u = m[2][0] * d.x + m[2][1] * d.y + m[2][2] * d.z;
+    return std::atan2(u, std::sqrt(e * e + n * n)) * ERFA_DR2D;
+}
+
+PlanRow PlanMaker::row(const SiteRow& site_row, const PlanVariants& variants, const WalkPlaces& places) const {
+    std::size_t walk_variant = NO_WALK;
+    PlanRow r = row(site_row, variants, walk_variant);
+    if (walk_variant != NO_WALK) add_visible_stretch(r, places(walk_variant));
+    return r;
+}
+
+PlanRow PlanMaker::row(const SiteRow& site_row, const PlanVariants& variants, std::size_t& walk_variant) const {
+    walk_variant = NO_WALK;
+    PlanRow row;
+    row.designation = site_row.designation;
+    // The grid: a motion wrong by a step smears a source by one FWHM over the stack.
+    row.grid_rate_step = settings_.fwhm_arcsec / settings_.stack_minutes;
+    if (site_row.variants > 0 && std::isfinite(site_row.rate_p95)) {
+        row.grid_pa_step = site_row.rate_p95 > 0
+                               ? std::min(360.0, row.grid_rate_step / site_row.rate_p95 * ERFA_DR2D)
+                               : 360.0;
+        row.grid_trials = (steps_to_cover(site_row.rate_p95 - site_row.rate_p05, row.grid_rate_step) + 1) *
+                          (steps_to_cover(site_row.pa_width, row.grid_pa_step) + 1);
+    }
+    const std::size_t n = variants.places.size();
+    if (n == 0) return row;
+
+    // Room reused from object to object on each thread.
+    thread_local std::vector<Vec3> unit;
+    thread_local std::vector<double> apart, ordered, v;
+    unit.resize(n);
+    for (std::size_t i = 0; i < n; ++i) unit[i] = unit_of(variants.places[i]);
+    const Vec3 c = centre_of(unit);
+    double ra = std::atan2(c.y, c.x) * ERFA_DR2D;
+    if (ra < 0) ra += 360;
+    if (ra >= 360) ra = 0;
+    row.ra_deg = ra + 0.0;
+    row.dec_deg = std::atan2(c.z, std::sqrt(c.x * c.x + c.y * c.y)) * ERFA_DR2D;
+
+    apart.resize(n);
+    for (std::size_t i = 0; i < n; ++i) apart[i] = angle_between(unit[i], c) * RAD_TO_ARCMIN;
+    ordered.assign(apart.begin(), apart.end());
+    row.spread_p95_arcmin = percentile(ordered, 0.95);
+    row.spread_max_arcmin = *std::max_element(apart.begin(), apart.end());
+    row.moon_separation_deg = angle_between(c, moon_) * ERFA_DR2D;
+
+    v.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double h = variants.h[i];
+        if (!std::isfinite(h)) continue;
+        const double g = std::isfinite(variants.g[i]) ? variants.g[i] : DEFAULT_SLOPE_G;
+        const Vec3& p = variants.places[i];
+        const Vec3 from_sun = plus(at_.observer, p);
+        const double r_delta = length(from_sun) * length(p);
+        // The phase angle lies between the Sun and the observer seen from the
+        // object: tan(alpha / 2) = |a x b| / (|a| |b| + a . b).
+        const Vec3 cross{from_sun.y * p.z - from_sun.z * p.y, from_sun.z * p.x - from_sun.x * p.z,
+                         from_sun.x * p.y - from_sun.y * p.x};
+        const double mag = hg_from_half_tangent(h, g, r_delta, length(cross) / (r_delta + dot(from_sun, p)));
+        if (std::isfinite(mag)) v.push_back(mag);
+    }
+    if (!v.empty()) row.v_mag = percentile(v, 0.5);
+
+    if (horizon_) {
+        const auto [alt, az] = horizon_of(c, 0);
+        row.altitude_deg = alt;
+        row.azimuth_deg = az;
+        row.observable = alt >= settings_.min_altitude_deg && sun_alt_[0] <= settings_.sun_limit_deg;
+        if (variants.walkable.empty()) {
+            walk_variant = nearest_to(unit, c);
+        } else {
+            std::vector<Vec3> choice;
+            for (const std::size_t i : variants.walkable) choice.push_back(unit[i]);
+            walk_variant = variants.walkable[nearest_to(choice, c)];
+        }
+    }
+
+    // The tangent plane at the centre: east along growing RA, north along Dec.
+    const double sa = std::sin(ra * ERFA_DD2R), ca = std::cos(ra * ERFA_DD2R);
+    const double sd = std::sin(row.dec_deg * ERFA_DD2R), cd = std::cos(row.dec_deg * ERFA_DD2R);
+    const Vec3 east{-sa, ca, 0}, north{-sd * ca, -sd * sa, cd};
+    SkyPicture& pic = row.picture;
+    pic.radius_p95 = row.spread_p95_arcmin;
+    if (variants.keep_points) {
+        pic.east.reserve(n);
+        pic.north.reserve(n);
+    }
+    bool boxed = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double w = dot(unit[i], c);
+        const double xi = dot(unit[i], east) / w * RAD_TO_ARCMIN, eta = dot(unit[i], north) / w * RAD_TO_ARCMIN;
+        if (variants.keep_points) {
+            pic.east.push_back(static_cast<float>(xi));
+            pic.north.push_back(static_cast<float>(eta));
+        }
+        if (apart[i] > row.spread_p95_arcmin || !(w > 0)) continue;
+        if (!boxed) {
+            pic.east_min = pic.east_max = xi;
+            pic.north_min = pic.north_max = eta;
+            boxed = true;
+        }
+        pic.east_min = std::min(pic.east_min, xi);
+        pic.east_max = std::max(pic.east_max, xi);
+        pic.north_min = std::min(pic.north_min, eta);
+        pic.north_max = std::max(pic.north_max, eta);
+    }
+    pic.columns = std::max<std::int64_t>(1, steps_to_cover(pic.east_max - pic.east_min, settings_.field_width_arcmin));
+    pic.rows = std::max<std::int64_t>(1, steps_to_cover(pic.north_max - pic.north_min, settings_.field_height_arcmin));
+    row.pointings = pic.columns * pic.rows;
+    return row;
+}
+
+void PlanMaker::add_visible_stretch(PlanRow& row, const std::vector<Vec3>& walked) const {
+    int first = -1, last = -1;
+    for (std::size_t k = 0; k < walked.size() && k < walk_.size(); ++k) {
+        const bool up = sun_alt_[k] <= settings_.sun_limit_deg && finite(walked[k]) &&
+                        altitude_of(walked[k], k) >= settings_.min_altitude_deg;
+        if (up) {
+            if (first < 0) first = static_cast<int>(k);
+            last = static_cast<int>(k);
+        } else if (first >= 0) {
+            break;
+        }
+    }
+    if (first >= 0) {
+        row.visible_from_utc = plan_time_text(walk_[static_cast<std::size_t>(first)].utc_jd);
+        row.visible_until_utc = plan_time_text(walk_[static_cast<std::size_t>(last)].utc_jd);
+    }
+}
+
+}  // namespace larkspan::orbit_envelope

@@ -1,0 +1,186 @@
+#pragma once
+// Tonight's plan for each object seen from the site: where its variants
+// stand and how far they spread, whether it is up and when tonight, how
+// bright it is, and how many trial motions and camera fields a search needs.
+//
+// Units: degrees, arcminutes for spreads and fields, arcsec/min for rates,
+// AU for distances. Directions are the site's astrometric places of the
+// envelope (light time, no aberration, ICRS axes); altitudes are geometric,
+// without refraction.
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "orbit_envelope/envelope/rows.hpp"
+#include "orbit_envelope/physics/site.hpp"
+#include "orbit_envelope/physics/topocentric.hpp"
+
+namespace larkspan::orbit_envelope {
+
+inline constexpr double PLAN_NONE = std::numeric_limits<double>::quiet_NaN();
+
+// The observer's optics and limits.
+struct PlanSettings {
+    double fwhm_arcsec = 3.0;          // seeing: the stars' FWHM
+    double stack_minutes = 30;         // first to last frame of a stack
+    double field_width_arcmin = 30;    // along RA
+    double field_height_arcmin = 20;   // along Dec
+    double min_altitude_deg = 20;      // lowest useful altitude
+    double sun_limit_deg = -12;        // the Sun at or below this altitude
+
+    bool operator==(const PlanSettings&) const = default;
+};
+
+// Throws Error with a German message for a value that is not finite, a FWHM,
+// stack or field not above 0, or an altitude outside -90..90 degrees.
+void check_plan_settings(const PlanSettings& settings);
+
+// The camera field as typed.
+//   Given:    text  "W,H" in arcminutes ("30,20"; blanks allowed)
+//   Returned: width and height
+//   Notes:    throws Error (German) for any other text or a value that is
+//             not finite and above 0.
+std::pair<double, double> parse_field_text(std::string_view text);
+
+// The visibility walk: every 5 minutes from the instant, 24 hours on.
+inline constexpr double WALK_STEP_MINUTES = 5;
+inline constexpr int WALK_STEPS = 288;  // steps after the instant: 289 instants
+// The slope parameter where the file gives none.
+inline constexpr double DEFAULT_SLOPE_G = 0.15;
+
+// The Sun and the Moon at the instant, seen from the site.
+struct PlanSky {
+    double sun_altitude_deg = PLAN_NONE;   // none at the geocentre
+    double moon_altitude_deg = PLAN_NONE;  // none at the geocentre
+    double moon_illumination = PLAN_NONE;  // (1 + cos psi) / 2, psi the phase angle at the Moon
+};
+
+// What an object's sky picture draws: its variants on the tangent plane at
+// the centre, the 95 % circle and the camera fields that cover it.
+struct SkyPicture {
+    std::vector<float> east, north;  // arcmin from the centre; finite variants only
+    double radius_p95 = PLAN_NONE;   // arcmin
+    // The box the fields tile (arcmin), and how many fields across and up.
+    double east_min = 0, east_max = 0, north_min = 0, north_max = 0;
+    std::int64_t columns = 0, rows = 0;
+};
+
+// One object's plan; PLAN_NONE (JSON null) where there is no value.
+struct PlanRow {
+    std::string designation;
+    double ra_deg = PLAN_NONE;  // the centre: the normalised sum of the unit vectors
+    double dec_deg = PLAN_NONE;
+    double spread_p95_arcmin = PLAN_NONE;  // the variants' distances from the centre
+    double spread_max_arcmin = PLAN_NONE;
+    double altitude_deg = PLAN_NONE;  // of the centre; none at the geocentre
+    double azimuth_deg = PLAN_NONE;   // from north through east, [0, 360)
+    double moon_separation_deg = PLAN_NONE;
+    double v_mag = PLAN_NONE;  // median of the variants' V; none when H is not a number
+    std::optional<bool> observable;  // none at the geocentre
+    std::string visible_from_utc;    // ISO 8601 UTC; empty: none
+    std::string visible_until_utc;
+    double grid_rate_step = PLAN_NONE;  // arcsec/min
+    double grid_pa_step = PLAN_NONE;    // degrees, at most 360
+    std::optional<std::int64_t> grid_trials;
+    std::optional<std::int64_t> pointings;
+    SkyPicture picture;
+};
+
+// The whole plan of a report.
+struct Plan {
+    PlanSky sky;
+    std::vector<PlanRow> rows;  // in the envelope's row order
+    // Objects observable at the instant.
+    std::size_t observable() const;
+};
+
+// One object's variants as the plan reads them.
+struct PlanVariants {
+    std::vector<Vec3> places;  // from the observer at the instant, AU, ICRS axes; non-finite ones are left out
+    std::vector<float> h, g;   // H and G as read; NaN where the file gives no number
+    // The variants the walk may follow, ascending; empty: every one.
+    std::vector<std::size_t> walkable;
+    // Whether the row keeps its sky picture's points (a page draws only its
+    // first objects).
+    bool keep_points = true;
+};
+// A chosen variant's places at the walk's instants (PlanMaker::walk), as
+// vectors from the observer; the index is the variant's in PlanVariants.
+using WalkPlaces = std::function<std::vector<Vec3>(std::size_t variant)>;
+
+// The apparent V magnitude in the H, G system.
+//   Given:    h, g   absolute magnitude and slope
+//             r      distance from the Sun, AU
+//             delta  distance from the observer, AU
+//             alpha  phase angle at the object, radians
+//   Returned: V = H + 5 log10(r delta) - 2.5 log10((1 - G) Phi1 + G Phi2),
+//             Phi1 = exp(-3.33 tan(alpha/2)^0.63),
+//             Phi2 = exp(-1.87 tan(alpha/2)^1.22); not finite near alpha = pi
+double hg_magnitude(double h, double g, double r, double delta, double alpha);
+
+// Everything of the plan that one site and instant share: the Sun and Moon,
+// the horizon at each step of the walk, and the rules of a row.
+//   Given:    site      the observer's site
+//             at        the observer at the instant (observer_at)
+//             settings  optics and limits, checked
+//   Notes:    the horizon: a direction turned by eraC2i06a and the Earth
+//             rotation angle (UT1 = UTC, no polar motion) into the Earth-fixed
+//             frame, then into the site's horizon by its geodetic longitude
+//             and latitude (an MPC code's from its parallax constants by
+//             eraGc2gd, WGS84). A site at the Earth's centre has none. The
+//             Sun is seen geometrically at its heliocentric origin, the Moon
+//             from eraMoon98 less the site.
+class PlanMaker {
+public:
+    PlanMaker(const Site& site, const ObserverInstant& at, const PlanSettings& settings);
+
+    const PlanSky& sky() const { return sky_; }
+    bool has_horizon() const { return horizon_; }
+    // The instants of the visibility walk (k = 0..WALK_STEPS); empty without a horizon.
+    const std::vector<ObserverInstant>& walk() const { return walk_; }
+
+    // One object's row.
+    //   Given:    site_row  its envelope row from the site (rate_p05,
+    //                       rate_p95, pa_width)
+    //             variants  its places and magnitudes at the instant
+    //             places    the walk of its chosen variant: the walkable one
+    //                       nearest the centre, the first in file order on ties
+    PlanRow row(const SiteRow& site_row, const PlanVariants& variants, const WalkPlaces& places) const;
+    // The same in two steps, so that the walks of many objects can be made
+    // together: the row without its visible stretch, and the variant to walk
+    // (NO_WALK: none, without a horizon or a place) ...
+    static constexpr std::size_t NO_WALK = static_cast<std::size_t>(-1);
+    PlanRow row(const SiteRow& site_row, const PlanVariants& variants, std::size_t& walk_variant) const;
+    // ... then the stretch from that variant's places at the walk's instants.
+    void add_visible_stretch(PlanRow& row, const std::vector<Vec3>& walked) const;
+
+    // Altitude and azimuth (degrees) of a direction at walk step k (0: the
+    // instant); needs a horizon.
+    std::pair<double, double> horizon_of(const Vec3& direction, std::size_t k) const;
+
+private:
+    double altitude_of(const Vec3& direction, std::size_t k) const;
+    struct Frame {
+        double m[3][3];  // celestial (ICRS axes) -> east, north, up
+    };
+    PlanSettings settings_;
+    ObserverInstant at_;
+    bool horizon_ = false;
+    std::vector<ObserverInstant> walk_;
+    std::vector<Frame> frames_;       // one per walk instant
+    std::vector<double> sun_alt_;     // degrees, one per walk instant
+    Vec3 moon_;                       // from the site at the instant, AU
+    PlanSky sky_;
+};
+
+// An instant as the plan's visible stretch writes it.
+//   Given:    utc_jd  JD (UTC)
+//   Returned: "2026-12-16T09:05:00+00:00", rounded to the nearest second
+std::string plan_time_text(double utc_jd);
+
+}  // namespace larkspan::orbit_envelope

@@ -1,0 +1,88 @@
+#pragma once
+// The columns of the envelope tables, each described once: its key, its
+// heading on the page (the report's language, German) and in the window
+// (each interface language), the unit of its numbers, how it rounds and
+// writes them, and the members of the JSON row its values come from. The
+// page's tables, the JSON rows and the window's tab are all made from these
+// lists, so a new column is one more entry here.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "orbit_envelope/envelope/rows.hpp"
+#include "orbit_envelope/envelope/plan.hpp"
+#include "text/json_text.hpp"
+#include "text/language.hpp"
+
+namespace larkspan::orbit_envelope {
+
+// How a cell is written. The page writes numbers as they are and counts with
+// thousands separators; the window pads numbers to a fixed width and writes
+// counts plainly, so its tables, which sort by text, sort as they read.
+enum class CellStyle { page, window };
+
+// One member of a JSON row.
+//   Given:    name   the member's key
+//             place  its place among the row's members (the schema's
+//                    order, which is not the page's)
+//             value  reads it from a row, unrounded
+template <typename Row>
+struct JsonMember {
+    const char* name;
+    int place;
+    text::Json (*value)(const Row& row);
+};
+
+template <typename Row>
+struct ReportColumn {
+    const char* key;  // the window's column id
+    // Given: the heading on the page (HTML) and the unit its second line
+    // names in brackets ("" for none).
+    const char* page_heading;
+    const char* unit;
+    Texts heading;      // in the window, per interface language
+    Texts explanation;  // the window's hover text
+    int width;                                // the window's first width in pixels
+    bool right_aligned;
+    // The object's identity (designation, variant count): the window's one
+    // table shows it once, from the geocentric row.
+    bool identity;
+    // Nothing for a value only the JSON row carries.
+    std::string (*cell)(const Row& row, CellStyle style);
+    std::vector<JsonMember<Row>> json;
+
+    bool in_tables() const { return cell != nullptr; }
+};
+
+// The geocentric table's columns.
+//   Returned: the columns in the page's order, then the members only the
+//             JSON rows carry
+//   Notes:    rows hold their rates rounded already; a site row's are
+//             rounded by its cells.
+const std::vector<ReportColumn<EnvelopeRow>>& envelope_columns();
+// The same for the table of a site.
+const std::vector<ReportColumn<SiteRow>>& site_columns();
+
+// The same for tonight's plan; its JSON members join the site's rows.
+const std::vector<ReportColumn<PlanRow>>& plan_columns();
+
+
+// The page's pieces of a table.
+//   Returned: the heading cells ("<th>…</th>" each) and a row of cells
+//             ("<tr>…</tr>", escaped), without indentation or line break
+std::string envelope_html_headings();
+std::string site_html_headings();
+std::string html_row(const EnvelopeRow& row);
+std::string html_row(const SiteRow& row);
+std::string plan_html_headings();
+std::string html_row(const PlanRow& row);
+
+// One JSON row.
+//   Given:    row
+//   Returned: its members in the schema's order, numbers unrounded
+text::Json json_row(const EnvelopeRow& row);
+text::Json json_row(const SiteRow& row);
+// A site row with its plan's members after its own.
+text::Json json_row(const SiteRow& row, const PlanRow& plan);
+
+}  // namespace larkspan::orbit_envelope

@@ -1,0 +1,220 @@
+#include "orbit_envelope/report/pictures.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+#include "orbit_envelope/report/page_text.hpp"
+
+namespace larkspan::orbit_envelope {
+namespace {
+
+constexpr const char* GEO_COLOUR = "#2563eb";
+constexpr const char* SITE_COLOUR = "#d97706";
+
+// ---- the picture ----
+
+constexpr double PICTURE_SIZE = 240;
+constexpr double PICTURE_CENTRE = 120;
+constexpr double PICTURE_RADIUS = 100;
+constexpr double DEG = 3.141592653589793 / 180.0;
+
+struct Point {
+    double x, y;
+};
+// North up, east left: the position angle turns counter-clockwise.
+Point at(double radius, double pa_deg) {
+    return {PICTURE_CENTRE - radius * std::sin(pa_deg * DEG), PICTURE_CENTRE - radius * std::cos(pa_deg * DEG)};
+}
+std::string px(double v) { return fixed(v, 1); }
+std::string xy(Point p) { return px(p.x) + " " + px(p.y); }
+
+std::string band_path(const MotionBand& band, double scale, const char* colour) {
+    const double inner = band.rate_min / scale * PICTURE_RADIUS;
+    const double outer = band.rate_max / scale * PICTURE_RADIUS;
+    double width = band.pa_end - band.pa_start;
+    if (width < 0) width += 360;
+    std::string d;
+    if (width < 0.05) {
+        d = "M" + xy(at(inner, band.pa_start)) + "L" + xy(at(outer, band.pa_start));
+    } else {
+        const char* large = width > 180 ? "1" : "0";
+        // Growing angles run counter-clockwise on the screen: sweep 0 outward, 1 back.
+        d = "M" + xy(at(outer, band.pa_start)) + "A" + px(outer) + " " + px(outer) + " 0 " + large + " 0 " +
+            xy(at(outer, band.pa_end)) + "L" + xy(at(inner, band.pa_end)) + "A" + px(inner) + " " + px(inner) +
+            " 0 " + large + " 1 " + xy(at(inner, band.pa_start)) + "Z";
+    }
+    return "<path d=\"" + d + "\" fill=\"" + colour + "\" fill-opacity=\"0.12\" stroke=\"" + colour +
+           "\" stroke-width=\"1.2\"/>";
+}
+
+// Points that fall on the same half pixel are drawn once: the picture looks
+// the same and the page stays small for objects with thousands of variants.
+// The path counts in half pixels, so its numbers are short integers.
+std::string points_path(const std::vector<float>& rates, const std::vector<float>& angles, double scale,
+                        const char* colour, const char* width) {
+    // Sine and cosine per hundredth of a degree: 0.01 px at the ring.
+    static const std::vector<std::pair<float, float>> turn = [] {
+        std::vector<std::pair<float, float>> t(36000);
+        for (std::size_t k = 0; k < t.size(); ++k) {
+            t[k] = {static_cast<float>(std::sin(static_cast<double>(k) / 100 * DEG)),
+                    static_cast<float>(std::cos(static_cast<double>(k) / 100 * DEG))};
+        }
+        return t;
+    }();
+    std::vector<std::uint32_t> cells;
+    cells.reserve(rates.size());
+    for (std::size_t i = 0; i < rates.size(); ++i) {
+        const double r = std::min(1.05, rates[i] / scale) * PICTURE_RADIUS;
+        const auto [sin_pa, cos_pa] = turn[static_cast<std::size_t>(std::lround(angles[i] * 100.0f)) % turn.size()];
+        const Point p{PICTURE_CENTRE - r * sin_pa, PICTURE_CENTRE - r * cos_pa};
+        const auto cx = static_cast<std::uint32_t>(std::lround(std::clamp(p.x, 0.0, PICTURE_SIZE) * 2));
+        const auto cy = static_cast<std::uint32_t>(std::lround(std::clamp(p.y, 0.0, PICTURE_SIZE) * 2));
+        cells.push_back(cx << 16 | cy);
+    }
+    return half_pixel_path(cells, colour, width);
+}
+
+}  // namespace
+
+std::string half_pixel_path(std::vector<std::uint32_t>& cells, const char* colour, const char* width) {
+    std::sort(cells.begin(), cells.end());
+    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+    std::string out = "<path transform=\"scale(0.5)\" stroke=\"";
+    out += colour;
+    out += "\" stroke-width=\"";
+    out += width;
+    out += "\" stroke-linecap=\"round\" fill=\"none\" d=\"";
+    out.reserve(out.size() + cells.size() * 12 + 8);
+    char buf[32];
+    for (const auto c : cells) {
+        char* end = buf;
+        *end++ = 'M';
+        end = std::to_chars(end, buf + sizeof buf, c >> 16).ptr;
+        *end++ = ' ';
+        end = std::to_chars(end, buf + sizeof buf, c & 0xffff).ptr;
+        *end++ = 'h';
+        *end++ = '0';
+        out.append(buf, end);
+    }
+    out += "\"/>";
+    return out;
+}
+
+double picture_scale(double rate) {
+    if (!(rate > 0) || !std::isfinite(rate)) return 1.0;
+    const double power = std::pow(10.0, std::floor(std::log10(rate)));
+    for (const double step : {1.0, 2.0, 5.0, 10.0}) {
+        if (step * power >= rate * (1 - 1e-12)) return step * power;
+    }
+    return 10 * power;
+}
+
+std::string motion_svg(const MotionPicture& pic) {
+    double top = pic.geo.rate_max;
+    if (pic.site) top = std::max(top, pic.site->rate_max);
+    const double scale = picture_scale(top);
+    const std::string c = px(PICTURE_CENTRE);
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"240\" height=\"240\" viewBox=\"0 0 240 "
+                      "240\" role=\"img\" aria-label=\"Bewegung von " + html_escape(pic.designation) + "\">";
+    svg += "<circle cx=\"" + c + "\" cy=\"" + c + "\" r=\"" + px(PICTURE_RADIUS) +
+           "\" fill=\"#f8fafc\" stroke=\"#94a3b8\"/>";
+    svg += "<circle cx=\"" + c + "\" cy=\"" + c + "\" r=\"" + px(PICTURE_RADIUS / 2) +
+           "\" fill=\"none\" stroke=\"#cbd5e1\" stroke-dasharray=\"3 3\"/>";
+    svg += "<path d=\"M120 20V220M20 120H220\" stroke=\"#e2e8f0\"/>";
+    svg += band_path(pic.geo, scale, GEO_COLOUR);
+    if (pic.site) svg += band_path(*pic.site, scale, SITE_COLOUR);
+    // The site's points under the smaller geocentric ones: where they meet, both show.
+    if (pic.site) svg += points_path(pic.site_rate, pic.site_pa, scale, SITE_COLOUR, "5");
+    svg += points_path(pic.geo_rate, pic.geo_pa, scale, GEO_COLOUR, "3");
+    svg += "<g font-size=\"11\" fill=\"#334155\" text-anchor=\"middle\"><text x=\"120\" y=\"14\">N</text>"
+           "<text x=\"10\" y=\"124\">O</text><text x=\"120\" y=\"234\">S</text><text x=\"230\" "
+           "y=\"124\">W</text></g>";
+    svg += "<text x=\"236\" y=\"14\" font-size=\"10\" fill=\"#64748b\" text-anchor=\"end\">Ring " +
+           shortest(scale) + " ″/min</text></svg>";
+    return svg;
+}
+
+// ---- the sky picture ----
+
+namespace {
+
+constexpr double SIZE = 240;
+constexpr double CENTRE = 120;
+constexpr double RADIUS = 100;  // the view's half width in pixels
+constexpr const char* POINT_COLOUR = "#d97706";
+constexpr const char* FIELD_COLOUR = "#0f766e";
+
+}  // namespace
+
+SkyGeometry sky_geometry(const SkyPicture& p, const PlanSettings& s, double radius_px) {
+    SkyGeometry g;
+    // The view: the fields and the 95 % circle with room around them, on a 1-2-5 scale.
+    const double mid_e = (p.east_min + p.east_max) / 2, mid_n = (p.north_min + p.north_max) / 2;
+    const double w = s.field_width_arcmin, h = s.field_height_arcmin;
+    const double half_e = static_cast<double>(p.columns) * w / 2;
+    const double half_n = static_cast<double>(p.rows) * h / 2;
+    double extent = std::max({std::fabs(mid_e) + half_e, std::fabs(mid_n) + half_n});
+    if (std::isfinite(p.radius_p95)) extent = std::max(extent, p.radius_p95);
+    g.half_width = picture_scale(extent * 1.1);
+    g.scale = radius_px / g.half_width;
+    g.field_width = w;
+    g.field_height = h;
+    // Drawn only while each field stays a few pixels wide; the count says the rest.
+    if (w * g.scale >= 2 && h * g.scale >= 2 && p.columns * p.rows <= MAX_DRAWN_FIELDS) {
+        const double left_e = mid_e + static_cast<double>(p.columns) * w / 2;
+        const double top_n = mid_n + static_cast<double>(p.rows) * h / 2;
+        for (std::int64_t c = 0; c < p.columns; ++c) {
+            for (std::int64_t r = 0; r < p.rows; ++r) {
+                g.fields.push_back({left_e - static_cast<double>(c) * w, top_n - static_cast<double>(r) * h});
+            }
+        }
+    }
+    return g;
+}
+
+std::string sky_svg(const PlanRow& row, const PlanSettings& s) {
+    const SkyPicture& p = row.picture;
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"240\" height=\"240\" viewBox=\"0 0 240 240\" "
+                      "role=\"img\" aria-label=\"Himmel um " + html_escape(row.designation) + "\">";
+    svg += "<rect x=\"0.5\" y=\"0.5\" width=\"239\" height=\"239\" fill=\"#f8fafc\" stroke=\"#94a3b8\"/>";
+    svg += "<path d=\"M120 20V220M20 120H220\" stroke=\"#e2e8f0\"/>";
+    if (p.east.empty()) return svg + "</svg>";
+    const SkyGeometry g = sky_geometry(p, s, RADIUS);
+    const double k = g.scale;
+    // North up and east left, as on a sky image.
+    const auto x_of = [&](double east) { return CENTRE - east * k; };
+    const auto y_of = [&](double north) { return CENTRE - north * k; };
+    if (!g.fields.empty()) {
+        svg += "<g fill=\"" + std::string(FIELD_COLOUR) + "\" fill-opacity=\"0.06\" stroke=\"" + FIELD_COLOUR +
+               "\" stroke-width=\"1\">";
+        for (const SkyGeometry::Corner& f : g.fields) {
+            svg += "<rect x=\"" + px(x_of(f.east)) + "\" y=\"" + px(y_of(f.north)) + "\" width=\"" +
+                   px(g.field_width * k) + "\" height=\"" + px(g.field_height * k) + "\"/>";
+        }
+        svg += "</g>";
+    }
+    if (std::isfinite(p.radius_p95)) {
+        svg += "<circle cx=\"120.0\" cy=\"120.0\" r=\"" + px(p.radius_p95 * k) +
+               "\" fill=\"none\" stroke=\"#475569\" stroke-dasharray=\"4 3\"/>";
+    }
+    // One mark per half pixel, as in the motion picture; points beyond the view sit on its edge.
+    std::vector<std::uint32_t> cells;
+    cells.reserve(p.east.size());
+    for (std::size_t i = 0; i < p.east.size(); ++i) {
+        const double x = std::clamp(x_of(p.east[i]), 0.0, SIZE), y = std::clamp(y_of(p.north[i]), 0.0, SIZE);
+        if (!std::isfinite(x) || !std::isfinite(y)) continue;
+        cells.push_back(static_cast<std::uint32_t>(std::lround(x * 2)) << 16 |
+                        static_cast<std::uint32_t>(std::lround(y * 2)));
+    }
+    svg += half_pixel_path(cells, POINT_COLOUR, "5");
+    svg += "<g font-size=\"11\" fill=\"#334155\" text-anchor=\"middle\"><text x=\"120\" y=\"14\">N</text>"
+           "<text x=\"10\" y=\"124\">O</text></g>";
+    svg += "<text x=\"236\" y=\"234\" font-size=\"10\" fill=\"#64748b\" text-anchor=\"end\">Breite " +
+           shortest(2 * g.half_width) + "′, " + std::to_string(p.columns * p.rows) + " Feld" +
+           (p.columns * p.rows == 1 ? "" : "er") + "</text></svg>";
+    return svg;
+}
+
+}  // namespace larkspan::orbit_envelope
