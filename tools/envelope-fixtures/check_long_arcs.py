@@ -2,7 +2,8 @@
 """Long arcs of the n-body model, computed independently of the program.
 
 Integrates, as make_nbody_fixtures.py does (scipy DOP853, ERFA's bodies at
-every evaluation, DE440 masses):
+every evaluation, DE440 masses; the model in fixture_common.py beside this
+script):
 
 - 99942 Apophis from the JPL#218 orbit (epoch 2021-01-01.0 TDB, JPL Horizons)
   to its 2029 April 13 encounter: the closest distance from the Earth's
@@ -21,44 +22,37 @@ import os
 import sys
 
 import numpy as np
-from scipy.integrate import solve_ivp
 
 sys.path.insert(0, os.path.dirname(__file__))
-import make_nbody_fixtures as nb  # noqa: E402
-import make_topocentric_fixtures as topo  # noqa: E402
+import fixture_common as fc  # noqa: E402
 
 
 def apophis():
     epoch = 2459215.5
     a = 0.9225071817339578
     el = (a, 0.1915216892529348, 3.336751319526047, 204.0389271089114, 126.6520518833791, 127.3225632500591,
-          math.degrees(topo.K / a ** 1.5))
-    r, v = nb.kepler_state(el, epoch)
+          math.degrees(fc.K / a ** 1.5))
+    r, v = fc.kepler_state(el)
     state = (np.array([-4.098530837957945E-01, 9.070198867765817E-01, 3.267919471926086E-01]),
              np.array([-1.507552412223498E-02, -3.713559924880165E-03, -1.761867984500986E-03]))
-    sun_p, sun_v = nb.sun_state(epoch)
     start = 2462240.375  # 2029-04-13 21:00 TDB
-    for label, (p0, v0) in (("elements", (topo.to_equator(r), topo.to_equator(v))), ("ICRF state", state)):
-        sol = solve_ivp(nb.rhs, (epoch, start + 0.07), np.concatenate([p0 + sun_p, v0 + sun_v]), method="DOP853",
-                        rtol=1e-12, atol=1e-16, dense_output=True)
+    for label, (p0, v0) in (("elements", (fc.to_equator(r), fc.to_equator(v))), ("ICRF state", state)):
+        sol = fc.integrate(fc.states_y0([(p0, v0)], epoch), epoch, start + 0.07, rtol=1e-12)
         ts = np.linspace(start, start + 0.0625, 3001)
-        d = [np.linalg.norm(sol.sol(t)[:3] - nb.bodies(t)[3]) * nb.AU_KM for t in ts]
+        d = [np.linalg.norm(sol.sol(t)[:3] - fc.earth_state(t)[0]) * fc.AU_KM for t in ts]
         k = int(np.argmin(d))
         print(f"Apophis from the {label}: closest {d[k]:.0f} km at 21:{(ts[k] - start) * 1440:05.2f} TDB")
 
 
 def a9():
-    epoch_tt = 2460523.5
     el = (1.90, 0.12, 3.0, 10.0, 150.0, 200.0, 0.40)
-    epoch = nb.tt_to_tdb(epoch_tt)
-    r, v = nb.kepler_state(el, epoch_tt)
-    sun_p, sun_v = nb.sun_state(epoch)
-    codes, _ = topo.read_obscodes()
-    vec = topo.site_itrs_au("568", codes)
-    u1, u2 = topo.utc_jd(2025, 12, 13, 6, 0, 0.0)
-    (t0, o0), (t1, o1) = nb.observer(vec, u1, u2), nb.observer(vec, u1, u2 + 60 / 86400)
-    sol = nb.integrate(np.concatenate([topo.to_equator(r) + sun_p, topo.to_equator(v) + sun_v]), epoch, t1 + 0.01)
-    rate, pa = topo.motion(nb.place(sol, 0, t0, o0), nb.place(sol, 0, t1, o1))
+    epoch = fc.tt_to_tdb(2460523.5)
+    codes, _ = fc.read_obscodes()
+    vec = fc.site_itrs_au("568", codes)
+    u1, u2 = fc.utc_jd(2025, 12, 13, 6, 0, 0.0)
+    now, later = fc.observer(vec, u1, u2), fc.observer(vec, u1, u2 + 60 / 86400)
+    sol = fc.integrate_elements([el], epoch, later["tdb"] + 0.01)
+    (_, rate, pa), = fc.motions(sol, 1, now, later)
     print(f"A9 from 568: {rate:.5f} arcsec/min at {pa:.3f} deg")
 
 

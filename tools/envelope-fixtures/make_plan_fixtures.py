@@ -9,13 +9,14 @@ and each object's plan: centre, spread, altitude and azimuth, Moon
 separation, V, observable flag, visible stretch, search grid and pointings.
 
 Computed independently of the program, with Debian's python3-erfa and
-python3-scipy. The variants move as in make_nbody_fixtures.py (scipy DOP853
-with ERFA's bodies, light time on the dense output); every variant is
-integrated over the whole walk, and the walk takes the dense output at each
-5-minute step. The horizon comes from ERFA's own CIRS-to-observed routine
-(atio13, no refraction: pressure 0; it adds the diurnal aberration, below
-0.3 arcsec), the site's geodetic latitude from gc2gd (WGS84) for a code; the
-Sun is seen at its heliocentric origin, the Moon from moon98 less the site.
+python3-scipy, by way of fixture_common.py beside this script. The variants
+move as in make_nbody_fixtures.py (scipy DOP853 with ERFA's bodies, light
+time on the dense output); every variant is integrated over the whole walk,
+and the walk takes the dense output at each 5-minute step. The horizon comes
+from ERFA's own CIRS-to-observed routine (atio13, no refraction: pressure 0;
+it adds the diurnal aberration, below 0.3 arcsec), the site's geodetic
+latitude from gc2gd (WGS84) for a code; the Sun is seen at its heliocentric
+origin, the Moon from moon98 less the site.
 Run from the repository root:
 
     /usr/bin/python3 tools/envelope-fixtures/make_plan_fixtures.py
@@ -28,13 +29,10 @@ import erfa
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(__file__))
-import make_nbody_fixtures as nb  # noqa: E402
-import make_topocentric_fixtures as topo  # noqa: E402
+import fixture_common as fc  # noqa: E402
 
-OUT = os.path.join(topo.ROOT, "tests", "orbit_envelope", "plan_fixture.inc")
+OUT = os.path.join(fc.ROOT, "tests", "orbit_envelope", "plan_fixture.inc")
 
-TARGET = (2026, 12, 16, 9, 0, 0.0)
-CADENCE = 60.0
 EPOCH = ("K26CC", 2461386.5)  # 0 h TT, about 3.4 days before the instant
 # Night at Maunakea, dusk at Siding Spring, dawn in Chile, day in Austria, and the geocentre.
 SITES = ["568", "E12", "-70.7366,-30.2407,2715", "13.7,47.9,900", "500"]
@@ -56,71 +54,23 @@ def angle(a, b):
 def make_objects(rng, tdb_now):
     lines = []
     packed, epoch_tt = EPOCH
-    epoch = nb.tt_to_tdb(epoch_tt)
+    epoch = fc.tt_to_tdb(epoch_tt)
     for k, (dist, spread, h, g) in enumerate(OBJECTS):
-        earth = nb.bodies(tdb_now)[3]
-        _, pvb = erfa.epv00(nb.J2000, tdb_now - nb.J2000)
-        earth_v = np.array(pvb["v"])
-        while True:
-            u = rng.normal(size=3)
-            u /= np.linalg.norm(u)
-            rel = rng.normal(size=3)
-            rel *= rng.uniform(3, 20) / np.linalg.norm(rel) / nb.AU_KM * 86400
-            states = []
-            for _ in range(VARIANTS):
-                x = earth + dist * (u + spread * rng.normal(size=3))
-                v = earth_v + rel * (1 + 0.02 * rng.normal()) + 0.02 * np.linalg.norm(rel) * rng.normal(size=3)
-                states.append((x, v))
-            y0 = np.concatenate([np.concatenate([s[0] for s in states]), np.concatenate([s[1] for s in states])])
-            sol = nb.integrate(y0, tdb_now, epoch)
-            ok = True
-            for t in np.linspace(epoch, tdb_now, 200):
-                xs = sol.sol(t)[: 3 * VARIANTS].reshape(VARIANTS, 3)
-                if np.min(np.linalg.norm(xs - nb.bodies(t)[3], axis=1)) < 3 * nb.EARTH_RADIUS:
-                    ok = False
-            yE = sol.y[:, -1]
-            sun_p, sun_v = nb.sun_state(epoch)
-            els = []
-            for m in range(VARIANTS):
-                r = topo.to_ecliptic(yE[3 * m: 3 * m + 3] - sun_p)
-                v = topo.to_ecliptic(yE[3 * VARIANTS + 3 * m: 3 * VARIANTS + 3 * m + 3] - sun_v)
-                el = topo.elements_from_state(r, v) if ok else None
-                if el is None:
-                    ok = False
-                    break
-                els.append(el)
-            if ok:
-                break
-        name = f"P{k}{int(dist * 1000):04d}"
-        for a, e, inc, node, peri, m in els:
-            n = math.degrees(topo.K / a ** 1.5)
-            lines.append(f"{name} {h} {g} {packed} {m:.15g} {peri:.15g} {node:.15g} {inc:.15g} {e:.15g} "
-                         f"{n:.15g} {a:.15g}")
+        els = fc.variants_at_epoch(rng, tdb_now, epoch, dist, spread, VARIANTS, np.linspace(epoch, tdb_now, 200))
+        lines += [fc.orbit_line(f"P{k}{int(dist * 1000):04d}", h, g, packed, el) for el in els]
     return lines
 
 
 class Site:
     def __init__(self, text, codes):
         self.text = text
-        self.vec = topo.site_itrs_au(text, codes)
+        self.vec = fc.site_itrs_au(text, codes)
         self.horizon = text != "500"
         if "," in text:
             lon, lat, alt = (float(x) for x in text.split(","))
             self.elong, self.phi, self.hm = math.radians(lon), math.radians(lat), alt
         elif self.horizon:
             self.elong, self.phi, self.hm = erfa.gc2gd(1, self.vec * erfa.DAU)
-
-    def at(self, u1, u2):
-        """TT, TDB, barycentric and heliocentric observer, the site in GCRS, and the c2i matrix."""
-        tai1, tai2 = erfa.utctai(u1, u2)
-        tt1, tt2 = erfa.taitt(tai1, tai2)
-        tdb2 = tt2 + erfa.dtdb(tt1, tt2, 0.0, 0.0, 0.0, 0.0) / erfa.DAYSEC
-        pvh, pvb = erfa.epv00(tt1, tdb2)
-        c2i = erfa.c2i06a(tt1, tt2)
-        rot = erfa.rz(-erfa.era00(u1, u2), np.identity(3))
-        gcrs = erfa.trxp(c2i, erfa.rxp(rot, self.vec))
-        return dict(u=(u1, u2), tt=(tt1, tt2), tdb=tt1 + tdb2, bary=np.array(pvb["p"]) + gcrs,
-                    helio=np.array(pvh["p"]) + gcrs, gcrs=gcrs, c2i=c2i)
 
     def altaz(self, d, at):
         """Geometric altitude and azimuth, degrees, by ERFA's CIRS-to-observed transformation."""
@@ -130,18 +80,6 @@ class Site:
         aob, zob, _, _, _ = erfa.atio13(ri, di, at["u"][0], at["u"][1], 0.0, self.elong, self.phi, self.hm,
                                         0.0, 0.0, 0.0, 0.0, 0.0, 0.0)
         return 90 - math.degrees(zob), math.degrees(aob) % 360
-
-
-def place_vector(sol, k, tdb, obs):
-    tau = 0.0
-    for _ in range(30):
-        d = sol.sol(tdb - tau)[3 * k: 3 * k + 3] - obs
-        new = np.linalg.norm(d) / topo.C_AU_DAY
-        if abs(new - tau) < 1e-14:
-            tau = new
-            break
-        tau = new
-    return sol.sol(tdb - tau)[3 * k: 3 * k + 3] - obs
 
 
 def hg(h, g, r, delta, alpha):
@@ -155,26 +93,17 @@ def count(raw):
     return math.ceil(raw), abs(raw - round(raw)) < 0.01
 
 
-def num(x):
-    return "NONE" if x is None else repr(float(x))
-
-
 def main():
     rng = np.random.default_rng(22)
-    codes, code_lines = topo.read_obscodes()
-    u1, u2 = topo.utc_jd(*TARGET)
-    tdb_now = nb.observer(np.zeros(3), u1, u2)[0]
+    codes, code_lines = fc.read_obscodes()
+    u1, u2 = fc.utc_jd(*fc.TARGET)
+    tdb_now = fc.observer(np.zeros(3), u1, u2)["tdb"]
     lines = make_objects(rng, tdb_now)
-    orbits = ["Object H G Epoch M Peri Node Incl e n a"] + lines
-    groups = {}
-    for line in lines:
-        f = line.split()
-        m, peri, node, inc, e, n, a = (float(x) for x in f[4:11])
-        groups.setdefault(f[0], (f[1], f[2], []))[2].append((a, e, inc, node, peri, m, n))
+    groups = fc.read_orbits(lines)
 
     sites = [Site(s, codes) for s in SITES]
-    walk = {s.text: [s.at(u1, u2 + k * STEP_DAYS) for k in range(STEPS + 1)] for s in sites}
-    later = {s.text: s.at(u1, u2 + CADENCE / erfa.DAYSEC) for s in sites}
+    walk = {s.text: [fc.observer(s.vec, u1, u2 + k * STEP_DAYS) for k in range(STEPS + 1)] for s in sites}
+    later = {s.text: fc.observer(s.vec, u1, u2 + fc.CADENCE / erfa.DAYSEC) for s in sites}
     sky, expected = [], []
     for s in sites:
         at = walk[s.text][0]
@@ -183,32 +112,20 @@ def main():
         illum = (1 + math.cos(angle(moon_helio, moon))) / 2
         sun_alt = [s.altaz(-w["helio"], w)[0] for w in walk[s.text]] if s.horizon else None
         moon_alt = s.altaz(moon, at)[0] if s.horizon else None
-        sky.append(f'    {{"{s.text}", {num(sun_alt[0] if sun_alt else None)}, {num(moon_alt)}, {illum!r}}},')
+        sky.append(fc.cpp_row(s.text, sun_alt[0] if sun_alt else None, moon_alt, illum))
         s.moon, s.sun_alt = moon, sun_alt
 
-    epoch = nb.tt_to_tdb(EPOCH[1])
+    epoch = fc.tt_to_tdb(EPOCH[1])
     t_end = max(w[-1]["tdb"] for w in walk.values()) + 0.01
-    for name, (h_text, g_text, els) in groups.items():
-        sun_p, sun_v = nb.sun_state(epoch)
-        xs, vs = [], []
-        for el in els:
-            r, v = nb.kepler_state(el, EPOCH[1])
-            xs.append(topo.to_equator(r) + sun_p)
-            vs.append(topo.to_equator(v) + sun_v)
-        sol = nb.integrate(np.concatenate([np.concatenate(xs), np.concatenate(vs)]), epoch, t_end)
+    for name, (h_text, g_text, _, els) in groups.items():
+        sol = fc.integrate_elements(els, epoch, t_end)
         for s in sites:
-            at, at1 = walk[s.text][0], later[s.text]
-            places = [place_vector(sol, k, at["tdb"], at["bary"]) for k in range(len(els))]
-            rates, pas = [], []
-            for k, d0 in enumerate(places):
-                d1 = place_vector(sol, k, at1["tdb"], at1["bary"])
-                rd = lambda d: (math.atan2(d[1], d[0]) % (2 * math.pi), math.atan2(d[2], math.hypot(d[0], d[1])))
-                rate, pa = topo.motion(rd(d0), rd(d1))
-                rates.append(rate)
-                pas.append(pa)
-            r_sorted = sorted(rates)
-            p05, p95 = nb.percentile(r_sorted, 0.05), nb.percentile(r_sorted, 0.95)
-            start, end = nb.arc(pas)
+            at = walk[s.text][0]
+            moving = fc.motions(sol, len(els), at, later[s.text])
+            places = [d for d, _, _ in moving]
+            r_sorted = sorted(rate for _, rate, _ in moving)
+            p05, p95 = fc.percentile(r_sorted, 0.05), fc.percentile(r_sorted, 0.95)
+            start, end = fc.arc([pa for _, _, pa in moving])
             width = (end - start) % 360
 
             units = [d / np.linalg.norm(d) for d in places]
@@ -217,7 +134,7 @@ def main():
             ra = math.degrees(math.atan2(c[1], c[0])) % 360
             dec = math.degrees(math.atan2(c[2], math.hypot(c[0], c[1])))
             apart = [angle(u, c) * ARCMIN for u in units]
-            spread95, spread_max = nb.percentile(sorted(apart), 0.95), max(apart)
+            spread95, spread_max = fc.percentile(sorted(apart), 0.95), max(apart)
             moon_sep = math.degrees(angle(c, s.moon))
             v = None
             if h_text != "-":
@@ -235,7 +152,7 @@ def main():
                 observable = int(alt >= MIN_ALT and s.sun_alt[0] <= SUN_LIMIT)
                 chosen = int(np.argmin(apart))
                 for k, w in enumerate(walk[s.text]):
-                    d = place_vector(sol, chosen, w["tdb"], w["bary"])
+                    d = fc.light_time(fc.path(sol, chosen), w["tdb"], w["bary"])
                     up = s.altaz(d, w)[0] >= MIN_ALT and s.sun_alt[k] <= SUN_LIMIT
                     if up:
                         first = k if first < 0 else first
@@ -260,32 +177,24 @@ def main():
             n_e, near_e = count((max(xi) - min(xi)) / FIELD[0])
             n_n, near_n = count((max(eta) - min(eta)) / FIELD[1])
             pointings = max(1, n_e) * max(1, n_n)
-            expected.append(
-                f'    {{"{s.text}", "{name}", {ra!r}, {dec!r}, {spread95!r}, {spread_max!r}, {num(alt)}, {num(az)}, '
-                f'{moon_sep!r}, {num(v)}, {observable}, {first}, {last}, {rate_step!r}, {pa_step!r}, {trials}, '
-                f'{str(near_rate or near_pa).lower()}, {pointings}, {str(near_e or near_n).lower()}}},')
+            expected.append(fc.cpp_row(s.text, name, ra, dec, spread95, spread_max, alt, az, moon_sep, v, observable,
+                                       first, last, rate_step, pa_step, trials, near_rate or near_pa, pointings,
+                                       near_e or near_n))
         print(name, "done", file=sys.stderr)
 
-    used = [code_lines[s] for s in SITES if "," not in s]
-    with open(OUT, "w", encoding="utf-8") as f:
-        f.write("// Generated by tools/envelope-fixtures/make_plan_fixtures.py (scipy DOP853, pyerfa); do not edit.\n")
-        f.write(f"// Target 2026-12-16T09:00:00Z, cadence 60 s; FWHM {FWHM} arcsec, stack {STACK} min, field "
-                f"{FIELD[0]}x{FIELD[1]} arcmin, altitude >= {MIN_ALT} deg, Sun <= {SUN_LIMIT} deg.\n")
-        f.write('constexpr const char* PLAN_ORBITS = R"(' + "\n".join(orbits) + '\n)";\n')
-        f.write('constexpr const char* PLAN_OBSCODES = R"(<pre>\nCode  Long.   cos      sin    Name\n' +
-                "\n".join(used) + '\n</pre>\n)";\n')
-        f.write("struct PlanSkyExpected {\n    const char* site;\n"
-                "    double sun_altitude_deg, moon_altitude_deg, moon_illumination;\n};\n")
-        f.write("constexpr PlanSkyExpected PLAN_SKY[] = {\n" + "\n".join(sky) + "\n};\n")
-        f.write("struct PlanExpected {\n    const char* site;\n    const char* designation;\n"
-                "    double ra_deg, dec_deg, spread_p95_arcmin, spread_max_arcmin;\n"
-                "    double altitude_deg, azimuth_deg, moon_separation_deg, v_mag;\n"
-                "    int observable;             // -1: none\n"
-                "    int visible_from, visible_until;  // walk steps; -1: none\n"
-                "    double grid_rate_step, grid_pa_step;\n"
-                "    long long grid_trials;\n    bool trials_near_a_step;  // a count within 0.01 of a whole number\n"
-                "    long long pointings;\n    bool pointings_near_a_step;\n};\n")
-        f.write("constexpr PlanExpected PLAN_EXPECTED[] = {\n" + "\n".join(expected) + "\n};\n")
+    fc.write_inc(OUT, __file__, "scipy DOP853, pyerfa", "PLAN", lines, SITES, code_lines, [
+        ("PlanSkyExpected", "    const char* site;\n"
+         "    double sun_altitude_deg, moon_altitude_deg, moon_illumination;\n", "PLAN_SKY", sky),
+        ("PlanExpected", "    const char* site;\n    const char* designation;\n"
+         "    double ra_deg, dec_deg, spread_p95_arcmin, spread_max_arcmin;\n"
+         "    double altitude_deg, azimuth_deg, moon_separation_deg, v_mag;\n"
+         "    int observable;             // -1: none\n"
+         "    int visible_from, visible_until;  // walk steps; -1: none\n"
+         "    double grid_rate_step, grid_pa_step;\n"
+         "    long long grid_trials;\n    bool trials_near_a_step;  // a count within 0.01 of a whole number\n"
+         "    long long pointings;\n    bool pointings_near_a_step;\n", "PLAN_EXPECTED", expected)],
+                 note=f"; FWHM {FWHM} arcsec, stack {STACK} min, field {FIELD[0]}x{FIELD[1]} arcmin, "
+                      f"altitude >= {MIN_ALT} deg, Sun <= {SUN_LIMIT} deg")
 
 
 if __name__ == "__main__":
