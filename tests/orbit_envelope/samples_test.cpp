@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -240,9 +242,10 @@ TEST(LineBlocks, BlocksOfWholeLinesReadLikeTheWholeText) {
             for (std::size_t b = 0; b < blocks.size(); ++b) {
                 joined += blocks[b];
                 if (b + 1 == blocks.size()) continue;
-                const char last = blocks[b].back();
-                ASSERT_TRUE(last == '\n' || last == '\r');
-                ASSERT_FALSE(last == '\r' && blocks[b + 1].front() == '\n');  // a CR LF pair stays whole
+                // Each block ends with a whole line break of the reader.
+                ASSERT_TRUE(std::any_of(breaks.begin(), breaks.end(),
+                                        [&](const std::string& br) { return blocks[b].ends_with(br); }));
+                ASSERT_FALSE(blocks[b].back() == '\r' && blocks[b + 1].front() == '\n');  // a CR LF pair stays whole
             }
             ASSERT_EQ(joined, text);
             if (block_bytes >= text.size()) {
@@ -261,6 +264,44 @@ TEST(LineBlocks, BlocksOfWholeLinesReadLikeTheWholeText) {
             EXPECT_EQ(tally.parabolic, expected.parabolic);
             EXPECT_EQ(read, whole);
         }
+    }
+}
+
+// A line longer than the limit ends the reading as soon as it is that long,
+// naming its number among the reader's lines; a stream without any line
+// break is refused after a few kilobytes, not when it ends.
+TEST(LineBlocks, AnOverlongLineIsRefusedAtOnce) {
+    const std::string ok(MAX_LINE_BYTES, 'x');
+    const struct {
+        std::string head;  // the lines before the long one
+        std::size_t number;
+    } cases[] = {{"", 1}, {"a\n\v" + ok + "\r\n", 4}, {"a\r\n\xC2\x85" "b\xE2\x80\xA9", 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        LineBlocks cutter(64, [] { return std::string(); });
+        const auto emit = [](std::string&&) {};
+        cutter.add(c.head, emit);
+        std::size_t added = 0;
+        try {
+            for (; added < 100; ++added) cutter.add(std::string(1000, 'y'), emit);
+            FAIL() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()).find("Zeile " + std::to_string(c.number) + " "), 0u) << e.what();
+        }
+        EXPECT_EQ(added, MAX_LINE_BYTES / 1000);  // the piece that passed the limit
+    }
+    // A line of exactly the limit, with every kind of ending, is read.
+    for (const char* end : {"\n", "\r\n", "\r", "\v", "\xC2\x85"}) {
+        LineBlocks cutter(1, [] { return std::string(); });
+        std::string joined;
+        const auto emit = [&](std::string&& b) { joined += b; };
+        EXPECT_NO_THROW({
+            cutter.add(ok, emit);
+            cutter.add(end, emit);
+            cutter.add(ok, emit);
+            cutter.finish(emit);
+        });
+        EXPECT_EQ(joined, ok + end + ok);
     }
 }
 

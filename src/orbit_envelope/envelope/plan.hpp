@@ -146,21 +146,46 @@ public:
 
     // One object's row.
     //   Given:    site_row  its envelope row from the site (rate_p05,
-    //                       rate_p95, pa_width)
-    //             variants  its places and magnitudes at the instant
+    //                       rate_p95, pa_width: arcsec/min and degrees)
+    //             variants  its places from the observer at the instant (AU,
+    //                       ICRS axes) and magnitudes
     //             places    the walk of its chosen variant: the walkable one
     //                       nearest the centre, the first in file order on ties
+    //   Returned: the row: centre (degrees), spread (arcmin), altitude and
+    //             azimuth of the centre (degrees, geometric), Moon separation
+    //             (degrees), median V, the observable flag at the instant,
+    //             the first visible stretch within the walk (ISO 8601 UTC),
+    //             the search grid (arcsec/min, degrees, a count) and the
+    //             pointings with the sky picture's box (arcmin)
+    //   Notes:    PLAN_NONE (and empty texts, absent flags and counts) where
+    //             a value does not exist: no place, no H, no horizon.
     PlanRow row(const SiteRow& site_row, const PlanVariants& variants, const WalkPlaces& places) const;
     // The same in two steps, so that the walks of many objects can be made
-    // together: the row without its visible stretch, and the variant to walk
-    // (NO_WALK: none, without a horizon or a place) ...
+    // together: the row without its visible stretch, and in `walk_variant`
+    // the index (in `variants`) of the variant to walk, NO_WALK without a
+    // horizon or a place ...
     static constexpr std::size_t NO_WALK = static_cast<std::size_t>(-1);
     PlanRow row(const SiteRow& site_row, const PlanVariants& variants, std::size_t& walk_variant) const;
-    // ... then the stretch from that variant's places at the walk's instants.
+    // ... then the stretch from that variant's places.
+    //   Given:    row     the row so far
+    //             walked  the variant's place from the observer at each
+    //                     instant of walk() (AU, ICRS axes; NaN after an
+    //                     impact)
+    //   Returned: in row, visible_from_utc and visible_until_utc: the first
+    //             and last instant of the first unbroken run of instants at
+    //             which the Sun is at most the Sun limit and the variant at
+    //             least the minimum altitude; both empty when there is none
+    //   Notes:    judged at the walk's 5-minute steps, so a stretch is good
+    //             to a step.
     void add_visible_stretch(PlanRow& row, const std::vector<Vec3>& walked) const;
 
-    // Altitude and azimuth (degrees) of a direction at walk step k (0: the
-    // instant); needs a horizon.
+    // A direction in the site's horizon.
+    //   Given:    direction  a vector from the observer, ICRS axes, any
+    //                        length
+    //             k          the walk's step (0: the instant), < walk().size()
+    //   Returned: altitude (degrees, geometric, no refraction) and azimuth
+    //             (degrees in [0, 360) from north through east)
+    //   Notes:    needs a horizon (has_horizon()).
     std::pair<double, double> horizon_of(const Vec3& direction, std::size_t k) const;
 
 private:

@@ -190,21 +190,59 @@ LineTally for_each_sample_tallied(std::string_view text, const std::function<voi
 LineBlocks::LineBlocks(std::size_t block_bytes, std::function<std::string()> fresh)
     : block_bytes_(block_bytes), fresh_(std::move(fresh)), current_(fresh_()) {}
 
+void LineBlocks::watch_lines(bool at_end) {
+    const std::string_view s = current_;
+    std::size_t i = scanned_;
+    const std::size_t n = s.size();
+    const auto too_long = [&] {
+        throw Error("Zeile " + std::to_string(lines_ + 1) + " der Variantenbahnen ist länger als " +
+                    std::to_string(MAX_LINE_BYTES) + " Bytes; die Datei ist keine Liste von Variantenbahnen.");
+    };
+    while (i < n) {
+        while (i + 8 <= n && !text::detail::word_may_break(s.data() + i)) i += 8;
+        if (i >= n) break;
+        if (!text::detail::may_break(static_cast<unsigned char>(s[i]))) {
+            ++i;
+            continue;
+        }
+        // A break that may still grow (CR before LF, the first bytes of NEL,
+        // LS or PS) waits for the bytes after it.
+        if (!at_end && ((s[i] == '\r' && i + 1 == n) || (s[i] == '\xC2' && i + 1 == n) ||
+                        (s[i] == '\xE2' && i + 2 >= n))) {
+            break;
+        }
+        const std::size_t len = text::detail::break_length(s, i);
+        if (len == 0) {
+            ++i;
+            continue;
+        }
+        if (i - line_start_ > MAX_LINE_BYTES) too_long();
+        ++lines_;
+        i += len;
+        line_start_ = i;
+    }
+    scanned_ = i;
+    if (n - line_start_ > MAX_LINE_BYTES + 2) too_long();
+}
+
 void LineBlocks::add(std::string_view piece, const Emit& emit) {
     current_.append(piece);
-    if (current_.size() < block_bytes_ || current_.size() < 2) return;
-    // The last CR or LF whose follower has arrived: a CR LF pair stays whole.
-    auto cut = current_.find_last_of("\r\n", current_.size() - 2);
-    if (cut == std::string::npos) return;  // one long line: it grows on
-    if (current_[cut] == '\r' && current_[cut + 1] == '\n') ++cut;
+    watch_lines(false);
+    // Cut after the last whole line break; one long line grows on (to the
+    // limit of a line).
+    if (current_.size() < block_bytes_ || line_start_ == 0) return;
+    const std::size_t cut = line_start_;
     std::string next = fresh_();
-    next.assign(current_, cut + 1);
-    current_.resize(cut + 1);
+    next.assign(current_, cut);
+    current_.resize(cut);
     emit(std::move(current_));
     current_ = std::move(next);
+    scanned_ -= cut;
+    line_start_ = 0;
 }
 
 void LineBlocks::finish(const Emit& emit) {
+    watch_lines(true);
     if (!current_.empty()) emit(std::move(current_));
     current_.clear();
 }

@@ -55,11 +55,20 @@ struct LineTally {
 };
 LineTally for_each_sample_tallied(std::string_view text, const std::function<void(SampleOrbit&&)>& use);
 
+// A data line is about 160 bytes; one far longer is no variant orbit, and a
+// stream without line breaks must not grow a block without end.
+inline constexpr std::size_t MAX_LINE_BYTES = 4096;
+
 // Cuts a byte stream into blocks of whole lines, so that a file can be read
-// while it arrives. A block ends after a CR or LF once it holds at least
-// `block_bytes`, never between the CR and LF of a pair (every other line
-// break of the reader is one character that neither ends nor begins with
-// them); what is left when the stream ends is the last block.
+// while it arrives. A block ends after the last whole line break of the
+// reader (a CR waits for what follows it, so a CR LF pair stays whole) once
+// it holds at least `block_bytes`; what is left when the stream ends is the
+// last block.
+//   Notes:    each byte is looked at a bounded number of times, whatever the
+//             line breaks. A line (between any two of the reader's line
+//             breaks, counted in bytes as they came) longer than
+//             MAX_LINE_BYTES throws Error naming its line number as soon as
+//             it has grown past the limit.
 class LineBlocks {
 public:
     using Emit = std::function<void(std::string&& block)>;
@@ -70,9 +79,15 @@ public:
     void finish(const Emit& emit);
 
 private:
+    // Follows the reader's lines through the bytes not yet looked at.
+    void watch_lines(bool at_end);
+
     std::size_t block_bytes_;
     std::function<std::string()> fresh_;
     std::string current_;
+    std::size_t scanned_ = 0;     // line breaks before this index are known
+    std::size_t line_start_ = 0;  // where the current line begins
+    std::size_t lines_ = 0;       // line breaks met in the whole stream
 };
 
 // The samples of one block of LineBlocks.

@@ -88,8 +88,12 @@ Directions geocentric_radec(const std::vector<SampleOrbit>& samples, double when
 // ---- the same computation split for repeated instants ----
 
 // What a sample's position needs that does not depend on the instant.
+// Times are Julian Dates on the epoch's scale: the samples' epochs are read
+// as TT, the geocentric rows hand the UTC instant in as it is, and the site's
+// propagation and the plan's walk read the orbit's clock as TDB (TDB - TT is
+// below 2 ms).
 struct PreparedOrbit {
-    double epoch_jd = 0;
+    double epoch_jd = 0;  // 0 h of the packed epoch, JD
     double mean_anomaly_deg = 0;
     double motion_deg_per_day = 0;
     double eccentricity = 0;
@@ -99,17 +103,42 @@ struct PreparedOrbit {
     double xx = 0, xy = 0, yx = 0, yy = 0, zx = 0, zy = 0;
 };
 
+// A sample made ready for many instants.
+//   Given:    sample    MPC elements as in heliocentric_ecliptic (degrees,
+//                       ecliptic and equinox J2000, deg/day, AU)
+//             epoch_jd  its epoch as a JD (packed_epoch_to_jd of sample.epoch)
+//   Returned: the elements, the mean motion (the file's, or k a^-3/2 where
+//             the file gives none; deg/day), b = a sqrt(1 - e^2), and the
+//             rotation from the orbital plane to the ecliptic
+//   Notes:    no check: a sample with e >= 1 or a <= 0 gives NaN places (the
+//             reader leaves such lines out).
 PreparedOrbit prepare_orbit(const SampleOrbit& sample, double epoch_jd);
+
+// A prepared orbit's place.
+//   Given:    orbit    from prepare_orbit
+//             when_jd  the instant, JD on the epoch's scale
+//   Returned: heliocentric ecliptic J2000 position, AU
+//   Notes:    the same bits as heliocentric_ecliptic; M advances linearly
+//             from the epoch, Kepler's equation by solve_kepler.
 Vec3 position_at(const PreparedOrbit& orbit, double when_jd);
 
-// Position (AU, the same bits as position_at) and velocity (AU/day) on the
-// orbit's ellipse, heliocentric ecliptic.
+// Position and velocity on an orbit.
 struct State {
-    Vec3 p, v;
+    Vec3 p;  // AU
+    Vec3 v;  // AU/day
 };
+//   Given:    orbit, when_jd  as position_at
+//   Returned: position (AU, the same bits as position_at) and velocity
+//             (AU/day, the time derivative with the orbit's own mean
+//             motion), heliocentric ecliptic J2000
 State state_at(const PreparedOrbit& orbit, double when_jd);
-// The orbit's own GM (AU^3/day^2): n^2 a^3 with its mean motion n, so that a
-// short step along the ellipse agrees with the ellipse.
+
+// The orbit's own gravitational parameter.
+//   Given:    orbit  from prepare_orbit
+//   Returned: GM = n^2 a^3, AU^3/day^2, with its mean motion n in rad/day
+//   Notes:    not the Sun's GM: a file's rounded n and a disagree slightly,
+//             and a short step along the ellipse must agree with the
+//             ellipse the places come from.
 double orbit_gm(const PreparedOrbit& orbit);
 
 struct RaDec {
@@ -122,7 +151,10 @@ struct RaDec {
 //             the equator and equinox of J2000)
 RaDec geocentric_direction(const Vec3& p, const Vec3& earth);
 
-// x mod m in [0, m), as a remainder with the sign of m.
+// A value brought into one turn.
+//   Given:    x  any finite value; m  the turn, > 0 (360 or 2 pi)
+//   Returned: x mod m in [0, m)
+//   Notes:    a remainder with the sign of m; NaN stays NaN.
 double reduce(double x, double m);
 
 }  // namespace larkspan::orbit_envelope
