@@ -23,6 +23,12 @@ public:
     // target and makes the rename durable. Throws Error; the target is then
     // unchanged and the temporary file gone.
     void commit();
+    // The same in two steps, so that files that belong together are all on
+    // the disk before any of them replaces its target: prepare() flushes the
+    // data to the disk and closes the temporary file; replace() renames it
+    // onto the target. Each throws Error as commit() does.
+    void prepare();
+    void replace();
 
 private:
     struct State;  // the open file as the operating system knows it

@@ -93,6 +93,11 @@ void AtomicFile::write(std::string_view bytes) {
 }
 
 void AtomicFile::commit() {
+    prepare();
+    replace();
+}
+
+void AtomicFile::prepare() {
     State& s = *state_;
     if (s.fd < 0) fail(s.target, EBADF);
     s.buffer.flush();
@@ -105,6 +110,12 @@ void AtomicFile::commit() {
     const int fd = s.fd;
     s.fd = -1;
     if (calls.close(fd) != 0) s.give_up(errno);
+}
+
+void AtomicFile::replace() {
+    State& s = *state_;
+    if (s.fd >= 0 || s.temp.empty() || s.committed) fail(s.target, EBADF);
+    const FileCalls& calls = file_calls();
     if (calls.rename(s.temp.c_str(), s.target.c_str()) != 0) s.give_up(errno);
     s.committed = true;
     // Make the rename itself durable.

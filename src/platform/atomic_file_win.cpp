@@ -105,24 +105,41 @@ void AtomicFile::write(std::string_view bytes) {
 }
 
 void AtomicFile::commit() {
+    prepare();
+    replace();
+}
+
+void AtomicFile::prepare() {
     State& s = *state_;
     if (s.handle == INVALID_HANDLE_VALUE) fail(s.target, ERROR_INVALID_HANDLE);
     s.buffer.flush();
     if (!file_calls().flush_file_buffers(s.handle)) s.give_up(GetLastError());
     CloseHandle(s.handle);
     s.handle = INVALID_HANDLE_VALUE;
-    // The read-only flag is the permission Windows knows; carry it over.
+}
+
+void AtomicFile::replace() {
+    State& s = *state_;
+    if (s.handle != INVALID_HANDLE_VALUE || s.temp.empty() || s.committed) fail(s.target, ERROR_INVALID_HANDLE);
     const FileCalls& calls = file_calls();
+    // The read-only flag is the permission Windows knows, and MoveFileEx will
+    // not replace a read-only file: the flag is lifted for the move and the
+    // new file gets it, as other systems replace the file and keep its mode.
     const DWORD attrs = calls.get_file_attributes(s.target.c_str());
-    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY)) {
-        calls.set_file_attributes(s.temp.c_str(), FILE_ATTRIBUTE_READONLY);
-    }
+    const bool read_only = attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY);
+    if (read_only) calls.set_file_attributes(s.target.c_str(), attrs & ~FILE_ATTRIBUTE_READONLY);
     // A virus scanner or indexer may hold the target for a moment: retry briefly.
     DWORD err = 0;
     for (int attempt = 0; attempt < 20; ++attempt) {
         if (calls.move_file_ex(s.temp.c_str(), s.target.c_str(),
-                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             s.committed = true;
+            if (read_only) {
+                const DWORD now = calls.get_file_attributes(s.target.c_str());
+                if (now != INVALID_FILE_ATTRIBUTES) {
+                    calls.set_file_attributes(s.target.c_str(), now | FILE_ATTRIBUTE_READONLY);
+                }
+            }
             remove_stale_temporaries(s.target);
             return;
         }
@@ -130,7 +147,8 @@ void AtomicFile::commit() {
         if (err != ERROR_ACCESS_DENIED && err != ERROR_SHARING_VIOLATION && err != ERROR_LOCK_VIOLATION) break;
         Sleep(static_cast<DWORD>(10 * (attempt + 1)));
     }
-    calls.set_file_attributes(s.temp.c_str(), FILE_ATTRIBUTE_NORMAL);
+    // The old file stays as it was, flag included.
+    if (read_only) calls.set_file_attributes(s.target.c_str(), attrs);
     s.give_up(err);
 }
 

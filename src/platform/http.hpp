@@ -36,6 +36,10 @@ struct HttpRequest {
     // Extra trust anchors (PEM file); only tests set it.
     std::string ca_bundle;
     DownloadLimits limits = DOCUMENT_LIMITS;
+    // Asked while the transfer runs (after each piece, and at least once a
+    // second while it waits): true ends it at once with HttpError. Called on
+    // the downloading thread.
+    std::function<bool()> cancelled;
 };
 
 struct HttpResponse {
@@ -64,7 +68,9 @@ HttpResponse http_get(const HttpRequest& request);
 // `body` of the result stays empty. An exception from `consume` ends the
 // transfer and leaves this function unchanged. The limits and checks are
 // those of http_get, so a consumer may already have seen part of a body
-// when a short body or the deadline raises HttpError at the end. `expect`,
+// when a short body or the deadline raises HttpError at the end. The time
+// `consume` takes does not count against the deadline: a slow reader holds
+// the transfer back without using up its time. `expect`,
 // when given, hears the announced length (Content-Length, of the encoded
 // body when it is compressed) before the first piece, if there is one.
 using BodyConsumer = std::function<void(std::string_view piece)>;

@@ -78,11 +78,16 @@ private:
 };
 
 // The overall deadline of one transfer, on the monotonic clock.
+// Why a cancelled transfer ended.
+inline constexpr const char* CANCELLED_MESSAGE = "Download abgebrochen";
+
 class Deadline {
 public:
     explicit Deadline(const DownloadLimits& limits)
         : end_(std::chrono::steady_clock::now() + std::chrono::seconds(limits.deadline_seconds)) {}
     bool passed() const { return std::chrono::steady_clock::now() >= end_; }
+    // Moves the end later by the time the transfer was held by its reader.
+    void extend(std::chrono::steady_clock::duration held) { end_ += held; }
     // Milliseconds left, at least 1.
     long long remaining_ms() const;
 

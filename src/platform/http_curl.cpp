@@ -1,5 +1,6 @@
 #include <curl/curl.h>
 
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -28,12 +29,17 @@ struct Transfer {
     // and what the consumer threw.
     const BodyConsumer* consume = nullptr;
     const std::function<void(std::uint64_t)>* expect = nullptr;
+    const std::function<bool()>* cancelled = nullptr;
     std::uint64_t streamed = 0;
     std::exception_ptr consumer_error;
 };
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
+    if (t->cancelled && (*t->cancelled)()) {
+        t->failure = detail::CANCELLED_MESSAGE;
+        return 0;
+    }
     if (!t->body_started && !t->consume) {
         t->body_started = true;
         t->sink.expect(t->announced);
@@ -52,7 +58,9 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
                 t->body_started = true;
                 if (*t->expect && t->announced) (*t->expect)(*t->announced);
             }
+            const auto held = std::chrono::steady_clock::now();
             (*t->consume)(std::string_view(data, n));
+            t->deadline.extend(std::chrono::steady_clock::now() - held);
         } catch (...) {
             // Exceptions must not cross libcurl's C frames.
             t->consumer_error = std::current_exception();
@@ -116,6 +124,10 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 // Called about once a second even while nothing arrives.
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* t = static_cast<Transfer*>(user);
+    if (t->cancelled && (*t->cancelled)()) {
+        t->failure = detail::CANCELLED_MESSAGE;
+        return 1;
+    }
     if (!t->deadline.passed()) return 0;
     t->failure = detail::deadline_message(t->limits);
     return 1;
@@ -139,6 +151,7 @@ HttpResponse get(const HttpRequest& request, const BodyConsumer* consume,
     Transfer t(h, request);
     t.consume = consume;
     t.expect = expect;
+    if (request.cancelled) t.cancelled = &request.cancelled;
     char error[CURL_ERROR_SIZE] = {0};
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(h, CURLOPT_USERAGENT, request.user_agent.c_str());

@@ -2,9 +2,13 @@
 #include <winhttp.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
-
 
 #include "platform/http.hpp"
 #include "platform/http_common.hpp"
@@ -18,6 +22,48 @@ struct InternetHandle {
     ~InternetHandle() {
         if (h) WinHttpCloseHandle(h);
     }
+};
+
+// A cancel asked for while a read waits: closing the request's handle is
+// the way WinHTTP ends a waiting synchronous call. The handle is closed here
+// once, and given up by its owner.
+class CancelWatch {
+public:
+    CancelWatch(const std::function<bool()>& cancelled, InternetHandle& request)
+        : cancelled_(cancelled), request_(request) {
+        if (cancelled_) watch_ = std::thread([this] { run(); });
+    }
+    ~CancelWatch() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        if (watch_.joinable()) watch_.join();
+        if (closed_) request_.h = nullptr;
+    }
+    bool closed() {
+        std::lock_guard lock(mutex_);
+        return closed_;
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        while (!done_) {
+            if (wake_.wait_for(lock, std::chrono::milliseconds(100), [&] { return done_; })) return;
+            if (!cancelled_()) continue;
+            WinHttpCloseHandle(request_.h);
+            closed_ = true;
+            return;
+        }
+    }
+    const std::function<bool()>& cancelled_;
+    InternetHandle& request_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false, closed_ = false;
+    std::thread watch_;
 };
 
 [[noreturn]] void fail_last() {
@@ -60,14 +106,10 @@ namespace {
 
 HttpResponse get(const HttpRequest& request, const BodyConsumer* consume,
                  const std::function<void(std::uint64_t)>* expect) {
-    const detail::Deadline deadline(request.limits);
+    detail::Deadline deadline(request.limits);
     // Every wait ends at the no-data time-out or at the deadline, whichever comes first.
     const auto wait_ms = [&] {
         return static_cast<int>(std::min<long long>(request.timeout_seconds * 1000LL, deadline.remaining_ms()));
-    };
-    const auto fail = [&]() {
-        if (deadline.passed()) throw HttpError(detail::deadline_message(request.limits));
-        fail_last();
     };
     const std::wstring url = win::widen(request.url);
     URL_COMPONENTS parts{};
@@ -105,6 +147,12 @@ HttpResponse get(const HttpRequest& request, const BodyConsumer* consume,
                                           WINHTTP_DEFAULT_ACCEPT_TYPES,
                                           parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0)};
     if (!req.h) fail_last();
+    CancelWatch watch(request.cancelled, req);
+    const auto fail = [&]() {
+        if (watch.closed()) throw HttpError(detail::CANCELLED_MESSAGE);
+        if (deadline.passed()) throw HttpError(detail::deadline_message(request.limits));
+        fail_last();
+    };
     if (!WinHttpSendRequest(req.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) fail();
     if (!WinHttpReceiveResponse(req.h, nullptr)) fail();
 
@@ -156,6 +204,7 @@ HttpResponse get(const HttpRequest& request, const BodyConsumer* consume,
     std::vector<char> piece(1 << 16);
     std::uint64_t streamed = 0;
     for (;;) {
+        if (watch.closed() || (request.cancelled && request.cancelled())) throw HttpError(detail::CANCELLED_MESSAGE);
         if (deadline.passed()) throw HttpError(detail::deadline_message(request.limits));
         DWORD receive_ms = static_cast<DWORD>(wait_ms());
         WinHttpSetOption(req.h, WINHTTP_OPTION_RECEIVE_TIMEOUT, &receive_ms, sizeof receive_ms);
@@ -166,7 +215,9 @@ HttpResponse get(const HttpRequest& request, const BodyConsumer* consume,
             if (read > request.limits.max_body_bytes - streamed)
                 throw HttpError(detail::too_large_message(request.limits));
             streamed += read;
+            const auto held = std::chrono::steady_clock::now();
             (*consume)(std::string_view(piece.data(), read));
+            deadline.extend(std::chrono::steady_clock::now() - held);
         } else if (!sink.add(piece.data(), read)) {
             throw HttpError(detail::too_large_message(request.limits));
         }

@@ -61,7 +61,13 @@ std::string user_agent() { return USER_AGENT; }
 platform::HttpResponse download_response(const std::string& url, const DownloadOptions& options,
                                          const platform::DownloadLimits& limits) {
     try {
-        return platform::http_get({url, user_agent(), options.timeout_seconds, options.ca_bundle, limits});
+        platform::HttpRequest request;
+        request.url = url;
+        request.user_agent = user_agent();
+        request.timeout_seconds = options.timeout_seconds;
+        request.ca_bundle = options.ca_bundle;
+        request.limits = limits;
+        return platform::http_get(request);
     } catch (const platform::HttpError& e) {
         // The reason phrase is the server's text.
         throw Error(std::string("Download der aktuellen Bahnen fehlgeschlagen: ") + text::shown(e.what(), 200));

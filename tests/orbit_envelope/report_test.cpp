@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <httplib.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
+#include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <iterator>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "orbit_envelope/envelope/observatories.hpp"
+#include "platform/file_calls.hpp"
 #include "orbit_envelope/report/page_text.hpp"
 #include "orbit_envelope/report/report.hpp"
 #include "orbit_envelope/report/report_checks.hpp"
@@ -317,6 +324,48 @@ TEST(Report, AFailedCalculationLeavesEarlierFilesAlone) {
     EXPECT_THROW(generate_report("now", 60.0, service.url(), dir / "r.html", std::nullopt, {}, pinned()), Error);
     EXPECT_EQ(test::read_file(dir / "r.html"), "old page");
     EXPECT_EQ(test::read_file(dir / "r.json"), "old document");
+}
+
+// The two files are one result: when the second cannot reach the disk
+// (a full disk), neither replaces the last run's, and the message names it.
+std::atomic<int> flushes{0};
+#ifdef _WIN32
+BOOL WINAPI second_flush_fails(HANDLE h) {
+    if (++flushes == 2) return SetLastError(ERROR_DISK_FULL), FALSE;
+    return FlushFileBuffers(h);
+}
+#else
+int second_flush_fails(int fd) {
+    if (++flushes == 2) return errno = ENOSPC, -1;
+    return ::fsync(fd);
+}
+#endif
+
+TEST(Report, AFileThatCannotBeWrittenLeavesTheLastPair) {
+    Service service(FIXTURE);
+    TempDir dir;
+    test::write_file(dir / "r.html", "old page");
+    test::write_file(dir / "r.json", "old document");
+    platform::FileCalls full = platform::file_calls();
+#ifdef _WIN32
+    full.flush_file_buffers = second_flush_fails;
+#else
+    full.fsync = second_flush_fails;
+#endif
+    flushes = 0;
+    {
+        const platform::FileCallsOverride disk_full(full);
+        try {
+            generate_report("now", 60.0, service.url(), dir / "r.html", std::nullopt, {}, pinned());
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("r.json konnte nicht geschrieben werden"), std::string::npos)
+                << e.what();
+        }
+    }
+    EXPECT_EQ(test::read_file(dir / "r.html"), "old page");
+    EXPECT_EQ(test::read_file(dir / "r.json"), "old document");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
 // The two files are one result: a document path that cannot be written

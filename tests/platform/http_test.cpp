@@ -21,7 +21,14 @@ using platform::http_get;
 using platform::HttpError;
 using platform::HttpRequest;
 
-HttpRequest request(const std::string& url, const std::string& ca = "") { return {url, "Larkspan/1.0", 1, ca}; }
+HttpRequest request(const std::string& url, const std::string& ca = "") {
+    HttpRequest r;
+    r.url = url;
+    r.user_agent = "Larkspan/1.0";
+    r.timeout_seconds = 1;
+    r.ca_bundle = ca;
+    return r;
+}
 
 TEST(HttpGet, RedirectsHeadersAndReasonPhrase) {
     test::LoopbackServer server;
@@ -101,6 +108,54 @@ TEST(HttpGet, StreamedBodyArrivesInPiecesOnlyFromASuccessfulResponse) {
                           }),
                  Enough);
     EXPECT_EQ(calls, 1U);
+}
+
+// A cancel ends a transfer while the server is silent; a reader that holds
+// the transfer back does not use up its deadline.
+TEST(HttpGet, CancelAndTheTimeAReaderHolds) {
+    test::LoopbackServer server;
+    server.get("/silent", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+            if (offset == 0) {
+                sink.write("x", 1);
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+            sink.done();
+            return true;
+        });
+    });
+    server.get("/three", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+            if (offset < 3) {
+                sink.write("abc" + offset, 1);
+            } else {
+                sink.done();
+            }
+            return true;
+        });
+    });
+    server.start();
+
+    HttpRequest silent = request(server.base_url() + "silent");
+    silent.timeout_seconds = 10;
+    const auto started = std::chrono::steady_clock::now();
+    silent.cancelled = [&] { return std::chrono::steady_clock::now() - started > std::chrono::milliseconds(300); };
+    try {
+        http_get(silent, [](std::string_view) {});
+        FAIL() << "not cancelled";
+    } catch (const HttpError& e) {
+        EXPECT_STREQ(e.what(), "Download abgebrochen");
+    }
+
+    HttpRequest held = request(server.base_url() + "three");
+    held.limits.deadline_seconds = 1;
+    std::string got;
+    http_get(held, [&](std::string_view piece) {
+        got += piece;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    });
+    EXPECT_EQ(got, "abc");
 }
 
 TEST(HttpGet, TransportFailures) {

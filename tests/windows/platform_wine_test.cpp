@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/atomic_file.hpp"
+#include "platform/file_calls.hpp"
 #include "platform/process.hpp"
 #include "platform/single_instance.hpp"
 #include "platform/system.hpp"
@@ -95,22 +96,48 @@ TEST(AtomicReplace, GivesUpOnALastingHoldWithTheSystemsReason) {
     EXPECT_EQ(files_in(dir.path()), 1u);
 }
 
-// Windows refuses to replace a read-only file; Wine replaces it. Either
-// way the flag is kept and no temporary file is left.
-TEST(AtomicReplace, ReadOnlyTargetKeepsItsFlagAndLeavesNoTemporaryFile) {
+// Windows refuses to replace a read-only file (Wine does not): the move is
+// made as Windows makes it, and the file is replaced all the same and keeps
+// its flag, as other systems replace it and keep its mode.
+BOOL WINAPI move_like_windows(LPCWSTR from, LPCWSTR to, DWORD flags) {
+    const DWORD attrs = GetFileAttributesW(to);
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return MoveFileExW(from, to, flags);
+}
+
+TEST(AtomicReplace, ReadOnlyTargetIsReplacedAndKeepsItsFlag) {
     test::TempDir dir;
     const auto target = dir / "CUSTOM.ORB";
     write_file(target, "old\n");
     ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
-    bool replaced = true;
-    try {
+    platform::FileCalls windows = platform::file_calls();
+    windows.move_file_ex = move_like_windows;
+    {
+        const platform::FileCallsOverride as_windows(windows);
         replace(target, "new\n");
-    } catch (const Error&) {
-        replaced = false;
     }
     EXPECT_TRUE(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_READONLY);
     SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-    EXPECT_EQ(read_file(target), replaced ? "new\n" : "old\n");
+    EXPECT_EQ(read_file(target), "new\n");
+    EXPECT_EQ(files_in(dir.path()), 1u);
+
+    // A move that fails for good leaves the old file with its flag.
+    write_file(target, "old\n");
+    ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
+    windows.move_file_ex = [](LPCWSTR, LPCWSTR, DWORD) -> BOOL {
+        SetLastError(ERROR_NOT_SAME_DEVICE);
+        return FALSE;
+    };
+    {
+        const platform::FileCallsOverride failing(windows);
+        EXPECT_THROW(replace(target, "new\n"), Error);
+    }
+    EXPECT_TRUE(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(read_file(target), "old\n");
     EXPECT_EQ(files_in(dir.path()), 1u);
 }
 

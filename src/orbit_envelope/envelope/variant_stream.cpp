@@ -203,7 +203,16 @@ LineTally collect_variants(const std::string& url, const FetchOptions& options, 
         try {
             LineBlocks blocks(BLOCK_BYTES, [&] { return stream.spare(); });
             const auto put = [&](std::string&& block) { stream.put(std::move(block)); };
-            platform::http_get({url, options.user_agent, options.timeout_seconds, options.ca_bundle, options.limits},
+            platform::HttpRequest request;
+            request.url = url;
+            request.user_agent = options.user_agent;
+            request.timeout_seconds = options.timeout_seconds;
+            request.ca_bundle = options.ca_bundle;
+            request.limits = options.limits;
+            // A limit met or a run given up ends the transfer at once, even
+            // while the server says nothing.
+            request.cancelled = [&] { return stream.stopped(); };
+            platform::http_get(request,
                                [&](std::string_view piece) {
                                    if (stream.stopped()) throw Stopped{};
                                    blocks.add(piece, put);

@@ -371,9 +371,17 @@ void write_report(const EnvelopeReport& report, const fs::path& out_path, const 
     }
     documenting.join();
     if (document_failed) std::rethrow_exception(document_failed);
-    // atomic_write creates the page's folders; readers never see a torn file.
-    platform::atomic_write(out_path, page);
-    platform::atomic_write(json_path, document);
+    // The two files are one result: both are on the disk before either
+    // replaces its target, so a failure leaves the pair of the last run. The
+    // page's folders are made here; readers never see a torn file.
+    platform::AtomicFile page_file(platform::resolve_links(out_path));
+    platform::AtomicFile document_file(platform::resolve_links(json_path));
+    page_file.write(page);
+    document_file.write(document);
+    page_file.prepare();
+    document_file.prepare();
+    page_file.replace();
+    document_file.replace();
 }
 
 EnvelopeReport generate_report(const std::string& when_text, double cadence_seconds, const std::string& source_url,

@@ -94,8 +94,10 @@ EnvelopeReport compute_report(const std::string& when_text, double cadence_secon
 //             json_path  the JSON document
 //             generated  the moment written as generated_utc
 //   Notes:    checks the two paths again (check_report_paths), creates the
-//             page's folder, replaces each file atomically. Throws Error
-//             (German) when a file cannot be written.
+//             page's folder, writes both files to the disk and only then
+//             replaces the two targets, each atomically: a failure before
+//             that leaves both files of the last run. Throws Error (German)
+//             naming the file that could not be written.
 void write_report(const EnvelopeReport& report, const std::filesystem::path& out_path,
                   const std::filesystem::path& json_path, platform::Instant generated);
 
