@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <regex>
 #include <sstream>
 
@@ -271,6 +272,12 @@ int run_main(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (parsed.exit_status) return *parsed.exit_status;
     try {
         return cli(parsed.options, out);
+    } catch (const std::bad_alloc&) {
+        out.flush();
+        // Every file is replaced whole or not at all: the last run's stay.
+        err << "Fehler: Nicht genug Arbeitsspeicher für diesen Lauf; die Dateien des letzten Laufs bleiben "
+               "unverändert.\n";
+        return 2;
     } catch (const std::exception& e) {
         out.flush();
         // One line whatever outside text the message carries.

@@ -82,6 +82,11 @@ TEST_F(EnvelopeCommand, ErrorsEndWithStatusTwoAndNoFile) {
         std::string err;
     } cases[] = {
         {{"--envelope", "--envelope-time", "gestern"}, "Fehler: Ungültiger ISO-8601-Zeitpunkt: 'gestern'\n"},
+        // The plan's 24 hours would run past the years a time prints with.
+        {{"--envelope", "--envelope-time", "9999-12-31T20:00:00Z", "--envelope-site", "10,20,0",
+          "--envelope-propagation", "two-body"},
+         "Fehler: Mit einem Standort reicht der Beobachtungsplan 24 Stunden über den Zeitpunkt hinaus; der "
+         "Zeitpunkt muss vor dem 31.12.9999 liegen: 9999-12-31 20:00:00 UTC.\n"},
     };
     for (const auto& c : cases) {
         const auto r = run(c.args);

@@ -44,7 +44,14 @@ void for_each_index(std::size_t count, MakeWorker make_worker) {
     };
     const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
     std::vector<std::thread> helpers;
-    for (unsigned c = 1; c < cores && c < count; ++c) helpers.emplace_back(run);
+    // Fewer helpers when the system gives no more threads (or no memory for
+    // them): the work is the same, and a helper already running must be
+    // joined, never left to end the program.
+    try {
+        helpers.reserve(cores);
+        for (unsigned c = 1; c < cores && c < count; ++c) helpers.emplace_back(run);
+    } catch (...) {
+    }
     run();
     for (auto& h : helpers) h.join();
     if (failure) std::rethrow_exception(failure);

@@ -293,6 +293,16 @@ double checked_instant(const std::string& when_text, double cadence_seconds, con
     // Printed before anything is fetched, so a time beyond the printable
     // years fails as early as a malformed one.
     jd_to_text(when_jd);
+    // Tonight's plan looks 24 hours on; its times print with four-digit
+    // years like every other.
+    if (options.site) {
+        try {
+            jd_to_text(when_jd + 1.0);
+        } catch (const Error&) {
+            throw Error("Mit einem Standort reicht der Beobachtungsplan 24 Stunden über den Zeitpunkt hinaus; "
+                        "der Zeitpunkt muss vor dem 31.12.9999 liegen: " + jd_to_text(when_jd) + ".");
+        }
+    }
     check_cadence(cadence_seconds);
     if (options.site) check_plan_settings(options.plan);
     return when_jd;
