@@ -59,7 +59,17 @@ QString site_caption(const env::Site& site) {
 
 }  // namespace
 
-QStringList envelope_cells(const env::EnvelopeRow& row) { return window_cells(env::envelope_columns(), row, true); }
+QStringList envelope_cells(const env::EnvelopeRow& row) {
+    if (row.has_motion()) return window_cells(env::envelope_columns(), row, true);
+    // No variant moves by a finite amount: the object's identity, dashes
+    // for the values (the page says why).
+    QStringList cells;
+    for (const auto& c : env::envelope_columns()) {
+        if (!c.in_tables()) continue;
+        cells << (c.identity ? QString::fromStdString(c.cell(row, env::CellStyle::window)) : QString("–"));
+    }
+    return cells;
+}
 
 QStringList envelope_site_cells(const env::SiteRow& row) {
     QStringList cells = window_cells(env::site_columns(), row, false);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <stdexcept>
@@ -151,21 +152,25 @@ TEST(Rows, SortedByCodePointWithEveryVariantCounted) {
     EXPECT_EQ(variants, 400);
 }
 
-TEST(Rows, FailWhenAnObjectHasNoFiniteMotion) {
+// An object none of whose variants moves by a finite amount keeps its
+// designation and count in a row without values; the others are as without it.
+TEST(Rows, AnObjectWithoutFiniteMotionHasARowWithoutValues) {
     std::vector<SampleOrbit> samples = scattered_samples();
+    const auto plain = make_rows(samples, 2461022.75, 60.0);
     samples.push_back({"Z", "K2481", NAN, 0, 0, 0, 0.1, 0, 1});
-    EXPECT_THROW(make_rows(samples, 2461022.75, 60.0), Error);
-    EXPECT_THROW(make_rows(scattered_samples(), 2461022.75, 0.0), Error);
-    // Rows are made on several threads; the error names the first object in
-    // row order, as one loop would.
-    for (int k = 0; k < 300; ++k) samples.push_back({"M" + std::to_string(1000 + k), "K2481", 10, 0, 0, 0, 0.1, 1, 1});
-    samples.push_back({"Y", "K2481", NAN, 0, 0, 0, 0.1, 0, 1});
-    try {
-        make_rows(samples, 2461022.75, 60.0);
-        FAIL() << "no error";
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("von Y "), std::string::npos) << e.what();
-    }
+    samples.push_back({"Z", "K2481", 1, 0, 0, 0, 0.1, INFINITY, 1});
+    const auto rows = make_rows(samples, 2461022.75, 60.0);
+    ASSERT_EQ(rows.size(), plain.size() + 1);
+    std::vector<EnvelopeRow> others;
+    for (const EnvelopeRow& r : rows)
+        if (r.designation != "Z") others.push_back(r);
+    EXPECT_EQ(others, plain);
+    const EnvelopeRow& z = *std::find_if(rows.begin(), rows.end(), [](const EnvelopeRow& r) { return r.designation == "Z"; });
+    EXPECT_EQ(z.variants, 2);
+    EXPECT_FALSE(z.has_motion());
+    EXPECT_TRUE(std::isnan(z.rate_max) && std::isnan(z.pa_start) && std::isnan(z.pa_med));
+    // A cadence of 0 moves nothing.
+    for (const EnvelopeRow& r : make_rows(scattered_samples(), 2461022.75, 0.0)) EXPECT_FALSE(r.has_motion());
 }
 
 TEST(ForEachIndex, EveryIndexOnceAndTheFirstFailureComesOut) {

@@ -478,6 +478,49 @@ TEST(Report, AnObjectWithoutMotionFromTheSiteKeepsItsRow) {
         << doc;
 }
 
+// One broken record does not deny the others: an object none of whose
+// variants moves by a finite amount gets a row that says why, in the page,
+// the document and the site's table; a semi-major axis that is no normal
+// number leaves its line out.
+TEST(Report, AnObjectWithoutAnyFiniteMotionKeepsARowWithoutValues) {
+    Service service(std::string(FIXTURE) + "ZBAD    19.2  0.15 K25CD  12.5  110.0  80.0  8.0 0.30 inf  2.30\n" +
+                    "ZTINY   19.2  0.15 K25CD  12.5  110.0  80.0  8.0 0.30 0    1e-320\n");
+    TempDir dir;
+    for (const bool with_site : {false, true}) {
+        SCOPED_TRACE(with_site);
+        ReportOptions options = pinned();
+        if (with_site) options.site = parse_site("10,20,0", dir / "unused.html");
+        const auto result = generate_report("2025-12-13T06:00:00Z", 60.0, service.url(), dir / "r.html",
+                                            std::nullopt, {}, options);
+        ASSERT_EQ(result.objects.size(), 4u);  // ZTINY's line is not read
+        const ObjectEnvelope& bad = result.objects[3];
+        EXPECT_EQ(bad.row.designation, "ZBAD");
+        EXPECT_FALSE(bad.row.has_motion());
+        EXPECT_TRUE(result.objects[2].row.has_motion());
+        const std::string page = test::read_file(dir / "r.html");
+        EXPECT_NE(page.find("<tr><td>ZBAD</td><td>1</td><td colspan=\"4\">ohne Werte: keine Variante ergibt eine "
+                            "endliche Bewegung</td></tr>"),
+                  std::string::npos);
+        EXPECT_EQ(page.find("nan"), std::string::npos);
+        const std::string doc = test::read_file(dir / "r.json");
+        EXPECT_NE(doc.find("\"designation\": \"ZBAD\",\n      \"variants\": 1,\n      \"rate_min\": null,"),
+                  std::string::npos)
+            << doc;
+        EXPECT_EQ(doc.find("ZTINY"), std::string::npos);
+    }
+    // Only a file in which nothing moves gives no report.
+    Service nothing("ZBAD    19.2  0.15 K25CD  12.5  110.0  80.0  8.0 0.30 inf  2.30\n"
+                    "ZBAE    19.2  0.15 K25CD  12.5  110.0  80.0  8.0 0.30 inf  2.30\n");
+    try {
+        generate_report("2025-12-13T06:00:00Z", 60.0, nothing.url(), dir / "n.html", std::nullopt, {}, pinned());
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "Keine Variante eines der 2 Objekte ergibt eine endliche Bewegung; die Hülle kann nicht "
+                               "berechnet werden.");
+    }
+    EXPECT_FALSE(fs::exists(dir / "n.html"));
+}
+
 // A server cannot make the report huge: too many objects are refused while
 // the file is read, and the page draws pictures for the first objects only.
 TEST(Report, LimitsWhatOneReportHolds) {

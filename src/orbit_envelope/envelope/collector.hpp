@@ -91,8 +91,8 @@ public:
     std::size_t size() const { return groups_.samples(); }
     std::size_t objects() const { return groups_.objects(); }
 
-    // The geocentric rows in row order; throws Error when an object has no
-    // finite rate and angle.
+    // The geocentric rows in row order; an object without a finite rate and
+    // angle gets the row of envelope_row_without_motion.
     std::vector<EnvelopeRow> rows() const;
     // The site's rows in the same order; empty without a site. An object
     // without a finite rate and angle from the site gets the row of
@@ -132,9 +132,9 @@ private:
 //             when_jd          the instant, JD
 //             cadence_seconds  the difference step, s, > 0
 //   Returned: one row per designation in ascending code-point order
-//   Notes:    as MotionCollector. Throws Error when an object has no variant
-//             with a finite rate and angle (a cadence of 0 does that for
-//             all).
+//   Notes:    as MotionCollector: an object without a variant with a finite
+//             rate and angle has a row without values (a cadence of 0 gives
+//             only such rows).
 std::vector<EnvelopeRow> make_rows(const std::vector<SampleOrbit>& samples, double when_jd, double cadence_seconds);
 
 }  // namespace larkspan::orbit_envelope

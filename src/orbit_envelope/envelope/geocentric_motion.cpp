@@ -6,16 +6,12 @@
 #include "orbit_envelope/envelope/append_values.hpp"
 #include "orbit_envelope/envelope/parallel.hpp"
 #include "orbit_envelope/physics/orbit.hpp"
-#include "text/error.hpp"
 
 namespace larkspan::orbit_envelope {
 namespace {
 
 constexpr double RAD_TO_DEG = 180.0 / std::numbers::pi;
 
-std::string no_motion_message(const std::string& name) {
-    return "Keine Variante von " + name + " ergibt eine endliche Bewegung; die Hülle kann nicht berechnet werden.";
-}
 
 }  // namespace
 
@@ -77,8 +73,8 @@ std::vector<EnvelopeRow> GeocentricMotion::rows(const ObjectGroups& groups) cons
         return [&, rates = std::vector<double>(), angles = std::vector<double>()](std::size_t i) mutable {
             finite_pairs(rate_, angle_, g.begin(i), g.end(i), rates, angles);
             const std::string& name = groups.name(g.order[i]);
-            if (rates.empty()) throw Error(no_motion_message(name));
-            rows[i] = envelope_row(name, g.end(i) - g.begin(i), rates, angles);
+            rows[i] = rates.empty() ? envelope_row_without_motion(name, g.end(i) - g.begin(i))
+                                    : envelope_row(name, g.end(i) - g.begin(i), rates, angles);
         };
     });
     return rows;

@@ -41,9 +41,8 @@ public:
     void append(GeocentricMotion&& part);
 
     // One row per object in the order of `groups`.
-    //   Returned: envelope_row of each object's finite rates and angles
-    //   Notes:    throws Error naming the first object (in row order)
-    //             without a finite rate and angle.
+    //   Returned: envelope_row of each object's finite rates and angles;
+    //             envelope_row_without_motion for an object that has none
     std::vector<EnvelopeRow> rows(const ObjectGroups& groups) const;
     const std::vector<double>& rates() const { return rate_; }
     const std::vector<double>& angles() const { return angle_; }

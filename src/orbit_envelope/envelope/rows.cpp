@@ -120,6 +120,11 @@ SiteRow site_row(std::string designation, std::vector<double> rates, std::vector
     return row;
 }
 
+EnvelopeRow envelope_row_without_motion(std::string designation, std::int64_t variants) {
+    constexpr double NONE = std::numeric_limits<double>::quiet_NaN();
+    return EnvelopeRow{std::move(designation), variants, NONE, NONE, NONE, NONE, NONE, false, 0, NONE};
+}
+
 SiteRow site_row_without_motion(std::string designation) {
     constexpr double NONE = std::numeric_limits<double>::quiet_NaN();
     return SiteRow{std::move(designation), 0, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE};

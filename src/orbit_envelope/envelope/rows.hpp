@@ -22,6 +22,9 @@ struct EnvelopeRow {
     std::int64_t pa_width = 0;  // whole degrees, rounded up
     double pa_med = 0;          // median of the plain angles, degrees
 
+    // False for the row of an object none of whose variants moves by a
+    // finite amount (envelope_row_without_motion): its values are NaN.
+    bool has_motion() const { return rate_min == rate_min; }
     bool operator==(const EnvelopeRow&) const = default;
 };
 
@@ -86,6 +89,12 @@ struct Arc {
 
     bool operator==(const Arc&) const = default;
 };
+// The row of an object none of whose variants moves by a finite amount:
+// its designation and variant count, every value NaN (pa_width 0). One such
+// object does not end the report; the tables say why it has no values.
+EnvelopeRow envelope_row_without_motion(std::string designation, std::int64_t variants);
+inline constexpr const char* NO_MOTION_NOTE = "ohne Werte: keine Variante ergibt eine endliche Bewegung";
+
 // One object's geocentric row.
 //   Given:    designation
 //             variants       its samples, the non-finite ones too

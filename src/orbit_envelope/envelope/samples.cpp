@@ -136,7 +136,9 @@ std::optional<SampleOrbit> read_line(std::string_view line, bool& parabolic) {
     }
     const double e = v[4], n = v[5], a = v[6];
     parabolic = e == 1.0;
-    if (!(e >= 0.0 && e < 1.0 && a > 0.0 && n >= 0.0)) return std::nullopt;
+    // A semi-major axis that is no normal positive number (a subnormal one
+    // from a broken record, infinity) gives no orbit: read like 0.
+    if (!(e >= 0.0 && e < 1.0 && std::isnormal(a) && a > 0.0 && n >= 0.0)) return std::nullopt;
     if (!try_packed_epoch_to_jd(f[3])) return std::nullopt;
     const auto finite_field = [](std::string_view field) -> std::optional<double> {
         const auto value = text::read_decimal(field, ORBIT_NUMBER);

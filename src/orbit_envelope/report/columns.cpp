@@ -328,14 +328,13 @@ text::Json json_row(const SiteRow& row, const PlanRow& plan) {
 
 std::string envelope_html_headings() { return headings(envelope_columns()); }
 std::string site_html_headings() { return headings(site_columns()); }
-std::string html_row(const EnvelopeRow& row) { return row_html(envelope_columns(), row); }
-std::string html_row(const SiteRow& row) {
-    if (row.variants > 0) return row_html(site_columns(), row);
-    // No variant moves by a finite amount from the site: the object's
-    // identity, then one cell that says why.
+namespace {
+// A row without values: the object's identity, then one cell that says why.
+template <typename Row>
+std::string html_row_without_values(const std::vector<ReportColumn<Row>>& columns, const Row& row, const char* why) {
     std::string out = "<tr>";
     std::size_t rest = 0;
-    for (const auto& c : site_columns()) {
+    for (const auto& c : columns) {
         if (!c.in_tables()) continue;
         if (c.identity) {
             out += "<td>" + html_escape(c.cell(row, CellStyle::page)) + "</td>";
@@ -343,19 +342,36 @@ std::string html_row(const SiteRow& row) {
             ++rest;
         }
     }
-    return out + "<td colspan=\"" + std::to_string(rest) + "\">" + NO_SITE_MOTION_NOTE + "</td></tr>";
+    return out + "<td colspan=\"" + std::to_string(rest) + "\">" + why + "</td></tr>";
 }
-text::Json json_row(const EnvelopeRow& row) { return row_json(envelope_columns(), row); }
-text::Json json_row(const SiteRow& row) {
-    text::Json out = row_json(site_columns(), row);
-    // Without motion from the site the values are not numbers: null.
-    if (row.variants == 0) {
-        for (const auto& c : site_columns()) {
-            if (c.identity) continue;
-            for (const auto& m : c.json) out[m.name] = nullptr;
-        }
+// Its JSON row: the values are not numbers, so null.
+template <typename Row>
+text::Json json_row_without_values(const std::vector<ReportColumn<Row>>& columns, const Row& row) {
+    text::Json out = row_json(columns, row);
+    for (const auto& c : columns) {
+        if (c.identity) continue;
+        for (const auto& m : c.json) out[m.name] = nullptr;
     }
     return out;
+}
+}  // namespace
+
+std::string html_row(const EnvelopeRow& row) {
+    if (!row.has_motion()) return html_row_without_values(envelope_columns(), row, NO_MOTION_NOTE);
+    return row_html(envelope_columns(), row);
+}
+std::string html_row(const SiteRow& row) {
+    // No variant moves by a finite amount from the site.
+    if (row.variants == 0) return html_row_without_values(site_columns(), row, NO_SITE_MOTION_NOTE);
+    return row_html(site_columns(), row);
+}
+text::Json json_row(const EnvelopeRow& row) {
+    if (!row.has_motion()) return json_row_without_values(envelope_columns(), row);
+    return row_json(envelope_columns(), row);
+}
+text::Json json_row(const SiteRow& row) {
+    if (row.variants == 0) return json_row_without_values(site_columns(), row);
+    return row_json(site_columns(), row);
 }
 
 }  // namespace larkspan::orbit_envelope

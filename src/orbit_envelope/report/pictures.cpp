@@ -112,7 +112,7 @@ double picture_scale(double rate) {
 }
 
 std::string motion_svg(const MotionPicture& pic) {
-    double top = pic.geo.rate_max;
+    double top = std::isfinite(pic.geo.rate_max) ? pic.geo.rate_max : 0;
     if (pic.site) top = std::max(top, pic.site->rate_max);
     const double scale = picture_scale(top);
     const std::string c = px(PICTURE_CENTRE);
@@ -123,7 +123,8 @@ std::string motion_svg(const MotionPicture& pic) {
     svg += "<circle cx=\"" + c + "\" cy=\"" + c + "\" r=\"" + px(PICTURE_RADIUS / 2) +
            "\" fill=\"none\" stroke=\"#cbd5e1\" stroke-dasharray=\"3 3\"/>";
     svg += "<path d=\"M120 20V220M20 120H220\" stroke=\"#e2e8f0\"/>";
-    svg += band_path(pic.geo, scale, GEO_COLOUR);
+    // An object without finite motion from the Earth has no band to draw.
+    if (std::isfinite(pic.geo.rate_min)) svg += band_path(pic.geo, scale, GEO_COLOUR);
     if (pic.site) svg += band_path(*pic.site, scale, SITE_COLOUR);
     // The site's points under the smaller geocentric ones: where they meet, both show.
     if (pic.site) svg += points_path(pic.site_rate, pic.site_pa, scale, SITE_COLOUR, "5");

@@ -345,6 +345,16 @@ EnvelopeReport compute_checked(double when_jd, double cadence_seconds, const std
                       : options.site        ? MAX_PAGE_PICTURES
                                             : 0;
     EnvelopeResult result = motions.result(wanted);
+    // One object whose variants give no finite motion gets a row that says
+    // so; only a file in which no object moves gives no report.
+    if (std::none_of(result.objects.begin(), result.objects.end(),
+                     [](const ObjectEnvelope& o) { return o.row.has_motion(); })) {
+        throw Error(result.objects.size() == 1
+                        ? "Keine Variante von " + result.objects.front().row.designation +
+                              " ergibt eine endliche Bewegung; die Hülle kann nicht berechnet werden."
+                        : "Keine Variante eines der " + with_thousands(static_cast<long long>(result.objects.size())) +
+                              " Objekte ergibt eine endliche Bewegung; die Hülle kann nicht berechnet werden.");
+    }
     report.sky = result.sky;
     report.objects = std::move(result.objects);
     return report;
