@@ -16,6 +16,7 @@
 #include "orbit_envelope/report/plan_page.hpp"
 #include "orbit_envelope/report/pictures.hpp"
 #include "orbit_envelope/report/report.hpp"
+#include "orbit_envelope/bare_report.hpp"
 #include "platform/clock.hpp"
 #include "text/json_text.hpp"
 #include "orbit_envelope/envelope/samples.hpp"
@@ -26,16 +27,6 @@
 namespace larkspan::orbit_envelope {
 namespace {
 
-// A report of `samples` variants from 17 lines at `when`, without objects yet.
-EnvelopeReport bare_report(double when, std::size_t samples) {
-    EnvelopeReport r;
-    r.when_jd = when;
-    r.cadence_seconds = 60;
-    r.source_url = "http://x/orbits.all";
-    r.samples = samples;
-    r.lines = 17;
-    return r;
-}
 
 
 constexpr double NONE = std::numeric_limits<double>::quiet_NaN();

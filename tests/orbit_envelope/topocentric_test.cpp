@@ -15,6 +15,7 @@
 #include "orbit_envelope/envelope/rows.hpp"
 #include "orbit_envelope/report/pictures.hpp"
 #include "orbit_envelope/report/report.hpp"
+#include "orbit_envelope/bare_report.hpp"
 #include "orbit_envelope/physics/site.hpp"
 #include "support/temp_dir.hpp"
 #include "text/error.hpp"
@@ -23,16 +24,6 @@
 namespace larkspan::orbit_envelope {
 namespace {
 
-// A report of `samples` variants from 17 lines at `when`, without objects yet.
-EnvelopeReport bare_report(double when, std::size_t samples) {
-    EnvelopeReport r;
-    r.when_jd = when;
-    r.cadence_seconds = 60;
-    r.source_url = "http://x/orbits.all";
-    r.samples = samples;
-    r.lines = 17;
-    return r;
-}
 
 using test::TempDir;
 
