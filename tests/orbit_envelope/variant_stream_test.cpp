@@ -2,6 +2,10 @@
 #include "orbit_envelope/envelope/variant_stream.hpp"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <thread>
+#include <chrono>
+#include <atomic>
 
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +17,7 @@
 #include "orbit_envelope/envelope/plan.hpp"
 #include "orbit_envelope/physics/site.hpp"
 #include "support/loopback_server.hpp"
+#include "support/raw_server.hpp"
 #include "support/temp_dir.hpp"
 #include "text/error.hpp"
 #include "text/json_text.hpp"
@@ -132,6 +137,32 @@ TEST(CollectVariants, AStopOrAFailedDownloadEndsEverything) {
         EXPECT_EQ(std::string(e.what()), "Download der Variantenbahnen fehlgeschlagen: Not Found");
     }
     EXPECT_EQ(missing.size(), 0u);
+}
+
+// A limit met by the lines already here ends the run while the server is
+// silent: the lines are read without waiting for more.
+TEST(CollectVariants, ALimitEndsTheRunWhileTheServerIsSilent) {
+    std::string head;
+    for (int k = 0; k < 100; ++k) head += "Q" + std::to_string(10000 + k) + " 24.3 0.15 K25CD 1 2 3 4 0.1 0 1.5\n";
+    // The server stays silent for 200 polls of 50 ms, then sends the rest;
+    // its length is not announced, so nothing tells the client more is due.
+    std::atomic<int> polls{0};
+    std::atomic<bool> rest_due{false};
+    test::RawServer server("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + head, head, [&] {
+        if (++polls > 200) rest_due = true;
+        return rest_due.load();
+    });
+    struct Limit {};
+    bool while_silent = false;
+    MotionCollector motions(iso_to_jd("2025-12-16T00:00:00Z"), 60.0);
+    EXPECT_THROW(collect_variants(server.base_url() + "orbits.all", {}, motions,
+                                  [&](std::size_t objects, std::size_t) {
+                                      if (objects < 50) return;
+                                      while_silent = !rest_due;
+                                      throw Limit{};
+                                  }),
+                 Limit);
+    EXPECT_TRUE(while_silent);
 }
 
 // Runs taken out while samples still come and moved elsewhere land where the

@@ -44,7 +44,8 @@ bool ready(Socket s) {
 
 }  // namespace
 
-RawServer::RawServer(std::string reply) : reply_(std::move(reply)) {
+RawServer::RawServer(std::string reply, std::string rest, std::function<bool()> release)
+    : reply_(std::move(reply)), rest_(std::move(rest)), release_(std::move(release)) {
 #ifdef _WIN32
     static WinsockInit winsock;
 #endif
@@ -84,10 +85,17 @@ void RawServer::serve() {
             if (n <= 0) break;
             request.append(buf, static_cast<std::size_t>(n));
         }
-        for (std::size_t sent = 0; sent < reply_.size();) {
-            const auto n = ::send(client, reply_.data() + sent, static_cast<int>(reply_.size() - sent), NO_SIGNAL);
-            if (n <= 0) break;
-            sent += static_cast<std::size_t>(n);
+        const auto send_all = [&](const std::string& bytes) {
+            for (std::size_t sent = 0; sent < bytes.size();) {
+                const auto n = ::send(client, bytes.data() + sent, static_cast<int>(bytes.size() - sent), NO_SIGNAL);
+                if (n <= 0) return;
+                sent += static_cast<std::size_t>(n);
+            }
+        };
+        send_all(reply_);
+        if (release_) {
+            for (int waits = 0; waits < 400 && !release_() && !stopping_; ++waits) ready(client);
+            send_all(rest_);
         }
         close_socket(client);
     }

@@ -4,6 +4,7 @@
 // server library would produce (bad or doubled Content-Length, short bodies).
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -11,7 +12,10 @@ namespace larkspan::test {
 
 class RawServer {
 public:
-    explicit RawServer(std::string reply);  // listens at once on 127.0.0.1
+    // Listens at once on 127.0.0.1. With `release`, it sends `reply`, then
+    // nothing until `release()` is true (at most 20 s), then `rest`: a server
+    // that falls silent half way.
+    explicit RawServer(std::string reply, std::string rest = {}, std::function<bool()> release = {});
     ~RawServer();
     RawServer(const RawServer&) = delete;
     RawServer& operator=(const RawServer&) = delete;
@@ -20,7 +24,8 @@ public:
 
 private:
     void serve();
-    std::string reply_;
+    std::string reply_, rest_;
+    std::function<bool()> release_;
     std::intptr_t listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};

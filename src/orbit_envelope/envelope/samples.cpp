@@ -232,7 +232,11 @@ void LineBlocks::add(std::string_view piece, const Emit& emit) {
     watch_lines(false);
     // Cut after the last whole line break; one long line grows on (to the
     // limit of a line).
-    if (current_.size() < block_bytes_ || line_start_ == 0) return;
+    if (current_.size() >= block_bytes_) flush(emit);
+}
+
+void LineBlocks::flush(const Emit& emit) {
+    if (line_start_ == 0) return;
     const std::size_t cut = line_start_;
     std::string next = fresh_();
     next.assign(current_, cut);

@@ -76,6 +76,8 @@ public:
     // system from clearing new pages for every block).
     LineBlocks(std::size_t block_bytes, std::function<std::string()> fresh);
     void add(std::string_view piece, const Emit& emit);
+    // Emits the whole lines held so far, if any (a stream that pauses).
+    void flush(const Emit& emit);
     void finish(const Emit& emit);
 
 private:

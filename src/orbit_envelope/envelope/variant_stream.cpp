@@ -1,6 +1,7 @@
 #include "orbit_envelope/envelope/variant_stream.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -27,6 +28,52 @@ constexpr double MAX_RESERVED_SAMPLES = 4e6;
 
 // Thrown into the download when the reading side has given up.
 struct Stopped {};
+
+// Calls `flush` on its own thread when no piece has arrived for a while,
+// until stopped (at the latest when it is destroyed).
+class IdleFlush {
+public:
+    explicit IdleFlush(std::function<void()> flush) : flush_(std::move(flush)), thread_([this] { run(); }) {}
+    ~IdleFlush() { stop(); }
+    void arrived() {
+        std::lock_guard lock(mutex_);
+        ++pieces_;
+    }
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        std::uint64_t seen = pieces_;
+        while (!wake_.wait_for(lock, IDLE, [&] { return done_; })) {
+            if (pieces_ != seen) {
+                seen = pieces_;
+                continue;
+            }
+            lock.unlock();
+            try {
+                flush_();
+            } catch (...) {
+                return;  // the stream has stopped; the download sees it too
+            }
+            lock.lock();
+        }
+    }
+    static constexpr std::chrono::milliseconds IDLE{500};
+    std::function<void()> flush_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::uint64_t pieces_ = 0;
+    bool done_ = false;
+    std::thread thread_;  // last: starts once the rest is made
+};
 
 struct ReadBlock {
     MotionCollector part;
@@ -200,9 +247,17 @@ LineTally collect_variants(const std::string& url, const FetchOptions& options, 
 
     threads.emplace_back([&] {
         std::exception_ptr error;
+        LineBlocks blocks(BLOCK_BYTES, [&] { return stream.spare(); });
+        const auto put = [&](std::string&& block) { stream.put(std::move(block)); };
+        // While the server is silent, the whole lines already here are read:
+        // a limit they reach ends the run without waiting for more.
+        std::mutex cutting;  // the blocks are cut by one thread at a time
+        std::optional<IdleFlush> idle;
         try {
-            LineBlocks blocks(BLOCK_BYTES, [&] { return stream.spare(); });
-            const auto put = [&](std::string&& block) { stream.put(std::move(block)); };
+            idle.emplace([&] {
+                std::lock_guard lock(cutting);
+                blocks.flush(put);
+            });
             platform::HttpRequest request;
             request.url = url;
             request.user_agent = options.user_agent;
@@ -215,9 +270,12 @@ LineTally collect_variants(const std::string& url, const FetchOptions& options, 
             platform::http_get(request,
                                [&](std::string_view piece) {
                                    if (stream.stopped()) throw Stopped{};
+                                   idle->arrived();
+                                   std::lock_guard lock(cutting);
                                    blocks.add(piece, put);
                                },
                                [&](std::uint64_t length) { stream.announced(length); });
+            idle.reset();
             blocks.finish(put);
         } catch (const Stopped&) {
         } catch (const platform::HttpError& e) {
@@ -226,6 +284,7 @@ LineTally collect_variants(const std::string& url, const FetchOptions& options, 
         } catch (...) {
             error = std::current_exception();
         }
+        idle.reset();
         stream.download_ended(error);
     });
     for (unsigned r = 0; r < readers; ++r) threads.emplace_back([&] { stream.work(); });
