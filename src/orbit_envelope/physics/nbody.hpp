@@ -57,10 +57,13 @@ double tt_to_tdb(double tt_jd);
 //      mean motion, the velocity; turned from the ecliptic to the equator by
 //      OBLIQUITY_DEG and moved by the Sun's barycentric state (eraEpv00).
 //   2) Forces: Newtonian point masses BODY_GM at body_states(t), which is
-//      tabulated once per run on a grid of 1/8 day (in chunks of 16 days,
-//      made when first needed) and interpolated by cubic Hermite polynomials
-//      from positions and velocities: the Moon's geocentric place is good to
-//      about 1 m that way, far below ERFA's own error.
+//      tabulated on a grid of 1/8 day and interpolated by cubic Hermite
+//      polynomials from positions and velocities: the Moon's geocentric
+//      place is good to about 1 m that way, far below ERFA's own error. A
+//      node is computed once, when first read; the table is kept in chunks
+//      of 16 days, each while an integration's step reaches into it and for
+//      a while after (at most 32 such), so its memory stays a few MB however
+//      long the arcs.
 //   3) Integration: Encke's method about the variant's own Kepler ellipse
 //      (carried by the Sun's uniform motion from the epoch), so that a
 //      variant far from every planet moves in a few long steps. The
