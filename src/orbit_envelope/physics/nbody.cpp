@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <numeric>
 
 namespace larkspan::orbit_envelope {
 namespace {
@@ -33,7 +34,16 @@ constexpr int MAX_COLUMNS = 8;
 // A step never starts below this distance scale: closer than the Moon's
 // radius a variant is gone anyway.
 constexpr double SMALLEST_SCALE = 1e-4;
-constexpr int MAX_STEPS = 200000;
+// A variant that needs more steps than this is no result: it circles a
+// body (an ordinary one takes a few hundred steps over ten years, with close
+// approaches). Integrated alone, it costs about half a second.
+constexpr long MAX_STEPS = 50000;
+// Variants in shared steps take part in every step, so one that needs
+// thousands would hold up its mates (at up to RUN_LENGTH times its own
+// cost): past this many steps the variants that set them leave and are
+// integrated alone, and the others start again. Ordinary runs take a few
+// dozen steps over weeks, a few hundred over years.
+constexpr long SHARED_STEPS = 500;
 
 
 Vec3 operator+(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
@@ -243,8 +253,10 @@ constexpr int substeps(int column) { return 2 * (column + 1); }
 // Sun: x(t) = X0 + V0 t + rho(t) + delta(t), t in days from the epoch.
 class Swarm {
 public:
+    // More than one variant in shared steps, at most SHARED_STEPS of them
+    // (see leaving()); a single one, up to MAX_STEPS.
     Swarm(const BodyTable& table, const PreparedOrbit* orbits, std::size_t count, double epoch_tdb)
-        : n_(count), epoch_(epoch_tdb), cursor_(table) {
+        : n_(count), epoch_(epoch_tdb), cursor_(table), budget_(count > 1 ? SHARED_STEPS : MAX_STEPS) {
         // Runs of one epoch follow each other: the Sun's state is the same.
         thread_local double sun_epoch = std::numeric_limits<double>::quiet_NaN();
         thread_local Vec3 sun_p, sun_v;
@@ -262,6 +274,7 @@ public:
                        &closest_})
             v->assign(n, 0.0);
         alive_.assign(n, 1);
+        blame_.assign(n, 0);
         closest_.assign(n, std::numeric_limits<double>::infinity());
         earth_distance_.assign(n, 1.0);
         earth_speed_.assign(n, 1.0);
@@ -288,9 +301,11 @@ public:
     }
 
     // Moves every variant to t (days from the epoch).
-    void advance_to(double t) {
+    //   Returned: false when the steps ran past SHARED_STEPS and leaving()
+    //             names the variants that set them; the swarm is of no use
+    //             then.
+    bool advance_to(double t) {
         f0_.resize(3 * n_);
-        int steps = 0;
         while (t_ != t) {
             const double left = t - t_;
             // The pull where the last step or states() ended is known already.
@@ -304,8 +319,10 @@ public:
                 const bool last = std::fabs(H) >= std::fabs(left) * (1 - 1e-12);
                 if (last) H = left;
                 double err = 0;
+                std::size_t worst;
                 cursor_.cover(epoch_ + t_, epoch_ + (t_ + H));
-                const int column = attempt(H, f0_.data(), err);
+                const int column = attempt(H, f0_.data(), err, worst);
+                if (worst < n_) ++blame_[worst];
                 if (column >= 0) {
                     z_.swap(rows_[static_cast<std::size_t>(column)]);
                     t_ = last ? t : t_ + H;
@@ -327,12 +344,21 @@ public:
                     break;
                 }
             }
-            if (++steps > MAX_STEPS) {
-                std::fill(alive_.begin(), alive_.end(), 0);
-                t_ = t;
+            if (++steps_ > budget_) {
+                if (budget_ < MAX_STEPS && !(leaving_ = setters()).empty()) return false;
+                budget_ = MAX_STEPS;
+                if (steps_ > MAX_STEPS) {
+                    std::fill(alive_.begin(), alive_.end(), 0);
+                    t_ = t;
+                }
             }
         }
+        return true;
     }
+
+    // After advance_to returned false: the variants (indices, ascending)
+    // to integrate alone.
+    const std::vector<std::size_t>& leaving() const { return leaving_; }
 
     // The Sun's place (interpolated) at a JD(TDB).
     Vec3 sun_at(double tdb) {
@@ -377,6 +403,25 @@ public:
     }
 
 private:
+    // The variants that set the steps: the fewest that had the largest
+    // error in nine of ten attempts. All of them when the steps are
+    // everyone's; none when no error was counted.
+    std::vector<std::size_t> setters() const {
+        std::vector<std::size_t> order(n_);
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return blame_[a] > blame_[b]; });
+        const long total = std::accumulate(blame_.begin(), blame_.end(), 0L);
+        std::vector<std::size_t> out;
+        long counted = 0;
+        for (const std::size_t k : order) {
+            if (10 * counted >= 9 * total) break;
+            out.push_back(k);
+            counted += blame_[k];
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
     double initial_step(double left) {
         // A few times the shortest encounter time scale, distance over speed
         // (both from the evaluation at t_).
@@ -499,8 +544,9 @@ private:
 
     // One Bulirsch-Stoer step of length H from t_; returns the column whose
     // extrapolation converged (its values in rows_[column]) or -1, with the
-    // scaled error estimate in `err`.
-    int attempt(double H, const double* f0, double& err) {
+    // scaled error estimate in `err` and the variant it came from in `worst`.
+    int attempt(double H, const double* f0, double& err, std::size_t& worst) {
+        worst = n_;
         const std::size_t n = n_, m = 6 * n, h3 = 3 * n;
         rows_.resize(MAX_COLUMNS);
         prev_.resize(MAX_COLUMNS);
@@ -546,13 +592,16 @@ private:
             }
             if (col >= 1) {
                 err = 0;
+                worst = n;
                 const std::vector<double>& best = rows_[static_cast<std::size_t>(col)];
                 const std::vector<double>& next = rows_[static_cast<std::size_t>(col - 1)];
                 for (std::size_t k = 0; k < n; ++k) {
                     if (!alive_[k]) continue;
                     double e = 0;
                     for (std::size_t c = 0; c < 6; ++c) e = std::max(e, std::fabs(best[c * n + k] - next[c * n + k]));
-                    err = std::max(err, e / (STEP_TOLERANCE * scale_[k]));
+                    const double scaled = e / (STEP_TOLERANCE * scale_[k]);
+                    if (scaled > err) worst = k;
+                    err = std::max(err, scaled);
                 }
                 if (!(err <= 1e300)) err = std::numeric_limits<double>::infinity();
                 if (err <= 1) return col;
@@ -567,6 +616,7 @@ private:
     struct Workspace {
         std::vector<double> px, py, pz, qx, qy, qz, e, mm, m0, gm, ehint, mhint, shint, chint, scale, closest, earth_distance, earth_speed, z, ym, y, yn, acc, f0, bx, by, bz;
         std::vector<char> alive;
+        std::vector<long> blame;
         std::vector<std::vector<double>> rows, prev;
     };
     static Workspace& workspace() {
@@ -607,11 +657,15 @@ private:
     std::vector<double>& by_ = ws_.by;
     std::vector<double>& bz_ = ws_.bz;
     std::vector<char>& alive_ = ws_.alive;
+    // Per variant: the attempts whose largest error was its.
+    std::vector<long>& blame_ = ws_.blame;
     // z_: delta x, y, z, then its velocity x, y, z; blocks of n
     std::vector<std::vector<double>>& rows_ = ws_.rows;
     std::vector<std::vector<double>>& prev_ = ws_.prev;
     double t_ = 0, step_ = 0;
     double f0_at_ = NaN;  // the time f0_ holds the pull for, if any
+    long steps_ = 0, budget_;
+    std::vector<std::size_t> leaving_;
 };
 
 }  // namespace
@@ -693,37 +747,83 @@ bool taylor_is_enough(const Vec3& x, const Vec3& v, const Vec3& a, double h, con
 }
 }  // namespace
 
+namespace {
+// Moves variants of one epoch with `leg`: all together in shared steps, but
+// those that set the steps far beyond their mates' needs (Swarm::leaving)
+// leave, the others start again, and each one that left is integrated
+// alone. So a variant's result never depends on a mate that needs far more
+// steps: the mates end as they would without it.
+//   leg(swarm, members) advances the swarm and files the results of its
+//   variant k as those of orbits[members[k]]; false when the swarm gave up.
+template <class Leg>
+void in_steps(const BodyTable& table, const PreparedOrbit* orbits, std::size_t count, double epoch, Leg leg) {
+    std::vector<std::size_t> members(count), alone;
+    std::iota(members.begin(), members.end(), std::size_t{0});
+    std::vector<PreparedOrbit> gathered;
+    const PreparedOrbit* at = orbits;
+    while (!members.empty()) {
+        std::vector<std::size_t> leaving;
+        {
+            // One swarm at a time on a thread: they share the workspace.
+            Swarm swarm(table, at, members.size(), epoch);
+            if (leg(swarm, members)) break;
+            leaving = swarm.leaving();
+        }
+        std::vector<std::size_t> staying;
+        for (std::size_t j = 0, l = 0; j < members.size(); ++j) {
+            if (l < leaving.size() && leaving[l] == j) {
+                alone.push_back(members[j]);
+                ++l;
+            } else {
+                staying.push_back(members[j]);
+            }
+        }
+        members = std::move(staying);
+        gathered.clear();
+        for (const std::size_t m : members) gathered.push_back(orbits[m]);
+        at = gathered.data();
+    }
+    std::sort(alone.begin(), alone.end());
+    for (const std::size_t m : alone) {
+        Swarm swarm(table, orbits + m, 1, epoch);
+        leg(swarm, std::vector<std::size_t>{m});
+    }
+}
+}  // namespace
+
 void NBodyModel::places(const PreparedOrbit* orbits, std::size_t count, Vec3* place0, Vec3* place1) const {
     if (count == 0) return;
     const double epoch = tt_to_tdb(orbits[0].epoch_jd);
-    const double t0 = impl_->at0.tdb_jd, t1 = impl_->at1.tdb_jd;
-    Swarm swarm(impl_->table, orbits, count, epoch);
     // The nearer instant first, then on to the other; over a short cadence a
     // Taylor step from the first is as good as integrating there.
-    const bool first_is_0 = std::fabs(t0 - epoch) <= std::fabs(t1 - epoch);
+    const bool first_is_0 = std::fabs(impl_->at0.tdb_jd - epoch) <= std::fabs(impl_->at1.tdb_jd - epoch);
     const ObserverInstant& first = first_is_0 ? impl_->at0 : impl_->at1;
     const ObserverInstant& second = first_is_0 ? impl_->at1 : impl_->at0;
     Vec3* first_out = first_is_0 ? place0 : place1;
     Vec3* second_out = first_is_0 ? place1 : place0;
-    swarm.advance_to(first.tdb_jd - epoch);
-    auto states = swarm.states();
-    bool short_hop = true;
-    for (std::size_t k = 0; k < count; ++k) {
-        const auto& s = states[k];
-        first_out[k] = seen_from(s.x, s.v, s.a, first.tdb_jd, first);
-        if (short_hop && std::isfinite(s.x.x) &&
-            !taylor_is_enough(s.x, s.v, s.a, second.tdb_jd - first.tdb_jd, second, swarm.sun_at(first.tdb_jd)))
-            short_hop = false;
-    }
-    if (short_hop) {
-        for (std::size_t k = 0; k < count; ++k)
-            second_out[k] = seen_from(states[k].x, states[k].v, states[k].a, first.tdb_jd, second);
-    } else {
-        swarm.advance_to(second.tdb_jd - epoch);
+    in_steps(impl_->table, orbits, count, epoch, [&](Swarm& swarm, const std::vector<std::size_t>& members) {
+        const std::size_t n = members.size();
+        if (!swarm.advance_to(first.tdb_jd - epoch)) return false;
+        auto states = swarm.states();
+        bool short_hop = true;
+        for (std::size_t k = 0; k < n; ++k) {
+            const auto& s = states[k];
+            first_out[members[k]] = seen_from(s.x, s.v, s.a, first.tdb_jd, first);
+            if (short_hop && std::isfinite(s.x.x) &&
+                !taylor_is_enough(s.x, s.v, s.a, second.tdb_jd - first.tdb_jd, second, swarm.sun_at(first.tdb_jd)))
+                short_hop = false;
+        }
+        if (short_hop) {
+            for (std::size_t k = 0; k < n; ++k)
+                second_out[members[k]] = seen_from(states[k].x, states[k].v, states[k].a, first.tdb_jd, second);
+            return true;
+        }
+        if (!swarm.advance_to(second.tdb_jd - epoch)) return false;
         states = swarm.states();
-        for (std::size_t k = 0; k < count; ++k)
-            second_out[k] = seen_from(states[k].x, states[k].v, states[k].a, second.tdb_jd, second);
-    }
+        for (std::size_t k = 0; k < n; ++k)
+            second_out[members[k]] = seen_from(states[k].x, states[k].v, states[k].a, second.tdb_jd, second);
+        return true;
+    });
     // A variant lost between the two instants counts as lost at both.
     for (std::size_t k = 0; k < count; ++k) {
         const Vec3& a = place0[k];
@@ -741,13 +841,18 @@ std::vector<std::vector<State>> NBodyModel::states_at(const PreparedOrbit* orbit
     std::vector<std::vector<State>> out(count);
     if (tdb_times.empty() || count == 0) return out;
     const double epoch = tt_to_tdb(orbits[0].epoch_jd);
-    Swarm swarm(impl_->table, orbits, count, epoch);
-    for (auto& o : out) o.reserve(tdb_times.size());
-    for (double t : tdb_times) {
-        swarm.advance_to(t - epoch);
-        const auto s = swarm.states();
-        for (std::size_t k = 0; k < count; ++k) out[k].push_back({s[k].x, s[k].v});
-    }
+    in_steps(impl_->table, orbits, count, epoch, [&](Swarm& swarm, const std::vector<std::size_t>& members) {
+        for (const std::size_t m : members) {
+            out[m].clear();
+            out[m].reserve(tdb_times.size());
+        }
+        for (double t : tdb_times) {
+            if (!swarm.advance_to(t - epoch)) return false;
+            const auto s = swarm.states();
+            for (std::size_t k = 0; k < members.size(); ++k) out[members[k]].push_back({s[k].x, s[k].v});
+        }
+        return true;
+    });
     return out;
 }
 

@@ -48,9 +48,10 @@ double tt_to_tdb(double tt_jd);
 //   Returned: for each variant the astrometric place at both instants, the
 //             vector from the observer to the object (AU, ICRS axes, light
 //             time barycentric and iterated, no aberration); NaN components
-//             for a variant without finite motion or one that passes closer
+//             for a variant without finite motion, one that passes closer
 //             to the Earth's centre than EARTH_RADIUS_AU or to the Moon's
-//             than MOON_RADIUS_AU on its way
+//             than MOON_RADIUS_AU on its way, or one that needs more than
+//             50,000 steps (it circles a body)
 //   Notes:
 //   1) Initial state at the epoch's TDB: the heliocentric position on the
 //      variant's ellipse and, as its time derivative with the variant's own
@@ -73,7 +74,12 @@ double tt_to_tdb(double tt_jd);
 //      step's estimated error in position, and in velocity times one day, is
 //      held below STEP_TOLERANCE times the variant's distance from the Earth
 //      (not below 1e-4 AU) — the error in its direction and in its rate
-//      (radians per day) is of that order per step.
+//      (radians per day) is of that order per step. When the shared steps
+//      pass 500, the variants that set them (the fewest whose error was the
+//      largest in nine of ten attempts) leave and are integrated alone, and
+//      the others start again: a variant's result never depends on a mate
+//      that needs far more steps, and ordinary calls (a few dozen steps over
+//      weeks, a few hundred over years) never split.
 //   4) The state at an emission time is a second-order Taylor step from the
 //      integrated state at the instant, with the full acceleration there; its
 //      error (jerk x light time^3 / 6) is below 1e-12 AU. The second instant
@@ -107,11 +113,12 @@ public:
     //   Given:    orbit      as for places
     //             tdb_times  JD(TDB), ascending
     //   Returned: the barycentric ICRS state (AU, AU/day) at each time;
-    //             NaN after an impact
+    //             NaN after an impact or for a variant past its steps (as
+    //             for places)
     //   Notes:    safe to call from several threads at once.
     std::vector<State> states_at(const PreparedOrbit& orbit, const std::vector<double>& tdb_times) const;
-    // The same for several variants of one epoch at once, in shared steps:
-    // the states of orbit k are out[k].
+    // The same for several variants of one epoch at once, in shared steps
+    // as in places (note 3): the states of orbit k are out[k].
     std::vector<std::vector<State>> states_at(const PreparedOrbit* orbits, std::size_t count,
                                               const std::vector<double>& tdb_times) const;
 
