@@ -45,6 +45,9 @@ struct EnvelopeReport {
     // tonight's plan, and the Sun and the Moon.
     std::optional<Site> site;
     Propagation propagation = Propagation::n_body;
+    // With a site: variants left out there for an epoch more than
+    // MAX_EPOCH_SPAN_DAYS from the instant (said only when there are any).
+    std::size_t skipped_far_epoch = 0;
     PlanSettings plan_settings = {};
     PlanSky sky = {};
     std::vector<ObjectEnvelope> objects;  // in row order; each with a site row and a plan row when there is a site
