@@ -474,6 +474,41 @@ TEST(Report, VariantsTenYearsFromTheInstantAreLeftOutFromTheSite) {
     }
 }
 
+// ERFA's bodies for the n-body propagation hold for the years 1900 to 2100:
+// an instant outside them is refused before the download when the site's
+// variants move that way; two-body motion and the geocentric table take it.
+TEST(Report, NBodyInstantsOutsideTheBodiesYearsAreRefusedFirst) {
+    Service service(FIXTURE);
+    TempDir dir;
+    ReportOptions nbody = pinned();
+    nbody.site = parse_site("10,20,0", dir / "unused.html");
+    ReportOptions two_body = nbody;
+    two_body.propagation = Propagation::two_body;
+    ReportOptions geocentric = pinned();
+    const struct {
+        const char* when;
+        bool refused;
+    } cases[] = {{"1899-12-31T23:59:59Z", true}, {"1900-01-01T00:00:00Z", false},
+                 {"2100-12-31T23:59:59Z", false}, {"2101-01-01T00:00:00Z", true},
+                 {"9999-12-31", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        const std::string refused = message_of([&] {
+            compute_report(c.when, 60.0, "http://127.0.0.1:9/never.all", {}, nbody);
+        });
+        if (c.refused) {
+            EXPECT_EQ(refused, std::string("Der Zeitpunkt ") + jd_to_text(iso_to_jd(c.when)) +
+                                   " liegt außerhalb der Jahre 1900 bis 2100, für die die n-Körper-Propagation die "
+                                   "Örter von Sonne, Planeten und Mond kennt. Mit Zwei-Körper-Propagation oder "
+                                   "ohne Standort ist er möglich.");
+        } else {
+            EXPECT_TRUE(refused.starts_with("Download der Variantenbahnen fehlgeschlagen")) << refused;
+        }
+        for (const ReportOptions* other : {&two_body, &geocentric})
+            EXPECT_NO_THROW(compute_report(c.when, 60.0, service.url(), {}, *other));
+    }
+}
+
 // A server cannot make the report huge: too many objects are refused while
 // the file is read, and the page draws pictures for the first objects only.
 TEST(Report, LimitsWhatOneReportHolds) {

@@ -305,6 +305,8 @@ double checked_instant(const std::string& when_text, double cadence_seconds, con
     // Printed before anything is fetched, so a time beyond the printable
     // years fails as early as a malformed one.
     jd_to_text(when_jd);
+    // Only the site's n-body motion reads ERFA's bodies over the years.
+    if (options.site && options.propagation == Propagation::n_body) check_nbody_instant(when_jd);
     check_cadence(cadence_seconds);
     if (options.site) check_plan_settings(options.plan);
     return when_jd;

@@ -87,7 +87,8 @@ struct ReportOptions {
 //   Returned: the report both files are written from
 //   Notes:    throws Error (German) for a time, download or sample that
 //             fails, before the download for a time, cadence or plan
-//             setting out of range.
+//             setting out of range (with a site and n-body motion, a time
+//             outside the years of check_nbody_instant).
 EnvelopeReport compute_report(const std::string& when_text, double cadence_seconds, const std::string& source_url,
                               const ProgressCallback& progress = {}, const ReportOptions& options = {});
 
