@@ -19,6 +19,8 @@ with LARKSPAN_ORBIT_SERVICE=http://127.0.0.1:PORT/ (time it with
 - epoch-10y: one variant with an epoch just under ten years
   before the instant, the longest arc the site's motion takes.
 - epoch-1950-8: eight objects at an epoch in 1950 (skipped from the site).
+- epoch-9y-8: eight objects at one epoch nine years before the instant: the
+  threads need the same days of the bodies' table at once.
 
 The ordinary variants are main-belt-like ellipses drawn around one orbit,
 far from every planet on their way. Run from the repository root:
@@ -102,6 +104,8 @@ def main():
     write(out, "epoch-10y", [fc.orbit_line("TENYEARS", "18.0", "0.15", ten, el) for el in normal[:1]])
     write(out, "epoch-1950-8",
           [fc.orbit_line(f"OLD{k}", "18.0", "0.15", packed(1950, 6, 1), el) for k, el in enumerate(normal[:8])])
+    nine, _ = epoch_days_before(3287)
+    write(out, "epoch-9y-8", [fc.orbit_line(f"NINE{k}", "18.0", "0.15", nine, el) for k, el in enumerate(normal[:8])])
 
 
 if __name__ == "__main__":
