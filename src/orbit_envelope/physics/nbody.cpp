@@ -25,8 +25,9 @@ constexpr double gm(double km3_per_s2) { return km3_per_s2 * (86400.0 * 86400.0)
 // The body table: nodes every 1/8 day from J2000, made in chunks of 16 days.
 constexpr double GRID = 0.125;
 constexpr long CHUNK_NODES = 128;
-// Chunks kept after the last integration let them go: runs that follow one
-// another over the same weeks build nothing twice (32 chunks: 2 MB, 512 days).
+// Chunks kept once no integration holds them, the latest let go: runs that
+// follow one another over the same weeks build nothing twice (32 chunks:
+// 2 MB, 512 days).
 constexpr std::size_t RETAINED_CHUNKS = 32;
 
 // Extrapolation: substeps 2, 4, 6, ... per column.
@@ -35,14 +36,14 @@ constexpr int MAX_COLUMNS = 8;
 // radius a variant is gone anyway.
 constexpr double SMALLEST_SCALE = 1e-4;
 // A variant that needs more steps than this is no result: it circles a
-// body (an ordinary one takes a few hundred steps over ten years, with close
-// approaches). Integrated alone, it costs about half a second.
+// body (an ordinary one takes at most a few hundred over ten years, close
+// approaches included). Integrated alone, it costs about a second.
 constexpr long MAX_STEPS = 50000;
 // Variants in shared steps take part in every step, so one that needs
 // thousands would hold up its mates (at up to RUN_LENGTH times its own
 // cost): past this many steps the variants that set them leave and are
 // integrated alone, and the others start again. Ordinary runs take a few
-// dozen steps over weeks, a few hundred over years.
+// steps over weeks, tens to hundreds over years.
 constexpr long SHARED_STEPS = 500;
 
 
