@@ -43,8 +43,9 @@ constexpr long MAX_STEPS = 50000;
 // thousands would hold up its mates (at up to RUN_LENGTH times its own
 // cost): past this many steps the variants that set them leave and are
 // integrated alone, and the others start again. Ordinary runs take a few
-// steps over weeks, tens to hundreds over years.
-constexpr long SHARED_STEPS = 500;
+// steps over weeks and tens over years; 200 shared steps of RUN_LENGTH
+// variants cost about 0.3 s.
+constexpr long SHARED_STEPS = 200;
 
 
 Vec3 operator+(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }

@@ -75,11 +75,11 @@ double tt_to_tdb(double tt_jd);
 //      held below STEP_TOLERANCE times the variant's distance from the Earth
 //      (not below 1e-4 AU) — the error in its direction and in its rate
 //      (radians per day) is of that order per step. When the shared steps
-//      pass 500, the variants that set them (the fewest whose error was the
+//      pass 200, the variants that set them (the fewest whose error was the
 //      largest in nine of ten attempts) leave and are integrated alone, and
 //      the others start again: a variant's result never depends on a mate
-//      that needs far more steps, and ordinary calls (a few dozen steps over
-//      weeks, a few hundred over years) never split.
+//      that needs far more steps, and ordinary calls (a few steps over
+//      weeks, tens over years) never split.
 //   4) The state at an emission time is a second-order Taylor step from the
 //      integrated state at the instant, with the full acceleration there; its
 //      error (jerk x light time^3 / 6) is below 1e-12 AU. The second instant
