@@ -112,7 +112,8 @@ TEST_F(EnvelopeCommand, ErrorsEndWithStatusTwoAndNoFile) {
 
 // What cannot give a sound report is refused before the download, and no
 // file is written: cadences that give no meaningful rate, outputs that would
-// overwrite each other or the user's orbit file or settings.
+// overwrite each other or the user's orbit file or settings, an instant
+// beyond the years of the n-body bodies.
 TEST_F(EnvelopeCommand, RefusesBeforeTheDownload) {
     write_file(dir.path() / "page.html", "old page\n");
     write_file(dir.path() / "tycho" / "CUSTOM.ORB", "orbits\n");
@@ -146,6 +147,10 @@ TEST_F(EnvelopeCommand, RefusesBeforeTheDownload) {
          "Fehler: Der Bericht app/settings.json würde die Einstellungsdatei "},
         {{"--envelope-out", "page.html", "--envelope-json-out", "no/such/doc.json"},
          "Fehler: Datei no/such/doc.json konnte nicht geschrieben werden: der Ordner no/such existiert nicht.\n"},
+        {{"--envelope-site", "10,20,0", "--envelope-time", "9999-12-31"},
+         "Fehler: Der Zeitpunkt 9999-12-31 00:00:00 UTC liegt außerhalb der Jahre 1900 bis 2100, für die die "
+         "n-Körper-Propagation die Örter von Sonne, Planeten und Mond kennt. Mit Zwei-Körper-Propagation oder ohne "
+         "Standort ist er möglich.\n"},
     };
     env["LARKSPAN_ORBIT_SERVICE"] = "http://127.0.0.1:9/";  // never reached
     for (const auto& c : cases) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "orbit_envelope/physics/nbody.hpp"
 #include "orbit_envelope/envelope/samples.hpp"
 #include "orbit_envelope/physics/site.hpp"
+#include "orbit_envelope/physics/topocentric.hpp"
 #include "support/temp_dir.hpp"
 #include "text/error.hpp"
 
@@ -179,6 +181,78 @@ TEST(NBody, AVariantThatStrikesTheEarthOrTheMoonIsSkipped) {
     ASSERT_EQ(struck.size(), 1U);
     EXPECT_EQ(struck[0].variants, 0);
     EXPECT_TRUE(std::isnan(struck[0].rate_min));
+}
+
+// A variant circling the Earth at three Earth radii from its epoch: with a
+// step error held to a few millimetres it takes thousands of steps a day.
+SampleOrbit earth_circler(const std::string& epoch) {
+    const BodyStates b = body_states(tt_to_tdb(packed_epoch_to_jd(epoch)));
+    const Vec3 p = to_ecliptic({b.p[EARTH].x - b.p[SUN].x, b.p[EARTH].y - b.p[SUN].y, b.p[EARTH].z - b.p[SUN].z});
+    const Vec3 v = to_ecliptic({b.v[EARTH].x - b.v[SUN].x, b.v[EARTH].y - b.v[SUN].y, b.v[EARTH].z - b.v[SUN].z});
+    const double r = 3 * EARTH_RADIUS_AU, d = std::sqrt(p.x * p.x + p.y * p.y);
+    const Vec3 out{p.x / d, p.y / d, 0}, along{-p.y / d, p.x / d, 0};
+    const double speed = std::sqrt(BODY_GM[EARTH] / r);
+    return elements_of({p.x + r * out.x, p.y + r * out.y, p.z}, {v.x + speed * along.x, v.y + speed * along.y, v.z},
+                       "C", epoch);
+}
+
+bool same_bits(const Vec3& a, const Vec3& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// A variant that needs thousands of steps beside 15 that need a few: the 15
+// get the very bits they get alone, for the rate's two places and for the
+// walk's states, and so does the circling variant itself. Over nine hours
+// it stays a variant; over 15 days it is past its own steps and skipped,
+// and still its mates are as they are alone.
+TEST(NBody, AVariantThatNeedsFarMoreStepsHoldsNoMateBack) {
+    test::TempDir dir;
+    const auto list = dir / "ObsCodes.html";
+    test::write_file(list, NBODY_OBSCODES);
+    const Site site = parse_site("568", list);
+    const double when = iso_to_jd("2026-12-16T09:00:00Z");
+    const NBodyModel model(observer_at(site, when), observer_at(site, when + 60.0 / 86400));
+    const std::vector<double> walk = {tt_to_tdb(when + 0.001), tt_to_tdb(when + 0.1), tt_to_tdb(when + 0.2)};
+    const struct {
+        const char* epoch;
+        bool circler_kept;
+    } cases[] = {{"K26CG", true}, {"K26C1", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.epoch);
+        std::vector<PreparedOrbit> mates;
+        for (SampleOrbit s : parse_samples(NBODY_ORBITS)) {
+            s.epoch = c.epoch;
+            if (mates.size() < 15) mates.push_back(prepare_orbit(s, packed_epoch_to_jd(c.epoch)));
+        }
+        const PreparedOrbit circler = prepare_orbit(earth_circler(c.epoch), packed_epoch_to_jd(c.epoch));
+        std::vector<PreparedOrbit> run = mates;
+        run.insert(run.begin() + 7, circler);
+        const auto at = [](std::size_t k) { return k < 7 ? k : k + 1; };
+
+        std::vector<Vec3> alone0(15), alone1(15), run0(16), run1(16), one0(1), one1(1);
+        model.places(mates.data(), 15, alone0.data(), alone1.data());
+        model.places(run.data(), 16, run0.data(), run1.data());
+        for (std::size_t k = 0; k < 15; ++k) {
+            ASSERT_TRUE(std::isfinite(alone0[k].x));
+            EXPECT_TRUE(same_bits(run0[at(k)], alone0[k]) && same_bits(run1[at(k)], alone1[k])) << k;
+        }
+        EXPECT_EQ(std::isfinite(run0[7].x), c.circler_kept);
+        // The walk leaves its mates the same way (past its steps it costs a
+        // second each time: once is enough).
+        if (!c.circler_kept) continue;
+        model.places(&circler, 1, one0.data(), one1.data());
+        EXPECT_TRUE(same_bits(run0[7], one0[0]) && same_bits(run1[7], one1[0])) << "circling variant";
+        const auto walked_alone = model.states_at(mates.data(), 15, walk);
+        const auto walked = model.states_at(run.data(), 16, walk);
+        const auto walked_one = model.states_at(circler, walk);
+        for (std::size_t j = 0; j < walk.size(); ++j) {
+            for (std::size_t k = 0; k < 15; ++k)
+                EXPECT_TRUE(same_bits(walked[at(k)][j].p, walked_alone[k][j].p) &&
+                            same_bits(walked[at(k)][j].v, walked_alone[k][j].v))
+                    << k << " at " << j;
+            EXPECT_TRUE(same_bits(walked[7][j].p, walked_one[j].p)) << "circling variant at " << j;
+        }
+    }
 }
 
 }  // namespace

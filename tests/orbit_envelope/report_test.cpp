@@ -10,6 +10,7 @@
 #include <cmath>
 #include <iterator>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -519,6 +520,85 @@ TEST(Report, AnObjectWithoutAnyFiniteMotionKeepsARowWithoutValues) {
                                "berechnet werden.");
     }
     EXPECT_FALSE(fs::exists(dir / "n.html"));
+}
+
+// From a site, a variant whose epoch lies more than ten years from the
+// instant is left out, however it moves, and counted: the page says how
+// many and the document's site member gains the count. The geocentric rows
+// keep it, and a report without such variants has neither.
+TEST(Report, VariantsTenYearsFromTheInstantAreLeftOutFromTheSite) {
+    const std::string far_lines = "E1      18.0  0.15 K15CE 200.0  150.0  10.0  3.0 0.12 0.40 1.90\n"  // 3652 days
+                                  "E2      18.0  0.15 K15CD 200.0  150.0  10.0  3.0 0.12 0.40 1.90\n"  // 3653 days
+                                  "E3      18.0  0.15 J5661 200.0  150.0  10.0  3.0 0.12 0.40 1.90\n";
+    Service service(std::string(FIXTURE) + far_lines);
+    Service near_only(FIXTURE);
+    TempDir dir;
+    for (const Propagation propagation : {Propagation::n_body, Propagation::two_body}) {
+        SCOPED_TRACE(propagation_name(propagation));
+        ReportOptions options = pinned();
+        options.site = parse_site("10,20,0", dir / "unused.html");
+        options.propagation = propagation;
+        const auto result = generate_report("2025-12-13T00:00:00Z", 60.0, service.url(), dir / "r.html",
+                                            std::nullopt, {}, options);
+        EXPECT_EQ(result.skipped_far_epoch, 2u);
+        std::map<std::string, const ObjectEnvelope*> by_name;
+        for (const ObjectEnvelope& o : result.objects) by_name[o.row.designation] = &o;
+        EXPECT_EQ(by_name.at("E1")->site->variants, 1);
+        for (const char* name : {"E2", "E3"}) {
+            EXPECT_EQ(by_name.at(name)->site->variants, 0) << name;
+            EXPECT_EQ(by_name.at(name)->row.variants, 1) << name;
+        }
+        EXPECT_EQ(by_name.at("A9")->site->variants, 1);
+        const std::string page = test::read_file(dir / "r.html");
+        EXPECT_NE(page.find("<strong>Ausgelassen:</strong> 2 Varianten mit einer Epoche mehr als 10 Jahre vor oder "
+                            "nach dem Zeitpunkt;"),
+                  std::string::npos);
+        EXPECT_NE(test::read_file(dir / "r.json").find(std::string("\"propagation\": \"") +
+                                                       propagation_name(propagation) +
+                                                       "\",\n    \"skipped_far_epoch\": 2,\n"),
+                  std::string::npos);
+
+        const auto near = generate_report("2025-12-13T00:00:00Z", 60.0, near_only.url(), dir / "n.html",
+                                          std::nullopt, {}, options);
+        EXPECT_EQ(near.skipped_far_epoch, 0u);
+        EXPECT_EQ(test::read_file(dir / "n.html").find("Ausgelassen"), std::string::npos);
+        EXPECT_EQ(test::read_file(dir / "n.json").find("skipped_far_epoch"), std::string::npos);
+    }
+}
+
+// ERFA's bodies for the n-body propagation hold for the years 1900 to 2100:
+// an instant outside them is refused before the download when the site's
+// variants move that way; two-body motion and the geocentric table take it.
+TEST(Report, NBodyInstantsOutsideTheBodiesYearsAreRefusedFirst) {
+    Service service(FIXTURE);
+    TempDir dir;
+    ReportOptions nbody = pinned();
+    nbody.site = parse_site("10,20,0", dir / "unused.html");
+    ReportOptions two_body = nbody;
+    two_body.propagation = Propagation::two_body;
+    ReportOptions geocentric = pinned();
+    const struct {
+        const char* when;
+        bool refused;
+    } cases[] = {{"1899-12-31T23:59:59Z", true}, {"1900-01-01T00:00:00Z", false},
+                 {"2100-12-31T23:59:59Z", false}, {"2101-01-01T00:00:00Z", true},
+                 {"9999-12-30", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        const std::string refused = message_of([&] {
+            compute_report(c.when, 60.0, "http://127.0.0.1:9/never.all", {}, nbody);
+        });
+        if (c.refused) {
+            EXPECT_EQ(refused, std::string("Der Zeitpunkt ") + jd_to_text(iso_to_jd(c.when)) +
+                                   " liegt außerhalb der Jahre 1900 bis 2100, für die die n-Körper-Propagation die "
+                                   "Örter von Sonne, Planeten und Mond kennt. Mit Zwei-Körper-Propagation oder "
+                                   "ohne Standort ist er möglich.");
+        } else {
+            EXPECT_TRUE(refused.starts_with("Download der Variantenbahnen fehlgeschlagen")) << refused;
+        }
+        for (const ReportOptions* other : {&two_body, &geocentric})
+            EXPECT_NO_THROW(compute_report(c.when, 60.0, service.url(), {}, *other));
+    }
 }
 
 // A server cannot make the report huge: too many objects are refused while

@@ -19,7 +19,7 @@ MotionCollector::MotionCollector(double when_jd, double cadence_seconds, const s
     const ObserverInstant at0 = observer_at(*site, when_jd);
     const ObserverInstant at1 = observer_at(*site, when_jd + cadence_seconds / DAY_SECONDS);
     std::shared_ptr<const SitePropagator> propagator = make_site_propagator(propagation, at0, at1);
-    site_.emplace(SiteSide{*site, at0, at1, SiteMotion(std::move(propagator), cadence_seconds / 60), {}});
+    site_.emplace(SiteSide{*site, at0, at1, SiteMotion(std::move(propagator), cadence_seconds / 60, when_jd), {}});
 }
 
 MotionCollector::MotionCollector(const GeocentricMotion& geo, const std::optional<SiteSide>& site)
@@ -154,6 +154,7 @@ EnvelopeResult MotionCollector::result(const ResultOptions& options) {
     if (site_) plan = this->plan(seen, options.plan, options.sky_points);
     std::vector<MotionPicture> drawn = pictures(rows, seen, options.pictures);
     out.sky = plan.sky;
+    out.skipped_far_epoch = skipped_far_epoch();
     out.objects.resize(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         ObjectEnvelope& o = out.objects[i];

@@ -38,6 +38,9 @@ struct ObjectEnvelope {
 struct EnvelopeResult {
     std::vector<ObjectEnvelope> objects;  // in row order (ascending designation)
     PlanSky sky;                          // with a site
+    // With a site: the variants left out of the site's figures because
+    // their epoch lies more than MAX_EPOCH_SPAN_DAYS from the instant.
+    std::size_t skipped_far_epoch = 0;
 };
 
 struct ResultOptions {
@@ -90,6 +93,10 @@ public:
 
     std::size_t size() const { return groups_.samples(); }
     std::size_t objects() const { return groups_.objects(); }
+    // With a site: the variants whose epoch lies more than
+    // MAX_EPOCH_SPAN_DAYS from the instant, which the site's rows and plan
+    // leave out (the geocentric rows keep them). 0 without a site.
+    std::size_t skipped_far_epoch() const { return site_ ? site_->motion.skipped_far_epoch() : 0; }
 
     // The geocentric rows in row order; an object without a finite rate and
     // angle gets the row of envelope_row_without_motion.

@@ -1,6 +1,8 @@
 #include "orbit_envelope/envelope/site_motion.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "orbit_envelope/envelope/append_values.hpp"
 #include "orbit_envelope/envelope/parallel.hpp"
@@ -74,8 +76,13 @@ void OrbitStore::copy(std::size_t first, std::size_t last, std::vector<PreparedO
 
 // ---- the site's motion ----
 
-SiteMotion::SiteMotion(std::shared_ptr<const SitePropagator> propagator, double minutes)
-    : propagator_(std::move(propagator)), minutes_(minutes) {}
+SiteMotion::SiteMotion(std::shared_ptr<const SitePropagator> propagator, double minutes, double when_jd)
+    : propagator_(std::move(propagator)), minutes_(minutes), when_jd_(when_jd) {}
+
+bool SiteMotion::too_far(double epoch_jd) const {
+    // The epoch is TT, the instant UTC: a minute is nothing to ten years.
+    return !(std::fabs(epoch_jd - when_jd_) <= MAX_EPOCH_SPAN_DAYS);
+}
 
 void SiteMotion::reserve(std::size_t samples) {
     // Once orbits came in pieces, more pieces follow: no room ahead then.
@@ -89,6 +96,7 @@ void SiteMotion::reserve(std::size_t samples) {
 
 void SiteMotion::add(const PreparedOrbit& orbit, float h, float g) {
     orbits_.push_back(orbit);
+    if (too_far(orbit.epoch_jd)) ++far_epoch_;
     mag_h_.push_back(h);
     mag_g_.push_back(g);
     moved_all_ = false;
@@ -96,6 +104,8 @@ void SiteMotion::add(const PreparedOrbit& orbit, float h, float g) {
 
 void SiteMotion::append(SiteMotion&& part) {
     orbits_.append(std::move(part.orbits_));
+    far_epoch_ += part.far_epoch_;
+    part.far_epoch_ = 0;
     append_values(mag_h_, part.mag_h_);
     append_values(mag_g_, part.mag_g_);
     moved_all_ = false;
@@ -134,8 +144,11 @@ void SiteMotion::move(Run& run) const {
         run.spans.clear();
     }
     const std::size_t count = run.orbits.size();
-    std::vector<Vec3> p0(count), p1(count);
-    propagator_->places(run.orbits.data(), count, p0.data(), p1.data());
+    constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+    std::vector<Vec3> p0(count, {NaN, NaN, NaN}), p1(count, {NaN, NaN, NaN});
+    // A run is one epoch: too far for one, too far for all.
+    if (count > 0 && !too_far(run.orbits.front().epoch_jd))
+        propagator_->places(run.orbits.data(), count, p0.data(), p1.data());
     run.rates.resize(count);
     run.angles.resize(count);
     for (std::size_t k = 0; k < count; ++k) {

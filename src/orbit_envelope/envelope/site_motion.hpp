@@ -3,7 +3,8 @@
 // collector's part for the site's table and tonight's plan. The variants are
 // moved by a SitePropagator in runs (one object and epoch, at most
 // RUN_LENGTH), which may be taken out and moved on other threads while the
-// file still arrives.
+// file still arrives. Variants whose epoch lies too far from the instant
+// (MAX_EPOCH_SPAN_DAYS) are not moved.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,6 +15,14 @@
 #include "orbit_envelope/physics/propagation.hpp"
 
 namespace larkspan::orbit_envelope {
+
+// The longest span between a variant's epoch and the instant that the
+// site's figures take, days (ten Julian years). The n-body model's stated
+// accuracy covers about ten days and grows with the arc; over decades
+// neither way of moving a variant gives a place worth searching, and each
+// year of arc costs integration time. A farther variant gets no place (NaN,
+// as one without finite motion) and is counted.
+inline constexpr double MAX_EPOCH_SPAN_DAYS = 3652.5;
 
 // Orbits kept in the pieces they came in, so that joining a part's moves
 // its orbits instead of copying them, and a piece can go once nothing in it
@@ -43,9 +52,10 @@ class SiteMotion {
 public:
     //   Given:    propagator  how the variants move (shared with parts)
     //             minutes     the cadence, minutes, > 0
-    SiteMotion(std::shared_ptr<const SitePropagator> propagator, double minutes);
-    // An empty one with the same propagator.
-    SiteMotion part() const { return SiteMotion(propagator_, minutes_); }
+    //             when_jd     the instant, JD (UTC)
+    SiteMotion(std::shared_ptr<const SitePropagator> propagator, double minutes, double when_jd);
+    // An empty one with the same propagator and instant.
+    SiteMotion part() const { return SiteMotion(propagator_, minutes_, when_jd_); }
     void reserve(std::size_t samples);
 
     // The next sample: its orbit and its H and G (NaN where the file gives
@@ -85,12 +95,18 @@ public:
     float h(std::size_t k) const { return mag_h_[k]; }
     float g(std::size_t k) const { return mag_g_[k]; }
     const SitePropagator& propagator() const { return *propagator_; }
+    // The samples added whose epoch lies more than MAX_EPOCH_SPAN_DAYS from
+    // the instant: not moved, their places NaN.
+    std::size_t skipped_far_epoch() const { return far_epoch_; }
 
 private:
     void file(const Run& run);
+    bool too_far(double epoch_jd) const;
 
     std::shared_ptr<const SitePropagator> propagator_;
     double minutes_;
+    double when_jd_;
+    std::size_t far_epoch_ = 0;
     OrbitStore orbits_;  // the orbits not given up yet
     std::vector<std::size_t> run_starts_;  // runs not taken out; the last one is open
     std::uint32_t last_object_ = 0;

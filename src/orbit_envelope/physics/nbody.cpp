@@ -4,10 +4,13 @@
 #include <erfam.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <map>
 #include <mutex>
+#include <numeric>
 
 namespace larkspan::orbit_envelope {
 namespace {
@@ -19,16 +22,30 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 constexpr double gm(double km3_per_s2) { return km3_per_s2 * (86400.0 * 86400.0) / (AU_KM * AU_KM * AU_KM); }
 
-// The body table: nodes every 1/8 day from J2000, fetched in chunks.
+// The body table: nodes every 1/8 day from J2000, made in chunks of 16 days.
 constexpr double GRID = 0.125;
 constexpr long CHUNK_NODES = 128;
+// Chunks kept once no integration holds them, the latest let go: runs that
+// follow one another over the same weeks build nothing twice (32 chunks:
+// 2 MB, 512 days).
+constexpr std::size_t RETAINED_CHUNKS = 32;
 
 // Extrapolation: substeps 2, 4, 6, ... per column.
 constexpr int MAX_COLUMNS = 8;
 // A step never starts below this distance scale: closer than the Moon's
 // radius a variant is gone anyway.
 constexpr double SMALLEST_SCALE = 1e-4;
-constexpr int MAX_STEPS = 200000;
+// A variant that needs more steps than this is no result: it circles a
+// body (an ordinary one takes at most a few hundred over ten years, close
+// approaches included). Integrated alone, it costs about a second.
+constexpr long MAX_STEPS = 50000;
+// Variants in shared steps take part in every step, so one that needs
+// thousands would hold up its mates (at up to RUN_LENGTH times its own
+// cost): past this many steps the variants that set them leave and are
+// integrated alone, and the others start again. Ordinary runs take a few
+// steps over weeks and tens over years; 200 shared steps of RUN_LENGTH
+// variants cost about 0.3 s.
+constexpr long SHARED_STEPS = 200;
 
 
 Vec3 operator+(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
@@ -36,32 +53,97 @@ Vec3 operator-(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z
 Vec3 operator*(double k, const Vec3& a) { return {k * a.x, k * a.y, k * a.z}; }
 double norm(const Vec3& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
 
-struct Chunk {
-    // Per node and body: x, y, z, vx, vy, vz.
-    std::vector<double> data;
+// The bodies' states at one chunk's nodes. A node is computed when first
+// read, since an integration in long steps reads few of them, and once: a
+// thread that reads it while another computes it waits for that one.
+class Chunk {
+public:
+    explicit Chunk(long index)
+        : index_(index), data_(static_cast<std::size_t>((CHUNK_NODES + 1) * BODY_COUNT * 6)) {}
+
+    // Node n (0 to CHUNK_NODES): per body x, y, z, vx, vy, vz.
+    const double* node(long n) {
+        if (!made_[static_cast<std::size_t>(n)].load(std::memory_order_acquire)) make(n);
+        return data_.data() + n * BODY_COUNT * 6;
+    }
+
+private:
+    void make(long n) {
+        std::lock_guard lock(making_);
+        if (made_[static_cast<std::size_t>(n)].load(std::memory_order_relaxed)) return;
+        const BodyStates b = body_states(J2000 + static_cast<double>(index_ * CHUNK_NODES + n) * GRID);
+        double* d = data_.data() + n * BODY_COUNT * 6;
+        for (int i = 0; i < BODY_COUNT; ++i) {
+            *d++ = b.p[i].x;
+            *d++ = b.p[i].y;
+            *d++ = b.p[i].z;
+            *d++ = b.v[i].x;
+            *d++ = b.v[i].y;
+            *d++ = b.v[i].z;
+        }
+        made_[static_cast<std::size_t>(n)].store(true, std::memory_order_release);
+    }
+
+    long index_;
+    std::vector<double> data_;
+    std::array<std::atomic<bool>, CHUNK_NODES + 1> made_{};
+    std::mutex making_;
 };
 
+long floor_div(long a, long b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// The node at or before a JD(TDB), counted from J2000.
+long node_before(double t) { return static_cast<long>(std::floor((t - J2000) / GRID)); }
+
+// The bodies' states at the nodes, made when an integration first needs a
+// chunk and freed once no integration holds it and it has dropped out of the
+// last RETAINED_CHUNKS let go. Each integration holds the few chunks its
+// current step spans, so a run over years holds weeks.
 class BodyTable {
 public:
-    // Positions at a JD(TDB) inside the chunks that `hold` fetched.
+    BodyTable() = default;
+    BodyTable(const BodyTable&) = delete;
+    BodyTable& operator=(const BodyTable&) = delete;
+
+    // One integration's hold on the chunks it reads, a run of consecutive
+    // chunks moving with it.
     class Cursor {
     public:
-        void positions(double t, Vec3* out) const {
+        explicit Cursor(const BodyTable& table) : table_(table) {}
+        ~Cursor() { hold_none(); }
+        Cursor(const Cursor&) = delete;
+        Cursor& operator=(const Cursor&) = delete;
+
+        // Holds the chunks over [a, b] or [b, a] (JD TDB) and lets the others go.
+        void cover(double a, double b) {
+            hold(floor_div(node_before(std::min(a, b)), CHUNK_NODES),
+                 floor_div(node_before(std::max(a, b)), CHUNK_NODES));
+        }
+
+        // Positions at a JD(TDB), by cubic Hermite interpolation between
+        // the nodes around it.
+        void positions(double t, Vec3* out) {
             const double at = (t - J2000) / GRID;
-            long k = static_cast<long>(std::floor(at));
+            const long k = static_cast<long>(std::floor(at));
             long c = floor_div(k, CHUNK_NODES);
-            // A time on the last node is read from the chunk that ends there.
-            if (c > last_ && k == c * CHUNK_NODES) {
-                c = last_;
+            // A time on a chunk's first node is read from the chunk before,
+            // which ends there, when that one is held.
+            if (!held_.empty() && c == last() + 1 && k == c * CHUNK_NODES) c = last();
+            // Outside the step's span (the first state, the Sun at an
+            // instant): held too, beside the others when near them.
+            if (held_.empty() || c + 4 < first_ || c > last() + 4) {
+                hold(c, c);
+            } else if (c < first_ || c > last()) {
+                hold(std::min(first_, c), std::max(last(), c));
             }
-            c = std::clamp(c, first_, last_);
-            const long node = std::clamp(k - c * CHUNK_NODES, 0L, CHUNK_NODES - 1);
+            const long node = std::min(k - c * CHUNK_NODES, CHUNK_NODES - 1);
             const double s = at - static_cast<double>(c * CHUNK_NODES + node);
             const double s2 = s * s, s3 = s2 * s;
             const double h00 = 2 * s3 - 3 * s2 + 1, h10 = (s3 - 2 * s2 + s) * GRID;
             const double h01 = -2 * s3 + 3 * s2, h11 = (s3 - s2) * GRID;
-            const double* a = chunks_[static_cast<std::size_t>(c - first_)]->data.data() + node * BODY_COUNT * 6;
-            const double* b = a + BODY_COUNT * 6;
+            Chunk& chunk = *held_[static_cast<std::size_t>(c - first_)];
+            const double* a = chunk.node(node);
+            const double* b = chunk.node(node + 1);
             for (int i = 0; i < BODY_COUNT; ++i, a += 6, b += 6) {
                 out[i] = {h00 * a[0] + h10 * a[3] + h01 * b[0] + h11 * b[3],
                           h00 * a[1] + h10 * a[4] + h01 * b[1] + h11 * b[4],
@@ -70,47 +152,73 @@ public:
         }
 
     private:
-        friend class BodyTable;
-        static long floor_div(long a, long b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-        long first_ = 0, last_ = -1;
-        std::vector<std::shared_ptr<const Chunk>> chunks_;
+        long last() const { return first_ + static_cast<long>(held_.size()) - 1; }
+
+        // Holds chunks lo..hi, keeping those held already.
+        void hold(long lo, long hi) {
+            if (!held_.empty() && lo == first_ && hi == last()) return;
+            if (held_.empty() || hi < first_ || lo > last()) {
+                hold_none();
+                first_ = lo;
+            }
+            for (; first_ < lo; ++first_) {
+                table_.let_go(first_, std::move(held_.front()));
+                held_.pop_front();
+            }
+            for (; !held_.empty() && last() > hi; held_.pop_back()) table_.let_go(last(), std::move(held_.back()));
+            for (; first_ > lo; --first_) held_.push_front(table_.chunk(first_ - 1));
+            while (last() < hi) held_.push_back(table_.chunk(last() + 1));
+        }
+
+        void hold_none() {
+            for (auto& chunk : held_) table_.let_go(first_++, std::move(chunk));
+            held_.clear();
+        }
+
+        const BodyTable& table_;
+        long first_ = 0;  // index of held_.front()
+        std::deque<std::shared_ptr<Chunk>> held_;
     };
 
-    Cursor hold(double t_lo, double t_hi) const {
-        Cursor cur;
-        cur.first_ = Cursor::floor_div(static_cast<long>(std::floor((t_lo - J2000) / GRID)), CHUNK_NODES);
-        cur.last_ = Cursor::floor_div(static_cast<long>(std::floor((t_hi - J2000) / GRID)), CHUNK_NODES);
-        for (long c = cur.first_; c <= cur.last_; ++c) cur.chunks_.push_back(chunk(c));
-        return cur;
+private:
+    // Chunk `index`, the same for every cursor while any holds it.
+    std::shared_ptr<Chunk> chunk(long index) const {
+        std::lock_guard lock(mutex_);
+        std::weak_ptr<Chunk>& slot = chunks_[index];
+        std::shared_ptr<Chunk> found = slot.lock();
+        if (!found) {
+            found = std::make_shared<Chunk>(index);
+            slot = found;
+            forget_expired();
+        }
+        return found;
     }
 
-private:
-    std::shared_ptr<const Chunk> chunk(long index) const {
-        {
-            std::lock_guard lock(mutex_);
-            if (auto it = chunks_.find(index); it != chunks_.end()) return it->second;
-        }
-        // Made outside the lock; two threads may both make one, the first kept.
-        auto made = std::make_shared<Chunk>();
-        made->data.resize(static_cast<std::size_t>((CHUNK_NODES + 1) * BODY_COUNT * 6));
-        double* d = made->data.data();
-        for (long n = 0; n <= CHUNK_NODES; ++n) {
-            const BodyStates b = body_states(J2000 + static_cast<double>(index * CHUNK_NODES + n) * GRID);
-            for (int i = 0; i < BODY_COUNT; ++i) {
-                *d++ = b.p[i].x;
-                *d++ = b.p[i].y;
-                *d++ = b.p[i].z;
-                *d++ = b.v[i].x;
-                *d++ = b.v[i].y;
-                *d++ = b.v[i].z;
-            }
-        }
+    // A cursor no longer holds chunk `index`: it stays among the last ones let go.
+    void let_go(long index, std::shared_ptr<Chunk> chunk) const {
+        std::shared_ptr<Chunk> dropped;  // freed outside the lock
         std::lock_guard lock(mutex_);
-        return chunks_.try_emplace(index, std::move(made)).first->second;
+        const auto same = std::find_if(retained_.begin(), retained_.end(),
+                                       [&](const auto& r) { return r.first == index; });
+        if (same != retained_.end()) retained_.erase(same);
+        retained_.emplace_front(index, std::move(chunk));
+        if (retained_.size() > RETAINED_CHUNKS) {
+            dropped = std::move(retained_.back().second);
+            retained_.pop_back();
+        }
+    }
+
+    // The map's entries for chunks that are gone (under the lock).
+    void forget_expired() const {
+        if (chunks_.size() < 2 * live_ + 64) return;
+        std::erase_if(chunks_, [](const auto& entry) { return entry.second.expired(); });
+        live_ = chunks_.size();
     }
 
     mutable std::mutex mutex_;
-    mutable std::map<long, std::shared_ptr<const Chunk>> chunks_;
+    mutable std::map<long, std::weak_ptr<Chunk>> chunks_;
+    mutable std::size_t live_ = 0;
+    mutable std::deque<std::pair<long, std::shared_ptr<Chunk>>> retained_;
 };
 
 // Adds a body's pull (GM gm at p) to the accelerations f of n particles at
@@ -147,9 +255,10 @@ constexpr int substeps(int column) { return 2 * (column + 1); }
 // Sun: x(t) = X0 + V0 t + rho(t) + delta(t), t in days from the epoch.
 class Swarm {
 public:
-    Swarm(const BodyTable& table, const PreparedOrbit* orbits, std::size_t count, double epoch_tdb, double t_lo,
-          double t_hi)
-        : n_(count), epoch_(epoch_tdb), cursor_(table.hold(std::min(t_lo, epoch_tdb), std::max(t_hi, epoch_tdb))) {
+    // More than one variant in shared steps, at most SHARED_STEPS of them
+    // (see leaving()); a single one, up to MAX_STEPS.
+    Swarm(const BodyTable& table, const PreparedOrbit* orbits, std::size_t count, double epoch_tdb)
+        : n_(count), epoch_(epoch_tdb), cursor_(table), budget_(count > 1 ? SHARED_STEPS : MAX_STEPS) {
         // Runs of one epoch follow each other: the Sun's state is the same.
         thread_local double sun_epoch = std::numeric_limits<double>::quiet_NaN();
         thread_local Vec3 sun_p, sun_v;
@@ -167,6 +276,7 @@ public:
                        &closest_})
             v->assign(n, 0.0);
         alive_.assign(n, 1);
+        blame_.assign(n, 0);
         closest_.assign(n, std::numeric_limits<double>::infinity());
         earth_distance_.assign(n, 1.0);
         earth_speed_.assign(n, 1.0);
@@ -193,9 +303,11 @@ public:
     }
 
     // Moves every variant to t (days from the epoch).
-    void advance_to(double t) {
+    //   Returned: false when the steps ran past SHARED_STEPS and leaving()
+    //             names the variants that set them; the swarm is of no use
+    //             then.
+    bool advance_to(double t) {
         f0_.resize(3 * n_);
-        int steps = 0;
         while (t_ != t) {
             const double left = t - t_;
             // The pull where the last step or states() ended is known already.
@@ -209,7 +321,10 @@ public:
                 const bool last = std::fabs(H) >= std::fabs(left) * (1 - 1e-12);
                 if (last) H = left;
                 double err = 0;
-                const int column = attempt(H, f0_.data(), err);
+                std::size_t worst;
+                cursor_.cover(epoch_ + t_, epoch_ + (t_ + H));
+                const int column = attempt(H, f0_.data(), err, worst);
+                if (worst < n_) ++blame_[worst];
                 if (column >= 0) {
                     z_.swap(rows_[static_cast<std::size_t>(column)]);
                     t_ = last ? t : t_ + H;
@@ -231,15 +346,24 @@ public:
                     break;
                 }
             }
-            if (++steps > MAX_STEPS) {
-                std::fill(alive_.begin(), alive_.end(), 0);
-                t_ = t;
+            if (++steps_ > budget_) {
+                if (budget_ < MAX_STEPS && !(leaving_ = setters()).empty()) return false;
+                budget_ = MAX_STEPS;
+                if (steps_ > MAX_STEPS) {
+                    std::fill(alive_.begin(), alive_.end(), 0);
+                    t_ = t;
+                }
             }
         }
+        return true;
     }
 
+    // After advance_to returned false: the variants (indices, ascending)
+    // to integrate alone.
+    const std::vector<std::size_t>& leaving() const { return leaving_; }
+
     // The Sun's place (interpolated) at a JD(TDB).
-    Vec3 sun_at(double tdb) const {
+    Vec3 sun_at(double tdb) {
         Vec3 body[BODY_COUNT];
         cursor_.positions(tdb, body);
         return body[SUN];
@@ -281,6 +405,25 @@ public:
     }
 
 private:
+    // The variants that set the steps: the fewest that had the largest
+    // error in nine of ten attempts. All of them when the steps are
+    // everyone's; none when no error was counted.
+    std::vector<std::size_t> setters() const {
+        std::vector<std::size_t> order(n_);
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return blame_[a] > blame_[b]; });
+        const long total = std::accumulate(blame_.begin(), blame_.end(), 0L);
+        std::vector<std::size_t> out;
+        long counted = 0;
+        for (const std::size_t k : order) {
+            if (10 * counted >= 9 * total) break;
+            out.push_back(k);
+            counted += blame_[k];
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
     double initial_step(double left) {
         // A few times the shortest encounter time scale, distance over speed
         // (both from the evaluation at t_).
@@ -403,8 +546,9 @@ private:
 
     // One Bulirsch-Stoer step of length H from t_; returns the column whose
     // extrapolation converged (its values in rows_[column]) or -1, with the
-    // scaled error estimate in `err`.
-    int attempt(double H, const double* f0, double& err) {
+    // scaled error estimate in `err` and the variant it came from in `worst`.
+    int attempt(double H, const double* f0, double& err, std::size_t& worst) {
+        worst = n_;
         const std::size_t n = n_, m = 6 * n, h3 = 3 * n;
         rows_.resize(MAX_COLUMNS);
         prev_.resize(MAX_COLUMNS);
@@ -450,13 +594,16 @@ private:
             }
             if (col >= 1) {
                 err = 0;
+                worst = n;
                 const std::vector<double>& best = rows_[static_cast<std::size_t>(col)];
                 const std::vector<double>& next = rows_[static_cast<std::size_t>(col - 1)];
                 for (std::size_t k = 0; k < n; ++k) {
                     if (!alive_[k]) continue;
                     double e = 0;
                     for (std::size_t c = 0; c < 6; ++c) e = std::max(e, std::fabs(best[c * n + k] - next[c * n + k]));
-                    err = std::max(err, e / (STEP_TOLERANCE * scale_[k]));
+                    const double scaled = e / (STEP_TOLERANCE * scale_[k]);
+                    if (scaled > err) worst = k;
+                    err = std::max(err, scaled);
                 }
                 if (!(err <= 1e300)) err = std::numeric_limits<double>::infinity();
                 if (err <= 1) return col;
@@ -471,6 +618,7 @@ private:
     struct Workspace {
         std::vector<double> px, py, pz, qx, qy, qz, e, mm, m0, gm, ehint, mhint, shint, chint, scale, closest, earth_distance, earth_speed, z, ym, y, yn, acc, f0, bx, by, bz;
         std::vector<char> alive;
+        std::vector<long> blame;
         std::vector<std::vector<double>> rows, prev;
     };
     static Workspace& workspace() {
@@ -511,11 +659,15 @@ private:
     std::vector<double>& by_ = ws_.by;
     std::vector<double>& bz_ = ws_.bz;
     std::vector<char>& alive_ = ws_.alive;
+    // Per variant: the attempts whose largest error was its.
+    std::vector<long>& blame_ = ws_.blame;
     // z_: delta x, y, z, then its velocity x, y, z; blocks of n
     std::vector<std::vector<double>>& rows_ = ws_.rows;
     std::vector<std::vector<double>>& prev_ = ws_.prev;
     double t_ = 0, step_ = 0;
     double f0_at_ = NaN;  // the time f0_ holds the pull for, if any
+    long steps_ = 0, budget_;
+    std::vector<std::size_t> leaving_;
 };
 
 }  // namespace
@@ -597,37 +749,83 @@ bool taylor_is_enough(const Vec3& x, const Vec3& v, const Vec3& a, double h, con
 }
 }  // namespace
 
+namespace {
+// Moves variants of one epoch with `leg`: all together in shared steps, but
+// those that set the steps far beyond their mates' needs (Swarm::leaving)
+// leave, the others start again, and each one that left is integrated
+// alone. So a variant's result never depends on a mate that needs far more
+// steps: the mates end as they would without it.
+//   leg(swarm, members) advances the swarm and files the results of its
+//   variant k as those of orbits[members[k]]; false when the swarm gave up.
+template <class Leg>
+void in_steps(const BodyTable& table, const PreparedOrbit* orbits, std::size_t count, double epoch, Leg leg) {
+    std::vector<std::size_t> members(count), alone;
+    std::iota(members.begin(), members.end(), std::size_t{0});
+    std::vector<PreparedOrbit> gathered;
+    const PreparedOrbit* at = orbits;
+    while (!members.empty()) {
+        std::vector<std::size_t> leaving;
+        {
+            // One swarm at a time on a thread: they share the workspace.
+            Swarm swarm(table, at, members.size(), epoch);
+            if (leg(swarm, members)) break;
+            leaving = swarm.leaving();
+        }
+        std::vector<std::size_t> staying;
+        for (std::size_t j = 0, l = 0; j < members.size(); ++j) {
+            if (l < leaving.size() && leaving[l] == j) {
+                alone.push_back(members[j]);
+                ++l;
+            } else {
+                staying.push_back(members[j]);
+            }
+        }
+        members = std::move(staying);
+        gathered.clear();
+        for (const std::size_t m : members) gathered.push_back(orbits[m]);
+        at = gathered.data();
+    }
+    std::sort(alone.begin(), alone.end());
+    for (const std::size_t m : alone) {
+        Swarm swarm(table, orbits + m, 1, epoch);
+        leg(swarm, std::vector<std::size_t>{m});
+    }
+}
+}  // namespace
+
 void NBodyModel::places(const PreparedOrbit* orbits, std::size_t count, Vec3* place0, Vec3* place1) const {
     if (count == 0) return;
     const double epoch = tt_to_tdb(orbits[0].epoch_jd);
-    const double t0 = impl_->at0.tdb_jd, t1 = impl_->at1.tdb_jd;
-    Swarm swarm(impl_->table, orbits, count, epoch, std::min(t0, t1), std::max(t0, t1));
     // The nearer instant first, then on to the other; over a short cadence a
     // Taylor step from the first is as good as integrating there.
-    const bool first_is_0 = std::fabs(t0 - epoch) <= std::fabs(t1 - epoch);
+    const bool first_is_0 = std::fabs(impl_->at0.tdb_jd - epoch) <= std::fabs(impl_->at1.tdb_jd - epoch);
     const ObserverInstant& first = first_is_0 ? impl_->at0 : impl_->at1;
     const ObserverInstant& second = first_is_0 ? impl_->at1 : impl_->at0;
     Vec3* first_out = first_is_0 ? place0 : place1;
     Vec3* second_out = first_is_0 ? place1 : place0;
-    swarm.advance_to(first.tdb_jd - epoch);
-    auto states = swarm.states();
-    bool short_hop = true;
-    for (std::size_t k = 0; k < count; ++k) {
-        const auto& s = states[k];
-        first_out[k] = seen_from(s.x, s.v, s.a, first.tdb_jd, first);
-        if (short_hop && std::isfinite(s.x.x) &&
-            !taylor_is_enough(s.x, s.v, s.a, second.tdb_jd - first.tdb_jd, second, swarm.sun_at(first.tdb_jd)))
-            short_hop = false;
-    }
-    if (short_hop) {
-        for (std::size_t k = 0; k < count; ++k)
-            second_out[k] = seen_from(states[k].x, states[k].v, states[k].a, first.tdb_jd, second);
-    } else {
-        swarm.advance_to(second.tdb_jd - epoch);
+    in_steps(impl_->table, orbits, count, epoch, [&](Swarm& swarm, const std::vector<std::size_t>& members) {
+        const std::size_t n = members.size();
+        if (!swarm.advance_to(first.tdb_jd - epoch)) return false;
+        auto states = swarm.states();
+        bool short_hop = true;
+        for (std::size_t k = 0; k < n; ++k) {
+            const auto& s = states[k];
+            first_out[members[k]] = seen_from(s.x, s.v, s.a, first.tdb_jd, first);
+            if (short_hop && std::isfinite(s.x.x) &&
+                !taylor_is_enough(s.x, s.v, s.a, second.tdb_jd - first.tdb_jd, second, swarm.sun_at(first.tdb_jd)))
+                short_hop = false;
+        }
+        if (short_hop) {
+            for (std::size_t k = 0; k < n; ++k)
+                second_out[members[k]] = seen_from(states[k].x, states[k].v, states[k].a, first.tdb_jd, second);
+            return true;
+        }
+        if (!swarm.advance_to(second.tdb_jd - epoch)) return false;
         states = swarm.states();
-        for (std::size_t k = 0; k < count; ++k)
-            second_out[k] = seen_from(states[k].x, states[k].v, states[k].a, second.tdb_jd, second);
-    }
+        for (std::size_t k = 0; k < n; ++k)
+            second_out[members[k]] = seen_from(states[k].x, states[k].v, states[k].a, second.tdb_jd, second);
+        return true;
+    });
     // A variant lost between the two instants counts as lost at both.
     for (std::size_t k = 0; k < count; ++k) {
         const Vec3& a = place0[k];
@@ -645,13 +843,18 @@ std::vector<std::vector<State>> NBodyModel::states_at(const PreparedOrbit* orbit
     std::vector<std::vector<State>> out(count);
     if (tdb_times.empty() || count == 0) return out;
     const double epoch = tt_to_tdb(orbits[0].epoch_jd);
-    Swarm swarm(impl_->table, orbits, count, epoch, tdb_times.front(), tdb_times.back());
-    for (auto& o : out) o.reserve(tdb_times.size());
-    for (double t : tdb_times) {
-        swarm.advance_to(t - epoch);
-        const auto s = swarm.states();
-        for (std::size_t k = 0; k < count; ++k) out[k].push_back({s[k].x, s[k].v});
-    }
+    in_steps(impl_->table, orbits, count, epoch, [&](Swarm& swarm, const std::vector<std::size_t>& members) {
+        for (const std::size_t m : members) {
+            out[m].clear();
+            out[m].reserve(tdb_times.size());
+        }
+        for (double t : tdb_times) {
+            if (!swarm.advance_to(t - epoch)) return false;
+            const auto s = swarm.states();
+            for (std::size_t k = 0; k < members.size(); ++k) out[members[k]].push_back({s[k].x, s[k].v});
+        }
+        return true;
+    });
     return out;
 }
 
@@ -660,8 +863,7 @@ std::vector<State> propagate_nbody(const PreparedOrbit& orbit, const std::vector
     if (tdb_times.empty()) return out;
     BodyTable table;
     const double epoch = tt_to_tdb(orbit.epoch_jd);
-    const auto [lo, hi] = std::minmax_element(tdb_times.begin(), tdb_times.end());
-    Swarm swarm(table, &orbit, 1, epoch, *lo, *hi);
+    Swarm swarm(table, &orbit, 1, epoch);
     for (double t : tdb_times) {
         swarm.advance_to(t - epoch);
         const auto s = swarm.states();

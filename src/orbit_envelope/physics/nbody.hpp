@@ -48,19 +48,23 @@ double tt_to_tdb(double tt_jd);
 //   Returned: for each variant the astrometric place at both instants, the
 //             vector from the observer to the object (AU, ICRS axes, light
 //             time barycentric and iterated, no aberration); NaN components
-//             for a variant without finite motion or one that passes closer
+//             for a variant without finite motion, one that passes closer
 //             to the Earth's centre than EARTH_RADIUS_AU or to the Moon's
-//             than MOON_RADIUS_AU on its way
+//             than MOON_RADIUS_AU on its way, or one that needs more than
+//             50,000 steps (it circles a body)
 //   Notes:
 //   1) Initial state at the epoch's TDB: the heliocentric position on the
 //      variant's ellipse and, as its time derivative with the variant's own
 //      mean motion, the velocity; turned from the ecliptic to the equator by
 //      OBLIQUITY_DEG and moved by the Sun's barycentric state (eraEpv00).
 //   2) Forces: Newtonian point masses BODY_GM at body_states(t), which is
-//      tabulated once per run on a grid of 1/8 day (in chunks of 16 days,
-//      made when first needed) and interpolated by cubic Hermite polynomials
-//      from positions and velocities: the Moon's geocentric place is good to
-//      about 1 m that way, far below ERFA's own error.
+//      tabulated on a grid of 1/8 day and interpolated by cubic Hermite
+//      polynomials from positions and velocities: the Moon's geocentric
+//      place is good to about 1 m that way, far below ERFA's own error. A
+//      node is computed once, when first read; the table is kept in chunks
+//      of 16 days, each while an integration's step reaches into it and for
+//      a while after (at most 32 such), so its memory stays a few MB however
+//      long the arcs.
 //   3) Integration: Encke's method about the variant's own Kepler ellipse
 //      (carried by the Sun's uniform motion from the epoch), so that a
 //      variant far from every planet moves in a few long steps. The
@@ -70,7 +74,12 @@ double tt_to_tdb(double tt_jd);
 //      step's estimated error in position, and in velocity times one day, is
 //      held below STEP_TOLERANCE times the variant's distance from the Earth
 //      (not below 1e-4 AU) — the error in its direction and in its rate
-//      (radians per day) is of that order per step.
+//      (radians per day) is of that order per step. When the shared steps
+//      pass 200, the variants that set them (the fewest whose error was the
+//      largest in nine of ten attempts) leave and are integrated alone, and
+//      the others start again: a variant's result never depends on a mate
+//      that needs far more steps, and ordinary calls (a few steps over
+//      weeks, tens over years) never split.
 //   4) The state at an emission time is a second-order Taylor step from the
 //      integrated state at the instant, with the full acceleration there; its
 //      error (jerk x light time^3 / 6) is below 1e-12 AU. The second instant
@@ -104,11 +113,12 @@ public:
     //   Given:    orbit      as for places
     //             tdb_times  JD(TDB), ascending
     //   Returned: the barycentric ICRS state (AU, AU/day) at each time;
-    //             NaN after an impact
+    //             NaN after an impact or for a variant past its steps (as
+    //             for places)
     //   Notes:    safe to call from several threads at once.
     std::vector<State> states_at(const PreparedOrbit& orbit, const std::vector<double>& tdb_times) const;
-    // The same for several variants of one epoch at once, in shared steps:
-    // the states of orbit k are out[k].
+    // The same for several variants of one epoch at once, in shared steps
+    // as in places (note 3): the states of orbit k are out[k].
     std::vector<std::vector<State>> states_at(const PreparedOrbit* orbits, std::size_t count,
                                               const std::vector<double>& tdb_times) const;
 

@@ -132,6 +132,15 @@ std::string site_heading(const Site& site) {
            "° geodätische Breite, " + coordinate_text(site.altitude_m) + " m Höhe (WGS84)";
 }
 
+// Only on pages with variants left out from the site.
+std::string far_epoch_notice(std::size_t skipped) {
+    return "    <section class=\"card notice\"><strong>Ausgelassen:</strong> " +
+           with_thousands(static_cast<long long>(skipped)) + (skipped == 1 ? " Variante" : " Varianten") +
+           " mit einer Epoche mehr als 10 Jahre vor oder nach dem Zeitpunkt; über so lange Bögen gibt keine der "
+           "beiden Propagationen einen verlässlichen Ort. Diese Tabelle und der Plan zählen sie nicht, die "
+           "geozentrische Tabelle schon.</section>\n";
+}
+
 // Said inside the pictures' box, after the last picture drawn.
 std::string pictures_left_out(std::size_t drawn, std::size_t objects) {
     return "<p>Bilder nur für die ersten " + with_thousands(static_cast<long long>(drawn)) + " von " +
@@ -147,6 +156,7 @@ bool planned(const EnvelopeReport& r) {
 void append_site(std::string& page, const EnvelopeReport& r) {
     page += "    <h2>" + site_heading(*r.site) + "</h2>\n";
     page += r.propagation == Propagation::n_body ? SITE_METHOD_NBODY : SITE_METHOD;
+    if (r.skipped_far_epoch > 0) page += far_epoch_notice(r.skipped_far_epoch);
     page += table_head(site_html_headings());
     for (std::size_t i = 0; i < r.objects.size(); ++i) {
         if (i > 0) page += '\n';
@@ -270,6 +280,8 @@ std::string report_json(const EnvelopeReport& r, platform::Instant generated) {
         topocentric["site"] = std::move(where);
         topocentric["earth"] = "ERFA epv00";
         topocentric["propagation"] = propagation_name(r.propagation);
+        // Only when there are any: reports without them stay as they were.
+        if (r.skipped_far_epoch > 0) topocentric["skipped_far_epoch"] = r.skipped_far_epoch;
         if (with_plan) {
             topocentric["sky"] = plan_sky_json(r.sky);
             topocentric["plan"] = plan_settings_json(r.plan_settings);
@@ -293,6 +305,8 @@ double checked_instant(const std::string& when_text, double cadence_seconds, con
     // Printed before anything is fetched, so a time beyond the printable
     // years fails as early as a malformed one.
     jd_to_text(when_jd);
+    // Only the site's n-body motion reads ERFA's bodies over the years.
+    if (options.site && options.propagation == Propagation::n_body) check_nbody_instant(when_jd);
     // Tonight's plan looks 24 hours on; its times print with four-digit
     // years like every other.
     if (options.site) {
@@ -337,6 +351,7 @@ EnvelopeReport compute_checked(double when_jd, double cadence_seconds, const std
     report.site = options.site;
     report.propagation = options.propagation;
     report.plan_settings = options.plan;
+    report.skipped_far_epoch = motions.skipped_far_epoch();
     // The window draws every object, the page only its first ones.
     ResultOptions wanted;
     wanted.plan = options.plan;

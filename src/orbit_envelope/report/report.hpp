@@ -45,6 +45,9 @@ struct EnvelopeReport {
     // tonight's plan, and the Sun and the Moon.
     std::optional<Site> site;
     Propagation propagation = Propagation::n_body;
+    // With a site: variants left out there for an epoch more than
+    // MAX_EPOCH_SPAN_DAYS from the instant (said only when there are any).
+    std::size_t skipped_far_epoch = 0;
     PlanSettings plan_settings = {};
     PlanSky sky = {};
     std::vector<ObjectEnvelope> objects;  // in row order; each with a site row and a plan row when there is a site
@@ -84,7 +87,8 @@ struct ReportOptions {
 //   Returned: the report both files are written from
 //   Notes:    throws Error (German) for a time, download or sample that
 //             fails, before the download for a time, cadence or plan
-//             setting out of range.
+//             setting out of range (with a site and n-body motion, a time
+//             outside the years of check_nbody_instant).
 EnvelopeReport compute_report(const std::string& when_text, double cadence_seconds, const std::string& source_url,
                               const ProgressCallback& progress = {}, const ReportOptions& options = {});
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "orbit_envelope/envelope/samples.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
 #include "platform/system.hpp"
@@ -64,6 +65,13 @@ void check_cadence(double seconds) {
     char buf[64];
     const auto end = std::to_chars(buf, buf + sizeof buf, seconds).ptr;
     throw Error("Der Differenzschritt muss zwischen 1 und 86400 Sekunden liegen: " + std::string(buf, end) + ".");
+}
+
+void check_nbody_instant(double when_jd) {
+    if (when_jd >= NBODY_FIRST_JD && when_jd < NBODY_END_JD) return;
+    throw Error("Der Zeitpunkt " + jd_to_text(when_jd) +
+                " liegt außerhalb der Jahre 1900 bis 2100, für die die n-Körper-Propagation die Örter von Sonne, "
+                "Planeten und Mond kennt. Mit Zwei-Körper-Propagation oder ohne Standort ist er möglich.");
 }
 
 void check_report_size(std::size_t objects, std::size_t variants) {

@@ -1,7 +1,8 @@
 #pragma once
 // What a report run checks before anything is downloaded, so that a run
 // that cannot end well fails at once and no file of the user's is touched:
-// the cadence, and the two report paths together.
+// the cadence, the instant for n-body motion, and the two report paths
+// together.
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -16,6 +17,18 @@ inline constexpr double MAX_CADENCE_SECONDS = 86400.0;
 
 // Throws Error unless `seconds` is a finite number in the range above.
 void check_cadence(double seconds);
+
+// The instants n-body motion takes, JD (UTC): the years 1900 to 2100. The
+// Earth and the Sun (eraEpv00) are fitted to the JPL ephemeris over
+// 1900-2100 and lose accuracy outside it, the planets (eraPlan94) hold for
+// 1000-3000; variants reach ten years beyond (MAX_EPOCH_SPAN_DAYS), where
+// eraEpv00 is still usable.
+inline constexpr double NBODY_FIRST_JD = 2415020.5;  // 1900-01-01 00:00 UTC
+inline constexpr double NBODY_END_JD = 2488434.5;    // 2101-01-01 00:00 UTC
+
+// Throws Error unless `when_jd` (JD, UTC) lies in [NBODY_FIRST_JD,
+// NBODY_END_JD).
+void check_nbody_instant(double when_jd);
 
 // A file the report must never replace, and how the message names it
 // ("die Orbitdatei").
