@@ -52,9 +52,7 @@ double number_option(const char* name, const std::string& text) {
 // Only a run with a site makes a plan and reads them; without one the
 // settings stay unread, as they always were, and only options are checked.
 orbit_envelope::PlanSettings plan_settings(const Options& o) {
-    const EnvelopeOptics stored = o.envelope_site ? envelope_optics(load_settings()) : EnvelopeOptics{};
-    orbit_envelope::PlanSettings p{stored.fwhm_arcsec,        stored.stack_minutes,    stored.field_width_arcmin,
-                                   stored.field_height_arcmin, stored.min_altitude_deg, stored.sun_limit_deg};
+    orbit_envelope::PlanSettings p = o.envelope_site ? envelope_optics(load_settings()) : orbit_envelope::PlanSettings{};
     if (o.envelope_fwhm) p.fwhm_arcsec = number_option("--envelope-fwhm", *o.envelope_fwhm);
     if (o.envelope_stack_minutes)
         p.stack_minutes = number_option("--envelope-stack-minutes", *o.envelope_stack_minutes);

@@ -36,7 +36,7 @@ double number_of(const QLineEdit* entry) {
 }  // namespace
 
 void EnvelopeDialog::add_optics(QGridLayout* grid, int row) {
-    const EnvelopeOptics stored = envelope_optics(context_.settings(), OnOtherType::empty);
+    const env::PlanSettings stored = envelope_optics(context_.settings(), OnOtherType::empty);
     auto* box = new QGroupBox(context_.text(Tx::optics), this);
     box->setObjectName("envelope_optics");
     new HoverHelp(box, context_.text(Tx::optics_explained));
@@ -173,12 +173,10 @@ void EnvelopeDialog::generate() {
         context_.dialogs().error(this, QString::fromUtf8(e.what()));
         return;
     }
-    const EnvelopeOptics typed{plan.fwhm_arcsec,         plan.stack_minutes,    plan.field_width_arcmin,
-                               plan.field_height_arcmin, plan.min_altitude_deg, plan.sun_limit_deg};
-    const bool optics_changed = typed != envelope_optics(context_.settings(), OnOtherType::empty);
+    const bool optics_changed = plan != envelope_optics(context_.settings(), OnOtherType::empty);
     if (site_text != envelope_site(context_.settings()) || optics_changed) {
         set_envelope_site(context_.settings(), site_text);
-        if (optics_changed) set_envelope_optics(context_.settings(), typed);
+        if (optics_changed) set_envelope_optics(context_.settings(), plan);
         if (!context_.save_or_report(this)) return;
     }
     const QString when = time_entry_->text().trimmed();
