@@ -251,10 +251,10 @@ TEST_F(EnvelopeCommand, PlanOpticsFromSettingsAndOptions) {
         {{"--envelope-fwhm", "nan"}, "Fehler: Die Sternbreite (FWHM) muss eine Zahl größer als 0 Bogensekunden sein: nan.\n"},
         {{"--envelope-stack-minutes", "-5"}, "Fehler: Die Stapeldauer muss eine Zahl größer als 0 Minuten sein: -5.\n"},
         {{"--envelope-stack-minutes", "x"}, "Fehler: --envelope-stack-minutes erwartet eine Zahl: 'x'.\n"},
-        {{"--envelope-field", "30"}, "Fehler: Das Kamerafeld muss als BREITE,HÖHE in Bogenminuten angegeben werden, "
-                                     "beide größer als 0 (z. B. 30,20): '30'.\n"},
-        {{"--envelope-field", "30,0"}, "Fehler: Das Kamerafeld muss als BREITE,HÖHE in Bogenminuten angegeben werden, "
-                                       "beide größer als 0 (z. B. 30,20): '30,0'.\n"},
+        {{"--envelope-field", "30"}, "Fehler: Das Kamerafeld muss als BREITE,HÖHE in Bogenminuten angegeben werden "
+                                     "(z. B. 30,20): '30'.\n"},
+        {{"--envelope-field", "30,0"}, "Fehler: Das Kamerafeld muss aus Breite und Höhe größer als 0 Bogenminuten "
+                                       "bestehen: 30,0.\n"},
         {{"--envelope-min-altitude", "91"}, "Fehler: Die Mindesthöhe muss zwischen -90 und 90 Grad liegen: 91.\n"},
         {{"--envelope-sun-limit=-inf"}, "Fehler: Die Sonnenhöhengrenze muss zwischen -90 und 90 Grad liegen: -inf.\n"},
     };

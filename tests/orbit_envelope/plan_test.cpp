@@ -341,10 +341,6 @@ TEST(Plan, SettingsAreChecked) {
         {3, 30, 30, 20, 90.5, -12}, {3, 30, 30, 20, 20, -91},    {3, 30, 30, 20, 20, NAN},
     };
     for (const PlanSettings& s : bad) EXPECT_THROW(check_plan_settings(s), Error);
-    EXPECT_EQ(parse_field_text("30,20"), (std::pair<double, double>{30, 20}));
-    EXPECT_EQ(parse_field_text(" 12.5 , +8 "), (std::pair<double, double>{12.5, 8}));
-    for (const char* text : {"30", "30,", ",20", "30,20,1", "30;20", "0,20", "30,-1", "inf,20", "a,b"})
-        EXPECT_THROW(parse_field_text(text), Error) << text;
 }
 
 }  // namespace

@@ -112,27 +112,6 @@ void check_plan_settings(const PlanSettings& s) {
     }
 }
 
-std::pair<double, double> parse_field_text(std::string_view text) {
-    const auto fail = [&]() -> Error {
-        return Error("Das Kamerafeld muss als BREITE,HÖHE in Bogenminuten angegeben werden, beide größer als 0 "
-                     "(z. B. 30,20): '" + std::string(text) + "'.");
-    };
-    const auto comma = text.find(',');
-    if (comma == std::string_view::npos) throw fail();
-    const auto number = [&](std::string_view part) {
-        while (!part.empty() && (part.front() == ' ' || part.front() == '\t')) part.remove_prefix(1);
-        while (!part.empty() && (part.back() == ' ' || part.back() == '\t')) part.remove_suffix(1);
-        if (!part.empty() && part.front() == '+') part.remove_prefix(1);
-        double value = 0;
-        const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
-        if (part.empty() || ec != std::errc() || end != part.data() + part.size() || !std::isfinite(value) ||
-            !(value > 0))
-            throw fail();
-        return value;
-    };
-    return {number(text.substr(0, comma)), number(text.substr(comma + 1))};
-}
-
 namespace {
 // The same from r delta and tan(alpha / 2), with one logarithm of each: the
 // plan takes it for every variant.

@@ -12,7 +12,6 @@
 #include <limits>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,13 +38,6 @@ struct PlanSettings {
 // Throws Error with a German message for a value that is not finite, a FWHM,
 // stack or field not above 0, or an altitude outside -90..90 degrees.
 void check_plan_settings(const PlanSettings& settings);
-
-// The camera field as typed.
-//   Given:    text  "W,H" in arcminutes ("30,20"; blanks allowed)
-//   Returned: width and height
-//   Notes:    throws Error (German) for any other text or a value that is
-//             not finite and above 0.
-std::pair<double, double> parse_field_text(std::string_view text);
 
 // The visibility walk: every 5 minutes from the instant, 24 hours on.
 inline constexpr double WALK_STEP_MINUTES = 5;
