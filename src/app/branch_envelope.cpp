@@ -31,7 +31,7 @@ std::vector<orbit_envelope::KeptFile> files_to_keep(const Options& o) {
 
 EnvelopeOverrides overrides_of(const Options& o) {
     EnvelopeOverrides v;
-    v.site = o.envelope_site.value_or("");
+    v.site = o.envelope_site;
     v.cadence_seconds = o.envelope_cadence;
     v.fwhm = o.envelope_fwhm;
     v.stack_minutes = o.envelope_stack_minutes;

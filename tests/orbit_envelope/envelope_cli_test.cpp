@@ -218,6 +218,48 @@ TEST_F(EnvelopeCommand, FromTheObserversSite) {
     EXPECT_FALSE(fs::exists(web));
 }
 
+// Without the option the run takes the stored site; "none" in any case, or
+// an empty value, turns it off for one run, and the settings keep it.
+TEST_F(EnvelopeCommand, StoredSiteUnlessTurnedOff) {
+    write_file(dir.path() / "app" / "resources" / "ObsCodes.html",
+               "<pre>\nCode  Long.   cos      sin    Name\n568 204.5278 0.94171 +0.33725 Maunakea\n</pre>\n");
+    const std::string settings = R"({"envelope_site": "568"})";
+    write_file(dir.path() / "app" / "settings.json", settings);
+    const fs::path web = fs::canonical(dir.path() / "app") / "web";
+    const std::string line = (web / "bewegung_pa_huelle.html").string() +
+                             " | 2 Objekte | 3 Varianten | 2025-12-13 06:00:00 UTC";
+    const struct {
+        std::vector<std::string> site;
+        std::string tail;
+    } cases[] = {
+        {{}, " | Standort 568 | 0 beobachtbar"},
+        {{"--envelope-site", "-70.7366,-30.2407,2715"}, " | Standort -70.7366,-30.2407,2715 | 0 beobachtbar"},
+        {{"--envelope-site", "none"}, ""},
+        {{"--envelope-site", "NONE"}, ""},
+        {{"--envelope-site", ""}, ""},
+        {{"--envelope-site="}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--envelope", "--envelope-time", "2025-12-13T06:00:00Z"};
+        args.insert(args.end(), c.site.begin(), c.site.end());
+        const auto r = run(args);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, line + c.tail + "\n");
+        const std::string doc = read_file(web / "bewegung_pa_huelle.json");
+        EXPECT_EQ(doc.find("\"topocentric\"") != std::string::npos, !c.tail.empty()) << r.out;
+    }
+    EXPECT_EQ(read_file(dir.path() / "app" / "settings.json"), settings);
+    // A stored site that cannot be used stops the run before the download, as the option does.
+    write_file(dir.path() / "app" / "settings.json", R"({"envelope_site": "10,95,0"})");
+    env["LARKSPAN_ORBIT_SERVICE"] = "http://127.0.0.1:9/";  // never reached
+    auto r = run({"--envelope"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "Fehler: Die geodätische Breite des Standorts muss zwischen -90 und 90 Grad liegen: 95.\n");
+    r = run({"--envelope", "--envelope-site", "none", "--envelope-out", "page.html"});
+    EXPECT_NE(r.err, "");  // the closed port, not the stored site
+    EXPECT_EQ(r.err.find("Breite"), std::string::npos) << r.err;
+}
+
 // The plan's optics and limits come from the settings, each overridden by
 // its option for one run; a value that cannot be used fails before the
 // download.
