@@ -285,18 +285,27 @@ TEST_F(EnvelopeCommand, PlanOpticsFromSettingsAndOptions) {
               std::string::npos);
 
     env["LARKSPAN_ORBIT_SERVICE"] = "http://127.0.0.1:9/";  // never reached
+    const std::string FWHM = "Fehler: Die Sternbreite (FWHM) muss zwischen 0.1 und 60 Bogensekunden liegen: ";
+    const std::string STACK = "Fehler: Die Stapeldauer muss zwischen 0.5 und 600 Minuten liegen: ";
+    const std::string FIELD =
+        "Fehler: Breite und Höhe des Kamerafelds müssen je zwischen 0.1 und 600 Bogenminuten liegen: ";
     const struct {
         std::vector<std::string> args;
         std::string err;
     } refused[] = {
-        {{"--envelope-fwhm", "0"}, "Fehler: Die Sternbreite (FWHM) muss eine Zahl größer als 0 Bogensekunden sein: 0.\n"},
-        {{"--envelope-fwhm", "nan"}, "Fehler: Die Sternbreite (FWHM) muss eine Zahl größer als 0 Bogensekunden sein: nan.\n"},
-        {{"--envelope-stack-minutes", "-5"}, "Fehler: Die Stapeldauer muss eine Zahl größer als 0 Minuten sein: -5.\n"},
+        {{"--envelope-fwhm", "0"}, FWHM + "0.\n"},
+        {{"--envelope-fwhm", "1e-9"}, FWHM + "1e-09.\n"},
+        {{"--envelope-fwhm", "60.5"}, FWHM + "60.5.\n"},
+        {{"--envelope-fwhm", "nan"}, FWHM + "nan.\n"},
+        {{"--envelope-stack-minutes", "-5"}, STACK + "-5.\n"},
+        {{"--envelope-stack-minutes", "0.4"}, STACK + "0.4.\n"},
+        {{"--envelope-stack-minutes", "601"}, STACK + "601.\n"},
         {{"--envelope-stack-minutes", "x"}, "Fehler: --envelope-stack-minutes erwartet eine Zahl: 'x'.\n"},
         {{"--envelope-field", "30"}, "Fehler: Das Kamerafeld muss als BREITE,HÖHE in Bogenminuten angegeben werden "
                                      "(z. B. 30,20): '30'.\n"},
-        {{"--envelope-field", "30,0"}, "Fehler: Das Kamerafeld muss aus Breite und Höhe größer als 0 Bogenminuten "
-                                       "bestehen: 30,0.\n"},
+        {{"--envelope-field", "30,0"}, FIELD + "30,0.\n"},
+        {{"--envelope-field", "1e-9,1e-9"}, FIELD + "1e-09,1e-09.\n"},
+        {{"--envelope-field", "601,20"}, FIELD + "601,20.\n"},
         {{"--envelope-min-altitude", "91"}, "Fehler: Die Mindesthöhe muss zwischen -90 und 90 Grad liegen: 91.\n"},
         {{"--envelope-sun-limit=-inf"}, "Fehler: Die Sonnenhöhengrenze muss zwischen -90 und 90 Grad liegen: -inf.\n"},
     };
@@ -305,6 +314,24 @@ TEST_F(EnvelopeCommand, PlanOpticsFromSettingsAndOptions) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         r = run(args);
         EXPECT_EQ(r.status, 2) << c.args[0];
+        EXPECT_EQ(r.err, c.err);
+    }
+    // The same values stored in settings.json fail the same way.
+    const struct {
+        std::string stored, err;
+    } stored_refused[] = {
+        {R"("envelope_fwhm_arcsec": 1e-9)", FWHM + "1e-09.\n"},
+        {R"("envelope_stack_minutes": 0.4)", STACK + "0.4.\n"},
+        {R"("envelope_field_arcmin": [30, 0])", FIELD + "30,0.\n"},
+        {R"("envelope_field_arcmin": [1e-9, 1e-9])", FIELD + "1e-09,1e-09.\n"},
+        {R"("envelope_min_altitude_deg": 91)", "Fehler: Die Mindesthöhe muss zwischen -90 und 90 Grad liegen: 91.\n"},
+        {R"("envelope_sun_limit_deg": -90.5)",
+         "Fehler: Die Sonnenhöhengrenze muss zwischen -90 und 90 Grad liegen: -90.5.\n"},
+    };
+    for (const auto& c : stored_refused) {
+        write_file(dir.path() / "app" / "settings.json", "{" + c.stored + "}");
+        r = run({"--envelope", "--envelope-site", "568", "--envelope-out", "no/page.html"});
+        EXPECT_EQ(r.status, 2) << c.stored;
         EXPECT_EQ(r.err, c.err);
     }
     // A stored value that is no number says where it stands.

@@ -332,15 +332,22 @@ TEST(Plan, GridAndPointingsCountWholeSteps) {
     EXPECT_FALSE(narrow_row.grid_trials.has_value());  // no motion known: no grid
 }
 
+// Each value within its range, the ends included; anything else refused.
 TEST(Plan, SettingsAreChecked) {
     EXPECT_NO_THROW(check_plan_settings({}));
-    EXPECT_NO_THROW(check_plan_settings({0.5, 1, 1, 1, -90, 90}));
+    EXPECT_NO_THROW(check_plan_settings({0.1, 0.5, 0.1, 0.1, -90, -90}));
+    EXPECT_NO_THROW(check_plan_settings({60, 600, 600, 600, 90, 90}));
     const PlanSettings bad[] = {
-        {0, 30, 30, 20, 20, -12},   {NAN, 30, 30, 20, 20, -12},  {3, -1, 30, 20, 20, -12},
-        {3, INFINITY, 30, 20, 20, -12}, {3, 30, 0, 20, 20, -12}, {3, 30, 30, -2, 20, -12},
-        {3, 30, 30, 20, 90.5, -12}, {3, 30, 30, 20, 20, -91},    {3, 30, 30, 20, 20, NAN},
+        {0.0999, 30, 30, 20, 20, -12}, {60.001, 30, 30, 20, 20, -12}, {1e-9, 30, 30, 20, 20, -12},
+        {1e300, 30, 30, 20, 20, -12},  {NAN, 30, 30, 20, 20, -12},    {3, 0.4999, 30, 20, 20, -12},
+        {3, 600.01, 30, 20, 20, -12},  {3, INFINITY, 30, 20, 20, -12}, {3, 30, 0.0999, 20, 20, -12},
+        {3, 30, 30, 600.01, 20, -12},  {3, 30, 1e-9, 1e-9, 20, -12},  {3, 30, 30, -2, 20, -12},
+        {3, 30, 30, 20, 90.5, -12},    {3, 30, 30, 20, 20, -91},      {3, 30, 30, 20, 20, NAN},
     };
-    for (const PlanSettings& s : bad) EXPECT_THROW(check_plan_settings(s), Error);
+    for (const PlanSettings& s : bad) {
+        EXPECT_THROW(check_plan_settings(s), Error)
+            << s.fwhm_arcsec << " " << s.stack_minutes << " " << s.field_width_arcmin << "," << s.field_height_arcmin;
+    }
 }
 
 }  // namespace

@@ -91,24 +91,31 @@ Vec3 site_celestial(const Site& site, EarthTurn turn) {
 }  // namespace
 
 void check_plan_settings(const PlanSettings& s) {
-    if (!std::isfinite(s.fwhm_arcsec) || !(s.fwhm_arcsec > 0)) {
-        throw Error("Die Sternbreite (FWHM) muss eine Zahl größer als 0 Bogensekunden sein: " +
+    const auto within = [](double value, double low, double high) { return value >= low && value <= high; };
+    const auto range = [](double low, double high, const char* unit) {
+        return "zwischen " + number_text(low) + " und " + number_text(high) + " " + unit + " liegen: ";
+    };
+    if (!within(s.fwhm_arcsec, MIN_FWHM_ARCSEC, MAX_FWHM_ARCSEC)) {
+        throw Error("Die Sternbreite (FWHM) muss " + range(MIN_FWHM_ARCSEC, MAX_FWHM_ARCSEC, "Bogensekunden") +
                     number_text(s.fwhm_arcsec) + ".");
     }
-    if (!std::isfinite(s.stack_minutes) || !(s.stack_minutes > 0)) {
-        throw Error("Die Stapeldauer muss eine Zahl größer als 0 Minuten sein: " + number_text(s.stack_minutes) + ".");
+    if (!within(s.stack_minutes, MIN_STACK_MINUTES, MAX_STACK_MINUTES)) {
+        throw Error("Die Stapeldauer muss " + range(MIN_STACK_MINUTES, MAX_STACK_MINUTES, "Minuten") +
+                    number_text(s.stack_minutes) + ".");
     }
-    if (!std::isfinite(s.field_width_arcmin) || !(s.field_width_arcmin > 0) || !std::isfinite(s.field_height_arcmin) ||
-        !(s.field_height_arcmin > 0)) {
-        throw Error("Das Kamerafeld muss aus Breite und Höhe größer als 0 Bogenminuten bestehen: " +
-                    number_text(s.field_width_arcmin) + "," + number_text(s.field_height_arcmin) + ".");
+    if (!within(s.field_width_arcmin, MIN_FIELD_ARCMIN, MAX_FIELD_ARCMIN) ||
+        !within(s.field_height_arcmin, MIN_FIELD_ARCMIN, MAX_FIELD_ARCMIN)) {
+        throw Error("Breite und Höhe des Kamerafelds müssen je " +
+                    range(MIN_FIELD_ARCMIN, MAX_FIELD_ARCMIN, "Bogenminuten") + number_text(s.field_width_arcmin) +
+                    "," + number_text(s.field_height_arcmin) + ".");
     }
-    if (!std::isfinite(s.min_altitude_deg) || s.min_altitude_deg < -90 || s.min_altitude_deg > 90) {
-        throw Error("Die Mindesthöhe muss zwischen -90 und 90 Grad liegen: " + number_text(s.min_altitude_deg) + ".");
+    if (!within(s.min_altitude_deg, MIN_ALTITUDE_LIMIT_DEG, MAX_ALTITUDE_LIMIT_DEG)) {
+        throw Error("Die Mindesthöhe muss " + range(MIN_ALTITUDE_LIMIT_DEG, MAX_ALTITUDE_LIMIT_DEG, "Grad") +
+                    number_text(s.min_altitude_deg) + ".");
     }
-    if (!std::isfinite(s.sun_limit_deg) || s.sun_limit_deg < -90 || s.sun_limit_deg > 90) {
-        throw Error("Die Sonnenhöhengrenze muss zwischen -90 und 90 Grad liegen: " + number_text(s.sun_limit_deg) +
-                    ".");
+    if (!within(s.sun_limit_deg, MIN_ALTITUDE_LIMIT_DEG, MAX_ALTITUDE_LIMIT_DEG)) {
+        throw Error("Die Sonnenhöhengrenze muss " + range(MIN_ALTITUDE_LIMIT_DEG, MAX_ALTITUDE_LIMIT_DEG, "Grad") +
+                    number_text(s.sun_limit_deg) + ".");
     }
 }
 

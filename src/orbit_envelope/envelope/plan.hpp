@@ -35,8 +35,16 @@ struct PlanSettings {
     bool operator==(const PlanSettings&) const = default;
 };
 
-// Throws Error with a German message for a value that is not finite, a FWHM,
-// stack or field not above 0, or an altitude outside -90..90 degrees.
+// The ranges a plan takes. Beyond them a value is a slip (a FWHM of a
+// nanoarcsecond, a stack of days) whose grid or tiling means nothing, and
+// whose counts would only test the arithmetic.
+inline constexpr double MIN_FWHM_ARCSEC = 0.1, MAX_FWHM_ARCSEC = 60;
+inline constexpr double MIN_STACK_MINUTES = 0.5, MAX_STACK_MINUTES = 600;
+inline constexpr double MIN_FIELD_ARCMIN = 0.1, MAX_FIELD_ARCMIN = 600;  // width and height each
+inline constexpr double MIN_ALTITUDE_LIMIT_DEG = -90, MAX_ALTITUDE_LIMIT_DEG = 90;  // both limits
+
+// Throws Error with a German message for a value that is not finite or lies
+// outside its range above (the ends included).
 void check_plan_settings(const PlanSettings& settings);
 
 // The visibility walk: every 5 minutes from the instant, 24 hours on.
