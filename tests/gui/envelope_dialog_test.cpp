@@ -137,6 +137,24 @@ TEST(EnvelopeCells, FixedWidthNumbersAndWholeDegrees) {
               (QStringList{"      1.2 –       3.5", "      1.3 –       3.2", "      2.4", "350° -  11°", "21°"}));
 }
 
+// The plan's counts: padded numbers, "> 1.000.000.000" for too many, and a
+// cloud too wide to tile said in the interface language.
+TEST(EnvelopeCells, PlanCountsWithoutANumber) {
+    env::PlanRow plan;
+    plan.designation = "X";
+    plan.grid_trials = 1234;
+    plan.pointings = 7;
+    EXPECT_EQ(envelope_plan_cells(plan, Language::english).mid(8), (QStringList{"    1234", "       7"}));
+    plan.grid_trials.reset();
+    plan.grid_trials_note = env::CountNote::too_many;
+    plan.pointings.reset();
+    plan.pointings_note = env::CountNote::too_wide;
+    EXPECT_EQ(envelope_plan_cells(plan, Language::english).mid(8), (QStringList{"> 1.000.000.000", "too widely spread"}));
+    EXPECT_EQ(envelope_plan_cells(plan, Language::german).last(), "zu weit verteilt");
+    plan.pointings_note = env::CountNote::too_many;
+    EXPECT_EQ(envelope_plan_cells(plan, Language::english).last(), "> 1.000.000.000");
+}
+
 TEST_F(Envelope, CadenceMustBeAPositiveNumber) {
     const auto w = window("en");
     const struct {

@@ -65,9 +65,25 @@ struct PlanSky {
 struct SkyPicture {
     std::vector<float> east, north;  // arcmin from the centre; finite variants only
     double radius_p95 = PLAN_NONE;   // arcmin
-    // The box the fields tile (arcmin), and how many fields across and up.
+    // The box the fields tile (arcmin), and how many fields across and up:
+    // each at most MAX_PLAN_COUNT + 1; none for a cloud too wide to tile.
     double east_min = 0, east_max = 0, north_min = 0, north_max = 0;
     std::int64_t columns = 0, rows = 0;
+};
+
+// A count of trial motions or camera fields beyond this is no plan a search
+// can follow: the row says "too many" instead of a number.
+inline constexpr std::int64_t MAX_PLAN_COUNT = 1'000'000'000;
+// Camera fields tile the tangent plane at the centre, which stretches a place
+// 60 degrees away twofold and cannot show one 90 degrees away at all: a
+// cloud with a variant farther out (within its 95 % spread) is not tiled.
+inline constexpr double MAX_TILED_DEG = 60;
+
+// Why a count of a plan row has no number.
+enum class CountNote {
+    none,
+    too_many,  // above MAX_PLAN_COUNT
+    too_wide,  // the fields: a variant within the 95 % spread lies beyond MAX_TILED_DEG
 };
 
 // One object's plan; PLAN_NONE (JSON null) where there is no value.
@@ -88,6 +104,9 @@ struct PlanRow {
     double grid_pa_step = PLAN_NONE;    // degrees, at most 360
     std::optional<std::int64_t> grid_trials;
     std::optional<std::int64_t> pointings;
+    // Why a count is missing where the grid or the box is known.
+    CountNote grid_trials_note = CountNote::none;
+    CountNote pointings_note = CountNote::none;
     SkyPicture picture;
 };
 
