@@ -1,8 +1,5 @@
-#include <charconv>
 #include <filesystem>
 #include <ostream>
-#include <string_view>
-#include <tuple>
 #include <vector>
 
 #include "app/branches.hpp"
@@ -10,11 +7,9 @@
 #include "orbit_envelope/report/report.hpp"
 #include "orbit_envelope/report/report_checks.hpp"
 #include "platform/system.hpp"
-#include "source/orbfeed.hpp"
-#include "source/service_url.hpp"
-#include "text/error.hpp"
-#include "workflow/settings.hpp"
 #include "workflow/constants.hpp"
+#include "workflow/envelope_run.hpp"
+#include "workflow/settings.hpp"
 
 namespace larkspan {
 namespace fs = std::filesystem;
@@ -34,36 +29,16 @@ std::vector<orbit_envelope::KeptFile> files_to_keep(const Options& o) {
     return keep;
 }
 
-// A number option as typed; the plan's own check judges its value.
-double number_option(const char* name, const std::string& text) {
-    std::string_view s = text;
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    double value = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size()) {
-        throw Error(std::string(name) + " erwartet eine Zahl: '" + text + "'.");
-    }
-    return value;
-}
-
-// The plan's optics and limits: the settings, each overridden by its option.
-// Only a run with a site makes a plan and reads them; without one the
-// settings stay unread, as they always were, and only options are checked.
-orbit_envelope::PlanSettings plan_settings(const Options& o) {
-    const EnvelopeOptics stored = o.envelope_site ? envelope_optics(load_settings()) : EnvelopeOptics{};
-    orbit_envelope::PlanSettings p{stored.fwhm_arcsec,        stored.stack_minutes,    stored.field_width_arcmin,
-                                   stored.field_height_arcmin, stored.min_altitude_deg, stored.sun_limit_deg};
-    if (o.envelope_fwhm) p.fwhm_arcsec = number_option("--envelope-fwhm", *o.envelope_fwhm);
-    if (o.envelope_stack_minutes)
-        p.stack_minutes = number_option("--envelope-stack-minutes", *o.envelope_stack_minutes);
-    if (o.envelope_field) std::tie(p.field_width_arcmin, p.field_height_arcmin) = orbit_envelope::parse_field_text(*o.envelope_field);
-    if (o.envelope_min_altitude)
-        p.min_altitude_deg = number_option("--envelope-min-altitude", *o.envelope_min_altitude);
-    if (o.envelope_sun_limit) p.sun_limit_deg = number_option("--envelope-sun-limit", *o.envelope_sun_limit);
-    orbit_envelope::check_plan_settings(p);
-    return p;
+EnvelopeOverrides overrides_of(const Options& o) {
+    EnvelopeOverrides v;
+    v.site = o.envelope_site;
+    v.cadence_seconds = o.envelope_cadence;
+    v.fwhm = o.envelope_fwhm;
+    v.stack_minutes = o.envelope_stack_minutes;
+    v.field = o.envelope_field;
+    v.min_altitude = o.envelope_min_altitude;
+    v.sun_limit = o.envelope_sun_limit;
+    return v;
 }
 
 }  // namespace
@@ -72,23 +47,20 @@ int envelope_branch(const Options& o, std::ostream& out) {
     namespace env = orbit_envelope;
     const fs::path html = o.envelope_out ? platform::path_from_utf8(*o.envelope_out) : env::default_out(app_dir());
     const fs::path json = o.envelope_json_out ? platform::path_from_utf8(*o.envelope_json_out) : env::json_path_beside(html);
-    env::ReportOptions options;
     // Checked before anything is downloaded.
-    env::check_cadence(o.envelope_cadence);
-    options.plan = plan_settings(o);
+    const EnvelopeChoices choices = envelope_choices(load_settings(), overrides_of(o));
     env::check_report_paths(html, json, files_to_keep(o));
-    if (o.envelope_site) options.site = env::parse_site(*o.envelope_site, resource_dir() / env::OBSERVATORY_LIST_NAME);
+    EnvelopeRequest request = envelope_request(choices);
     // The parser admits only the two names.
-    options.fetch.user_agent = ENVELOPE_USER_AGENT;
-    options.propagation = env::parse_propagation(o.envelope_propagation).value_or(env::Propagation::n_body);
-    // The variant source is always the orbit service's, never --source-url.
-    const auto result =
-        env::generate_report(o.envelope_time, o.envelope_cadence, default_variants_url(), html, json, {}, options);
+    request.options.propagation = env::parse_propagation(o.envelope_propagation).value_or(env::Propagation::n_body);
+    const auto result = env::generate_report(o.envelope_time, choices.cadence_seconds, request.variants_url, html,
+                                             json, {}, request.options);
     const fs::path shown = fs::weakly_canonical(fs::absolute(html));
     out << platform::path_to_utf8(shown) << " | " << result.objects.size() << " Objekte | " << result.samples
         << " Varianten | " << result.stamp();
-    if (options.site) {
-        out << " | Standort " << env::site_label(*options.site) << " | " << result.observable() << " beobachtbar";
+    if (request.options.site) {
+        out << " | Standort " << env::site_label(*request.options.site) << " | " << result.observable()
+            << " beobachtbar";
     }
     out << "\n";
     return 0;

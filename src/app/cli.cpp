@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <filesystem>
 #include <iostream>
 #include <new>
@@ -9,6 +10,7 @@
 #include <sstream>
 
 #include "app/branches.hpp"
+#include "orbit_envelope/envelope/plan.hpp"
 #include "platform/system.hpp"
 #include "text/error.hpp"
 #include "text/utf8.hpp"
@@ -27,6 +29,12 @@ struct Raw {
     std::string custom_orb, source_url, apply, remove_stale, schedule, envelope_out, envelope_json_out, envelope_site;
     std::string envelope_fwhm, envelope_stack_minutes, envelope_field, envelope_min_altitude, envelope_sun_limit;
 };
+
+// A default as the help names it: 3, 30, -12.
+std::string number_text(double value) {
+    char buf[32];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
+}
 
 // The parser's own words in the help, in German like the rest of it.
 void german_help(CLI::App& app) {
@@ -72,27 +80,33 @@ void define(CLI::App& app, Options& o, Raw& raw) {
         ->type_name("ENVELOPE_JSON_OUT");
     app.add_option("--envelope-site", raw.envelope_site,
                    "Standort für --envelope: MPC-Beobachtungsort-Code (z. B. 568) oder LON,LAT,ALT "
-                   "(östliche Länge und geodätische Breite in Grad, Höhe in Metern)")
+                   "(östliche Länge und geodätische Breite in Grad, Höhe in Metern); ohne die Option gilt der "
+                   "gespeicherte Standort (Einstellung envelope_site), none oder ein leerer Wert: ohne Standort")
         ->type_name("ENVELOPE_SITE");
     app.add_option("--envelope-propagation", o.envelope_propagation,
                    "Bahnen für die Standort-Tabelle: n-body (Sonne, Planeten, Mond) oder two-body (Kepler)")
         ->type_name("{n-body,two-body}")
         ->check(CLI::IsMember({"n-body", "two-body"}).description(""))
         ->capture_default_str();
+    const orbit_envelope::PlanSettings plan;  // the defaults, named in the help
     app.add_option("--envelope-fwhm", raw.envelope_fwhm,
-                   "Sternbreite (FWHM) in Bogensekunden für den Beobachtungsplan (Einstellung; sonst 3)")
+                   "Sternbreite (FWHM) in Bogensekunden für den Beobachtungsplan (Einstellung; sonst " +
+                       number_text(plan.fwhm_arcsec) + ")")
         ->type_name("ENVELOPE_FWHM");
     app.add_option("--envelope-stack-minutes", raw.envelope_stack_minutes,
-                   "Stapeldauer vom ersten bis zum letzten Bild in Minuten (Einstellung; sonst 30)")
+                   "Stapeldauer vom ersten bis zum letzten Bild in Minuten (Einstellung; sonst " +
+                       number_text(plan.stack_minutes) + ")")
         ->type_name("ENVELOPE_STACK_MINUTES");
     app.add_option("--envelope-field", raw.envelope_field,
-                   "Kamerafeld BREITE,HÖHE in Bogenminuten, Breite entlang RA (Einstellung; sonst 30,20)")
+                   "Kamerafeld BREITE,HÖHE in Bogenminuten, Breite entlang RA (Einstellung; sonst " +
+                       number_text(plan.field_width_arcmin) + "," + number_text(plan.field_height_arcmin) + ")")
         ->type_name("W,H");
     app.add_option("--envelope-min-altitude", raw.envelope_min_altitude,
-                   "Niedrigste nutzbare Höhe in Grad (Einstellung; sonst 20)")
+                   "Niedrigste nutzbare Höhe in Grad (Einstellung; sonst " + number_text(plan.min_altitude_deg) + ")")
         ->type_name("ENVELOPE_MIN_ALTITUDE");
     app.add_option("--envelope-sun-limit", raw.envelope_sun_limit,
-                   "Die Sonne muss höchstens so hoch stehen, in Grad (Einstellung; sonst -12)")
+                   "Die Sonne muss höchstens so hoch stehen, in Grad (Einstellung; sonst " +
+                       number_text(plan.sun_limit_deg) + ")")
         ->type_name("ENVELOPE_SUN_LIMIT");
     app.add_flag("--json", o.json, "Maschinenlesbare JSON-Ausgabe");
     app.set_version_flag("--version", std::string(APP_NAME) + " " + APP_VERSION, "Versionsnummer anzeigen und beenden");
@@ -234,7 +248,8 @@ ParseOutcome parse_command_line(const std::vector<std::string>& in, std::ostream
     o.schedule = present(raw.schedule);
     o.envelope_out = present(raw.envelope_out);
     o.envelope_json_out = present(raw.envelope_json_out);
-    o.envelope_site = present(raw.envelope_site);
+    // Given empty, the site is turned off for this run rather than left to the settings.
+    if (app.count("--envelope-site") > 0) o.envelope_site = raw.envelope_site;
     o.envelope_fwhm = present(raw.envelope_fwhm);
     o.envelope_stack_minutes = present(raw.envelope_stack_minutes);
     o.envelope_field = present(raw.envelope_field);

@@ -4,7 +4,8 @@
 
 namespace larkspan {
 
-// The parsed command line. Text options given with an empty value are absent.
+// The parsed command line. Text options given with an empty value are absent,
+// except --envelope-site.
 struct Options {
     std::optional<std::string> custom_orb;
     std::optional<std::string> source_url;
@@ -23,7 +24,8 @@ struct Options {
     double envelope_cadence = 60.0;
     std::optional<std::string> envelope_out;
     std::optional<std::string> envelope_json_out;
-    std::optional<std::string> envelope_site;  // MPC code or LON,LAT,ALT
+    // MPC code or LON,LAT,ALT; absent: the stored site; empty or "none": none.
+    std::optional<std::string> envelope_site;
     std::string envelope_propagation = "n-body";  // or "two-body"
     // The plan's optics and limits as typed; each overrides its setting.
     std::optional<std::string> envelope_fwhm;

@@ -15,7 +15,6 @@
 #include "gui/hover.hpp"
 #include "gui/texts.hpp"
 #include "gui/window_context.hpp"
-#include "orbit_envelope/envelope/observatories.hpp"
 #include "orbit_envelope/report/report_checks.hpp"
 #include "text/decimal.hpp"
 #include "workflow/constants.hpp"
@@ -36,7 +35,7 @@ double number_of(const QLineEdit* entry) {
 }  // namespace
 
 void EnvelopeDialog::add_optics(QGridLayout* grid, int row) {
-    const EnvelopeOptics stored = envelope_optics(context_.settings(), OnOtherType::empty);
+    const env::PlanSettings stored = envelope_optics(context_.settings(), OnOtherType::empty);
     auto* box = new QGroupBox(context_.text(Tx::optics), this);
     box->setObjectName("envelope_optics");
     new HoverHelp(box, context_.text(Tx::optics_explained));
@@ -155,35 +154,25 @@ void EnvelopeDialog::generate() {
         context_.dialogs().error(this, context_.text(Tx::envelope_calculation_is_already_running));
         return;
     }
-    // The site is checked here, so a typing slip keeps the dialog open; a
-    // code is looked up in the list by the run, off this thread.
-    const std::string site_text = site_entry_->text().trimmed().toStdString();
-    if (!site_text.empty()) {
-        try {
-            env::check_site_text(site_text);
-        } catch (const std::exception& e) {
-            context_.dialogs().error(this, QString::fromUtf8(e.what()));
-            return;
-        }
-    }
-    const env::PlanSettings plan = optics();
+    // The site and the optics are checked here, so a typing slip keeps the
+    // dialog open; a code is looked up in the list by the run, off this thread.
+    const EnvelopeOverrides typed{.site = site_entry_->text().toStdString(), .cadence_seconds = cadence, .plan = optics()};
+    EnvelopeChoices choices;
     try {
-        env::check_plan_settings(plan);
+        choices = envelope_choices(context_.settings(), typed);
     } catch (const std::exception& e) {
         context_.dialogs().error(this, QString::fromUtf8(e.what()));
         return;
     }
-    const EnvelopeOptics typed{plan.fwhm_arcsec,         plan.stack_minutes,    plan.field_width_arcmin,
-                               plan.field_height_arcmin, plan.min_altitude_deg, plan.sun_limit_deg};
-    const bool optics_changed = typed != envelope_optics(context_.settings(), OnOtherType::empty);
-    if (site_text != envelope_site(context_.settings()) || optics_changed) {
-        set_envelope_site(context_.settings(), site_text);
-        if (optics_changed) set_envelope_optics(context_.settings(), typed);
+    const bool optics_changed = choices.plan != envelope_optics(context_.settings(), OnOtherType::empty);
+    if (choices.site_text != envelope_site(context_.settings()) || optics_changed) {
+        set_envelope_site(context_.settings(), choices.site_text);
+        if (optics_changed) set_envelope_optics(context_.settings(), choices.plan);
         if (!context_.save_or_report(this)) return;
     }
     const QString when = time_entry_->text().trimmed();
     close();
-    runner_.start(when.toStdString(), cadence, site_text, plan);
+    runner_.start(when.toStdString(), choices);
 }
 
 }  // namespace larkspan::gui

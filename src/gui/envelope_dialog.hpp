@@ -7,7 +7,7 @@
 #include <string>
 
 #include "orbit_envelope/envelope/plan.hpp"
-#include "orbit_envelope/physics/site.hpp"
+#include "workflow/envelope_run.hpp"
 
 class QGridLayout;
 class QLineEdit;
@@ -19,10 +19,8 @@ class WindowContext;
 // The window's side of a run: whether one is going, and starting one.
 struct EnvelopeRunner {
     std::function<bool()> running;
-    // `site_text` is empty for none; checked but not yet looked up.
-    std::function<void(const std::string& when_text, double cadence, const std::string& site_text,
-                       const orbit_envelope::PlanSettings& plan)>
-        start;
+    // The choices checked; a site's code not yet looked up.
+    std::function<void(const std::string& when_text, const EnvelopeChoices& choices)> start;
 };
 
 class EnvelopeDialog : public QWidget {
@@ -39,7 +37,7 @@ private:
     // settings. Reached in tests by their object names (envelope_fwhm, ...).
     void add_optics(QGridLayout* grid, int row);
     // The fields as numbers; text that is no number reads as NaN, which the
-    // plan's check refuses with its message.
+    // plan's range check refuses with its message.
     orbit_envelope::PlanSettings optics() const;
 
     QLineEdit* time_entry_ = nullptr;

@@ -14,10 +14,6 @@
 #include "gui/texts.hpp"
 #include "gui/window_context.hpp"
 #include "gui/window_surface.hpp"
-#include "orbit_envelope/envelope/observatories.hpp"
-#include "source/orbfeed.hpp"
-#include "source/service_url.hpp"
-#include "workflow/constants.hpp"
 
 namespace larkspan::gui {
 namespace {
@@ -27,14 +23,10 @@ namespace env = orbit_envelope;
 // Copies of what the worker needs; it never reads the window.
 struct EnvelopeInput {
     std::string when_text;
-    double cadence = 60;
-    std::string source_url;
+    EnvelopeChoices choices;
     std::filesystem::path html;
     std::filesystem::path json;
     Language language = Language::german;
-    std::string site_text;  // empty: none
-    std::filesystem::path observatory_list;
-    orbit_envelope::PlanSettings plan;
 };
 
 }  // namespace
@@ -49,19 +41,16 @@ public:
 void EnvelopeWorker::run(const EnvelopeInput& input, const std::shared_ptr<GuiPost>& post, EnvelopeRun* envelope) {
     const auto started = std::chrono::steady_clock::now();
     try {
-        env::ReportOptions options;
-        // The list is read here, never on the window's thread.
-        if (!input.site_text.empty()) options.site = env::parse_site(input.site_text, input.observatory_list);
-        options.want_pictures = true;
-        options.fetch.user_agent = ENVELOPE_USER_AGENT;
-        options.plan = input.plan;
+        // The list of observatories is read here, never on the window's thread.
+        EnvelopeRequest request = envelope_request(input.choices);
+        request.options.want_pictures = true;
         auto result = std::make_shared<const env::ReportResult>(env::generate_report(
-            input.when_text, input.cadence, input.source_url, input.html, input.json,
+            input.when_text, input.choices.cadence_seconds, request.variants_url, input.html, input.json,
             [&](const Progress& step) {
                 const QString text = activity_text(step.activity, input.language);
                 post->post([envelope, percent = step.percent, text] { envelope->progressed(percent, text); });
             },
-            options));
+            request.options));
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         post->post([envelope, result = std::move(result), elapsed] { envelope->finished(result, elapsed); });
     } catch (const std::exception& e) {
@@ -76,26 +65,19 @@ EnvelopeRun::EnvelopeRun(WindowContext& context, WindowSurface& surface, std::sh
 
 void EnvelopeRun::open_dialog() {
     EnvelopeRunner runner{[this] { return running_; },
-                          [this](const std::string& when_text, double cadence, const std::string& site_text,
-                                 const env::PlanSettings& plan) { start(when_text, cadence, site_text, plan); }};
+                          [this](const std::string& when_text, const EnvelopeChoices& choices) {
+                              start(when_text, choices);
+                          }};
     (new EnvelopeDialog(context_, std::move(runner)))->show();
 }
 
-void EnvelopeRun::start(const std::string& when_text, double cadence, const std::string& site_text,
-                        const env::PlanSettings& plan) {
+void EnvelopeRun::start(const std::string& when_text, const EnvelopeChoices& choices) {
     surface_.set_status(context_.text(Tx::calculating_motion_and_pa_envelope));
     surface_.start_progress();
     surface_.set_progress(2, context_.text(Tx::preparing_envelope_calculation));
     const std::filesystem::path program = desktop_services().program_dir();
-    EnvelopeInput input{when_text,
-                        cadence,
-                        default_variants_url(),
-                        env::default_out(program),
-                        env::default_json(program),
-                        context_.language(),
-                        site_text,
-                        resource_dir() / env::OBSERVATORY_LIST_NAME,
-                        plan};
+    EnvelopeInput input{when_text, choices, env::default_out(program), env::default_json(program),
+                        context_.language()};
     running_ = true;
     // Detached like the check: closing the window does not wait for the run.
     std::thread([input = std::move(input), post = post_, envelope = this] {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "orbit_envelope/envelope/plan.hpp"
 #include "orbit_envelope/report/report.hpp"
+#include "workflow/envelope_run.hpp"
 
 namespace larkspan::gui {
 
@@ -21,9 +21,9 @@ public:
 
     // The dialog for the time, the cadence and the site; its Start begins a run.
     void open_dialog();
-    // `site_text` as the dialog checked it, looked up by the worker.
-    void start(const std::string& when_text, double cadence, const std::string& site_text = {},
-               const orbit_envelope::PlanSettings& plan = {});
+    // The choices as the dialog checked them; a site's code is looked up by
+    // the worker.
+    void start(const std::string& when_text, const EnvelopeChoices& choices = {});
     // One run at a time writes the report files.
     bool running() const { return running_; }
     // The result tab from the rows the report files were written from.

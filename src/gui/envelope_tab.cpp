@@ -78,7 +78,18 @@ QStringList envelope_site_cells(const env::SiteRow& row) {
     return cells;
 }
 
-QStringList envelope_plan_cells(const env::PlanRow& row) { return window_cells(env::plan_columns(), row, false); }
+QStringList envelope_plan_cells(const env::PlanRow& row, Language language) {
+    QStringList cells = window_cells(env::plan_columns(), row, false);
+    if (row.pointings_note != env::CountNote::too_wide) return cells;
+    // The column writes the page's German word; the window says it in its language.
+    qsizetype at = 0;
+    for (const auto& c : env::plan_columns()) {
+        if (!c.in_tables() || c.identity) continue;
+        if (std::string_view(c.key) == "plan_pointings") cells[at] = ui_text(Tx::too_widely_spread_to_tile, language);
+        ++at;
+    }
+    return cells;
+}
 
 // ---- the sky picture ----
 
@@ -257,7 +268,7 @@ EnvelopeTab::EnvelopeTab(std::shared_ptr<const env::ReportResult> shared, Langua
     for (const env::ObjectEnvelope& o : result.objects) {
         QStringList cells = envelope_cells(o.row);
         if (result.site && o.site) cells << envelope_site_cells(*o.site);
-        if (planned) cells << envelope_plan_cells(*o.plan);
+        if (planned) cells << envelope_plan_cells(*o.plan, language);
         rows.push_back(std::move(cells));
     }
     QString site_line;

@@ -50,8 +50,9 @@ private:
 };
 
 // The plan's cells of one object: position, spread, horizon, Moon, V,
-// observable, visible stretch, grid, trials and fields.
-QStringList envelope_plan_cells(const orbit_envelope::PlanRow& row);
+// observable, visible stretch, grid, trials and fields ("> 1.000.000.000"
+// for too many, a word in `language` for a cloud too wide to tile).
+QStringList envelope_plan_cells(const orbit_envelope::PlanRow& row, Language language);
 
 // One object's sky as in the HTML page's second picture: its variants on the
 // tangent plane at the centre (north up, east left), the 95 % circle and the

@@ -449,6 +449,9 @@ constexpr Entry TEXTS[] = {
      "With a site an observing plan is made: place, spread, altitude, brightness and "
      "visibility of each object, the search grid (FWHM over stack length) and the "
      "camera fields that cover the variants. The width lies along RA."},
+    {Tx::too_widely_spread_to_tile,
+     "zu weit verteilt",
+     "too widely spread"},
     {Tx::plan_sky_line,
      "Sonne %1°, Mond %2° (%3 % beleuchtet); %4 beobachtbar",
      "Sun %1°, Moon %2° (%3 % illuminated); %4 observable"},

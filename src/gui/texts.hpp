@@ -138,6 +138,7 @@ enum class Tx {
     minimum_altitude_deg,
     sun_at_most_deg,
     optics_explained,
+    too_widely_spread_to_tile,
     plan_sky_line,
     being_determined,
     finish_separator,

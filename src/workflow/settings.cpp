@@ -210,8 +210,8 @@ void read_number(const Settings& settings, const char* key, double& value, OnOth
 
 }  // namespace
 
-EnvelopeOptics envelope_optics(const Settings& settings, OnOtherType other) {
-    EnvelopeOptics o;
+orbit_envelope::PlanSettings envelope_optics(const Settings& settings, OnOtherType other) {
+    orbit_envelope::PlanSettings o;
     read_number(settings, ENVELOPE_FWHM, o.fwhm_arcsec, other);
     read_number(settings, ENVELOPE_STACK, o.stack_minutes, other);
     read_number(settings, ENVELOPE_MIN_ALTITUDE, o.min_altitude_deg, other);
@@ -229,7 +229,7 @@ EnvelopeOptics envelope_optics(const Settings& settings, OnOtherType other) {
     return o;
 }
 
-void set_envelope_optics(Settings& settings, const EnvelopeOptics& o) {
+void set_envelope_optics(Settings& settings, const orbit_envelope::PlanSettings& o) {
     settings[ENVELOPE_FWHM] = o.fwhm_arcsec;
     settings[ENVELOPE_STACK] = o.stack_minutes;
     settings[ENVELOPE_FIELD] = Settings::array({o.field_width_arcmin, o.field_height_arcmin});

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "orbit_envelope/envelope/plan.hpp"
 #include "text/json_text.hpp"
 #include "text/language.hpp"
 
@@ -62,22 +63,12 @@ std::string envelope_site(const Settings& settings);
 void set_envelope_site(Settings& settings, const std::string& site);
 
 // The optics and limits of the envelope's observing plan. Absent keys read
-// as the defaults here; the values are checked where they are used.
-struct EnvelopeOptics {
-    double fwhm_arcsec = 3.0;
-    double stack_minutes = 30;
-    double field_width_arcmin = 30;
-    double field_height_arcmin = 20;
-    double min_altitude_deg = 20;
-    double sun_limit_deg = -12;
-
-    bool operator==(const EnvelopeOptics&) const = default;
-};
-// A stored value of another type (a number as text, a field that is no pair
-// of numbers) raises an Error naming the key, or with OnOtherType::empty
-// reads as the default.
-EnvelopeOptics envelope_optics(const Settings& settings, OnOtherType other = OnOtherType::raise);
-void set_envelope_optics(Settings& settings, const EnvelopeOptics& optics);
+// as PlanSettings' defaults; the values are checked where they are used. A
+// stored value of another type (a number as text, a field that is no pair of
+// numbers) raises an Error naming the key, or with OnOtherType::empty reads
+// as the default.
+orbit_envelope::PlanSettings envelope_optics(const Settings& settings, OnOtherType other = OnOtherType::raise);
+void set_envelope_optics(Settings& settings, const orbit_envelope::PlanSettings& optics);
 
 // The scheduled task as last saved.
 struct TaskSettings {

@@ -137,6 +137,24 @@ TEST(EnvelopeCells, FixedWidthNumbersAndWholeDegrees) {
               (QStringList{"      1.2 –       3.5", "      1.3 –       3.2", "      2.4", "350° -  11°", "21°"}));
 }
 
+// The plan's counts: padded numbers, "> 1.000.000.000" for too many, and a
+// cloud too wide to tile said in the interface language.
+TEST(EnvelopeCells, PlanCountsWithoutANumber) {
+    env::PlanRow plan;
+    plan.designation = "X";
+    plan.grid_trials = 1234;
+    plan.pointings = 7;
+    EXPECT_EQ(envelope_plan_cells(plan, Language::english).mid(8), (QStringList{"    1234", "       7"}));
+    plan.grid_trials.reset();
+    plan.grid_trials_note = env::CountNote::too_many;
+    plan.pointings.reset();
+    plan.pointings_note = env::CountNote::too_wide;
+    EXPECT_EQ(envelope_plan_cells(plan, Language::english).mid(8), (QStringList{"> 1.000.000.000", "too widely spread"}));
+    EXPECT_EQ(envelope_plan_cells(plan, Language::german).last(), "zu weit verteilt");
+    plan.pointings_note = env::CountNote::too_many;
+    EXPECT_EQ(envelope_plan_cells(plan, Language::english).last(), "> 1.000.000.000");
+}
+
 TEST_F(Envelope, CadenceMustBeAPositiveNumber) {
     const auto w = window("en");
     const struct {
@@ -359,9 +377,15 @@ TEST_F(Envelope, OpticsGroupIsCheckedRememberedAndUsed) {
         QString text;
         QString message;
     } refused[] = {
-        {"envelope_fwhm", "0", "Die Sternbreite (FWHM) muss eine Zahl größer als 0 Bogensekunden sein: 0."},
-        {"envelope_stack_minutes", "lang", "Die Stapeldauer muss eine Zahl größer als 0 Minuten sein: nan."},
-        {"envelope_field_height", "-1", "Das Kamerafeld muss aus Breite und Höhe größer als 0 Bogenminuten bestehen: 30,-1."},
+        {"envelope_fwhm", "0", "Die Sternbreite (FWHM) muss zwischen 0.1 und 60 Bogensekunden liegen: 0."},
+        {"envelope_fwhm", "1e-9", "Die Sternbreite (FWHM) muss zwischen 0.1 und 60 Bogensekunden liegen: 1e-09."},
+        {"envelope_stack_minutes", "lang", "Die Stapeldauer muss zwischen 0.5 und 600 Minuten liegen: nan."},
+        {"envelope_stack_minutes", "601", "Die Stapeldauer muss zwischen 0.5 und 600 Minuten liegen: 601."},
+        {"envelope_field_height", "-1",
+         "Breite und Höhe des Kamerafelds müssen je zwischen 0.1 und 600 Bogenminuten liegen: 30,-1."},
+        {"envelope_field_width", "0.05",
+         "Breite und Höhe des Kamerafelds müssen je zwischen 0.1 und 600 Bogenminuten liegen: 0.05,20."},
+        {"envelope_min_altitude", "90.5", "Die Mindesthöhe muss zwischen -90 und 90 Grad liegen: 90.5."},
         {"envelope_sun_limit", "-95", "Die Sonnenhöhengrenze muss zwischen -90 und 90 Grad liegen: -95."},
     };
     for (const auto& c : refused) {
@@ -397,6 +421,43 @@ TEST_F(Envelope, OpticsGroupIsCheckedRememberedAndUsed) {
     EXPECT_EQ(next->findChild<QLineEdit*>("envelope_fwhm")->text(), "2.5");
     EXPECT_EQ(next->findChild<QLineEdit*>("envelope_field_width")->text(), "45");
     next->close();
+}
+
+// A stored value out of its range is shown as it stands and refused on
+// Start with the same message; the settings keep it until the user mends it.
+TEST_F(Envelope, StoredOpticsOutOfRangeAreShownAndRefused) {
+    const struct {
+        const char* key;
+        text::Json value;
+        const char* entry;
+        QString shown, message;
+    } cases[] = {
+        {"envelope_fwhm_arcsec", 1e-9, "envelope_fwhm", "1e-09",
+         "Die Sternbreite (FWHM) muss zwischen 0.1 und 60 Bogensekunden liegen: 1e-09."},
+        {"envelope_stack_minutes", 900, "envelope_stack_minutes", "900",
+         "Die Stapeldauer muss zwischen 0.5 und 600 Minuten liegen: 900."},
+        {"envelope_field_arcmin", text::Json::array({30, 0.01}), "envelope_field_height", "0.01",
+         "Breite und Höhe des Kamerafelds müssen je zwischen 0.1 und 600 Bogenminuten liegen: 30,0.01."},
+        {"envelope_sun_limit_deg", 95, "envelope_sun_limit", "95",
+         "Die Sonnenhöhengrenze muss zwischen -90 und 90 Grad liegen: 95."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        store_settings({{"language", "de"}, {c.key, c.value}});
+        const auto w = open();
+        QPointer<EnvelopeDialog> d = dialog(*w);
+        EXPECT_EQ(d->findChild<QLineEdit*>(c.entry)->text(), c.shown);
+        dialogs.shown.clear();
+        d->generate();
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].first, "error");
+        EXPECT_EQ(dialogs.shown[0].second, c.message);
+        flush_deletes();
+        ASSERT_FALSE(d.isNull());
+        EXPECT_FALSE(w->envelope_run().running());
+        EXPECT_EQ(load_settings(settings_file())[c.key], c.value);
+        d->close();
+    }
 }
 
 TEST_F(Envelope, FailedRunLeavesProgressStatusAndTab) {

@@ -228,6 +228,48 @@ TEST_F(EnvelopeCommand, FromTheObserversSite) {
     EXPECT_FALSE(fs::exists(web));
 }
 
+// Without the option the run takes the stored site; "none" in any case, or
+// an empty value, turns it off for one run, and the settings keep it.
+TEST_F(EnvelopeCommand, StoredSiteUnlessTurnedOff) {
+    write_file(dir.path() / "app" / "resources" / "ObsCodes.html",
+               "<pre>\nCode  Long.   cos      sin    Name\n568 204.5278 0.94171 +0.33725 Maunakea\n</pre>\n");
+    const std::string settings = R"({"envelope_site": "568"})";
+    write_file(dir.path() / "app" / "settings.json", settings);
+    const fs::path web = fs::canonical(dir.path() / "app") / "web";
+    const std::string line = (web / "bewegung_pa_huelle.html").string() +
+                             " | 2 Objekte | 3 Varianten | 2025-12-13 06:00:00 UTC";
+    const struct {
+        std::vector<std::string> site;
+        std::string tail;
+    } cases[] = {
+        {{}, " | Standort 568 | 0 beobachtbar"},
+        {{"--envelope-site", "-70.7366,-30.2407,2715"}, " | Standort -70.7366,-30.2407,2715 | 0 beobachtbar"},
+        {{"--envelope-site", "none"}, ""},
+        {{"--envelope-site", "NONE"}, ""},
+        {{"--envelope-site", ""}, ""},
+        {{"--envelope-site="}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--envelope", "--envelope-time", "2025-12-13T06:00:00Z"};
+        args.insert(args.end(), c.site.begin(), c.site.end());
+        const auto r = run(args);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, line + c.tail + "\n");
+        const std::string doc = read_file(web / "bewegung_pa_huelle.json");
+        EXPECT_EQ(doc.find("\"topocentric\"") != std::string::npos, !c.tail.empty()) << r.out;
+    }
+    EXPECT_EQ(read_file(dir.path() / "app" / "settings.json"), settings);
+    // A stored site that cannot be used stops the run before the download, as the option does.
+    write_file(dir.path() / "app" / "settings.json", R"({"envelope_site": "10,95,0"})");
+    env["LARKSPAN_ORBIT_SERVICE"] = "http://127.0.0.1:9/";  // never reached
+    auto r = run({"--envelope"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "Fehler: Die geodätische Breite des Standorts muss zwischen -90 und 90 Grad liegen: 95.\n");
+    r = run({"--envelope", "--envelope-site", "none", "--envelope-out", "page.html"});
+    EXPECT_NE(r.err, "");  // the closed port, not the stored site
+    EXPECT_EQ(r.err.find("Breite"), std::string::npos) << r.err;
+}
+
 // The plan's optics and limits come from the settings, each overridden by
 // its option for one run; a value that cannot be used fails before the
 // download.
@@ -253,18 +295,27 @@ TEST_F(EnvelopeCommand, PlanOpticsFromSettingsAndOptions) {
               std::string::npos);
 
     env["LARKSPAN_ORBIT_SERVICE"] = "http://127.0.0.1:9/";  // never reached
+    const std::string FWHM = "Fehler: Die Sternbreite (FWHM) muss zwischen 0.1 und 60 Bogensekunden liegen: ";
+    const std::string STACK = "Fehler: Die Stapeldauer muss zwischen 0.5 und 600 Minuten liegen: ";
+    const std::string FIELD =
+        "Fehler: Breite und Höhe des Kamerafelds müssen je zwischen 0.1 und 600 Bogenminuten liegen: ";
     const struct {
         std::vector<std::string> args;
         std::string err;
     } refused[] = {
-        {{"--envelope-fwhm", "0"}, "Fehler: Die Sternbreite (FWHM) muss eine Zahl größer als 0 Bogensekunden sein: 0.\n"},
-        {{"--envelope-fwhm", "nan"}, "Fehler: Die Sternbreite (FWHM) muss eine Zahl größer als 0 Bogensekunden sein: nan.\n"},
-        {{"--envelope-stack-minutes", "-5"}, "Fehler: Die Stapeldauer muss eine Zahl größer als 0 Minuten sein: -5.\n"},
+        {{"--envelope-fwhm", "0"}, FWHM + "0.\n"},
+        {{"--envelope-fwhm", "1e-9"}, FWHM + "1e-09.\n"},
+        {{"--envelope-fwhm", "60.5"}, FWHM + "60.5.\n"},
+        {{"--envelope-fwhm", "nan"}, FWHM + "nan.\n"},
+        {{"--envelope-stack-minutes", "-5"}, STACK + "-5.\n"},
+        {{"--envelope-stack-minutes", "0.4"}, STACK + "0.4.\n"},
+        {{"--envelope-stack-minutes", "601"}, STACK + "601.\n"},
         {{"--envelope-stack-minutes", "x"}, "Fehler: --envelope-stack-minutes erwartet eine Zahl: 'x'.\n"},
-        {{"--envelope-field", "30"}, "Fehler: Das Kamerafeld muss als BREITE,HÖHE in Bogenminuten angegeben werden, "
-                                     "beide größer als 0 (z. B. 30,20): '30'.\n"},
-        {{"--envelope-field", "30,0"}, "Fehler: Das Kamerafeld muss als BREITE,HÖHE in Bogenminuten angegeben werden, "
-                                       "beide größer als 0 (z. B. 30,20): '30,0'.\n"},
+        {{"--envelope-field", "30"}, "Fehler: Das Kamerafeld muss als BREITE,HÖHE in Bogenminuten angegeben werden "
+                                     "(z. B. 30,20): '30'.\n"},
+        {{"--envelope-field", "30,0"}, FIELD + "30,0.\n"},
+        {{"--envelope-field", "1e-9,1e-9"}, FIELD + "1e-09,1e-09.\n"},
+        {{"--envelope-field", "601,20"}, FIELD + "601,20.\n"},
         {{"--envelope-min-altitude", "91"}, "Fehler: Die Mindesthöhe muss zwischen -90 und 90 Grad liegen: 91.\n"},
         {{"--envelope-sun-limit=-inf"}, "Fehler: Die Sonnenhöhengrenze muss zwischen -90 und 90 Grad liegen: -inf.\n"},
     };
@@ -273,6 +324,24 @@ TEST_F(EnvelopeCommand, PlanOpticsFromSettingsAndOptions) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         r = run(args);
         EXPECT_EQ(r.status, 2) << c.args[0];
+        EXPECT_EQ(r.err, c.err);
+    }
+    // The same values stored in settings.json fail the same way.
+    const struct {
+        std::string stored, err;
+    } stored_refused[] = {
+        {R"("envelope_fwhm_arcsec": 1e-9)", FWHM + "1e-09.\n"},
+        {R"("envelope_stack_minutes": 0.4)", STACK + "0.4.\n"},
+        {R"("envelope_field_arcmin": [30, 0])", FIELD + "30,0.\n"},
+        {R"("envelope_field_arcmin": [1e-9, 1e-9])", FIELD + "1e-09,1e-09.\n"},
+        {R"("envelope_min_altitude_deg": 91)", "Fehler: Die Mindesthöhe muss zwischen -90 und 90 Grad liegen: 91.\n"},
+        {R"("envelope_sun_limit_deg": -90.5)",
+         "Fehler: Die Sonnenhöhengrenze muss zwischen -90 und 90 Grad liegen: -90.5.\n"},
+    };
+    for (const auto& c : stored_refused) {
+        write_file(dir.path() / "app" / "settings.json", "{" + c.stored + "}");
+        r = run({"--envelope", "--envelope-site", "568", "--envelope-out", "no/page.html"});
+        EXPECT_EQ(r.status, 2) << c.stored;
         EXPECT_EQ(r.err, c.err);
     }
     // A stored value that is no number says where it stands.

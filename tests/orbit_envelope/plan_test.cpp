@@ -323,19 +323,148 @@ TEST(Plan, GridAndPointingsCountWholeSteps) {
     EXPECT_FALSE(narrow_row.grid_trials.has_value());  // no motion known: no grid
 }
 
+// A variant's place from the geocentre, 0.1 AU away.
+Vec3 place_at(double ra_deg, double dec_deg) {
+    return {0.1 * std::cos(dec_deg * DEG) * std::cos(ra_deg * DEG), 0.1 * std::cos(dec_deg * DEG) * std::sin(ra_deg * DEG),
+            0.1 * std::sin(dec_deg * DEG)};
+}
+
+// One row from the geocentre for a rate band, a PA width and places.
+PlanRow geocentre_row(const PlanSettings& settings, double p05, double p95, double pa_width, std::vector<Vec3> places) {
+    Site geocentre;
+    geocentre.code = "500";
+    const PlanMaker maker(geocentre, observer_at(geocentre, iso_to_jd("2026-12-16T09:00:00Z")), settings);
+    SiteRow site;
+    site.designation = "X";
+    site.variants = static_cast<std::int64_t>(places.size());
+    site.rate_p05 = p05;
+    site.rate_p95 = p95;
+    site.pa_width = pa_width;
+    PlanVariants v;
+    v.places = std::move(places);
+    v.h.assign(v.places.size(), 20.0f);
+    v.g.assign(v.places.size(), 0.15f);
+    return maker.row(site, v, [](std::size_t) { return std::vector<Vec3>{}; });
+}
+
+SiteRow site_row_of(const PlanRow& plan) {
+    SiteRow site;
+    site.designation = plan.designation;
+    site.variants = 3;
+    return site;
+}
+
+// A count beyond 10^9 is no number but "too many", in every place it is
+// shown; one at the limit is still a number.
+TEST(Plan, CountsBeyondTheLimitAreTooMany) {
+    PlanSettings one_per_step;  // 1 "/min per step
+    one_per_step.fwhm_arcsec = 30;
+    one_per_step.stack_minutes = 30;
+    const std::vector<Vec3> near{place_at(0, 0), place_at(0.1, 0), place_at(0, 0.1)};
+    const struct {
+        double p05, p95;
+        std::optional<std::int64_t> trials;
+    } bands[] = {
+        {0, 999'999'999, 1'000'000'000},  // 999,999,999 steps and the start: the limit itself
+        {0, 1e9, std::nullopt},
+        {0, 1e300, std::nullopt},  // beyond any integer
+        {1, 3, 3},
+    };
+    for (const auto& b : bands) {
+        SCOPED_TRACE(b.p95);
+        const PlanRow row = geocentre_row(one_per_step, b.p05, b.p95, 0, near);
+        EXPECT_EQ(row.grid_trials, b.trials);
+        EXPECT_EQ(row.grid_trials_note, b.trials ? CountNote::none : CountNote::too_many);
+    }
+
+    // Variants 35 degrees around the centre under 0.1' x 0.1' fields:
+    // about 48,000 fields across and as many up.
+    PlanSettings tiny_field;
+    tiny_field.field_width_arcmin = 0.1;
+    tiny_field.field_height_arcmin = 0.1;
+    PlanRow row = geocentre_row(tiny_field, 1, 2, 5,
+                                {place_at(0, 0), place_at(35, 0), place_at(-35, 0), place_at(0, 35), place_at(0, -35)});
+    EXPECT_FALSE(row.pointings.has_value());
+    EXPECT_EQ(row.pointings_note, CountNote::too_many);
+    EXPECT_GT(row.picture.columns, 40'000);
+    EXPECT_TRUE(row.grid_trials.has_value());
+    row.grid_trials.reset();
+    row.grid_trials_note = CountNote::too_many;
+
+    const std::string cells = html_row(row);
+    EXPECT_NE(cells.find("<td>&gt; 1.000.000.000</td><td>&gt; 1.000.000.000</td></tr>"), std::string::npos) << cells;
+    const text::Json json = json_row(site_row_of(row), row);
+    EXPECT_TRUE(json.at("grid_trials").is_null());
+    EXPECT_EQ(json.at("grid_trials_note"), "too_many");
+    EXPECT_TRUE(json.at("pointings").is_null());
+    EXPECT_EQ(json.at("pointings_note"), "too_many");
+    const std::string svg = sky_svg(row, tiny_field);
+    EXPECT_NE(svg.find(", &gt; 1.000.000.000 Felder</text>"), std::string::npos) << svg.substr(svg.size() - 120);
+    EXPECT_EQ(svg.find("fill-opacity"), std::string::npos);
+    EXPECT_TRUE(sky_geometry(row.picture, tiny_field, 100).fields.empty());
+}
+
+// Clouds spread over more than a hemisphere's worth of sky: the tangent
+// plane cannot hold them, so there are no fields, and every place says so.
+// A far variant beyond the 95 % spread leaves the rest tiled.
+TEST(Plan, CloudsTooWideToTile) {
+    const PlanSettings settings;
+    const struct {
+        const char* what;
+        std::vector<Vec3> places;
+    } wide[] = {
+        {"two, 176 degrees apart", {place_at(0, 0), place_at(176, 0)}},
+        {"three over 130 degrees", {place_at(0, 0), place_at(60, 0), place_at(130, 0)}},
+        {"four over 150 degrees", {place_at(0, 0), place_at(50, 10), place_at(100, -10), place_at(150, 0)}},
+        {"four around the pole", {place_at(0, 20), place_at(90, 20), place_at(180, 20), place_at(270, 30)}},
+    };
+    for (const auto& c : wide) {
+        SCOPED_TRACE(c.what);
+        const PlanRow row = geocentre_row(settings, 1, 2, 5, c.places);
+        EXPECT_FALSE(row.pointings.has_value());
+        EXPECT_EQ(row.pointings_note, CountNote::too_wide);
+        EXPECT_GT(row.spread_p95_arcmin, 60 * 60);
+        EXPECT_TRUE(row.grid_trials.has_value());  // the grid does not depend on the spread
+        EXPECT_EQ(row.picture.columns * row.picture.rows, 0);
+        EXPECT_EQ(row.picture.east.size(), c.places.size());
+
+        EXPECT_TRUE(html_row(row).ends_with("<td>zu weit verteilt</td></tr>")) << html_row(row);
+        const text::Json json = json_row(site_row_of(row), row);
+        EXPECT_TRUE(json.at("pointings").is_null());
+        EXPECT_EQ(json.at("pointings_note"), "too_wide");
+        EXPECT_FALSE(json.contains("grid_trials_note"));
+        const std::string svg = sky_svg(row, settings);
+        EXPECT_TRUE(svg.ends_with("′, zu weit verteilt</text></svg>")) << svg.substr(svg.size() - 120);
+        EXPECT_EQ(svg.find("fill-opacity"), std::string::npos);
+        EXPECT_TRUE(sky_geometry(row.picture, settings, 100).fields.empty());
+    }
+    // 100 degrees from the others, the third variant lies beyond the 95 %
+    // spread; the two within it are a few arcminutes apart and tiled.
+    const PlanRow row = geocentre_row(settings, 1, 2, 5, {place_at(0, 0), place_at(1, 0), place_at(100, 0)});
+    EXPECT_GT(row.spread_max_arcmin, 60 * 60);
+    EXPECT_EQ(row.pointings_note, CountNote::none);
+    ASSERT_TRUE(row.pointings.has_value());
+    EXPECT_EQ(*row.pointings, row.picture.columns * row.picture.rows);
+    EXPECT_GE(*row.pointings, 2);
+    EXPECT_FALSE(json_row(site_row_of(row), row).contains("pointings_note"));
+}
+
+// Each value within its range, the ends included; anything else refused.
 TEST(Plan, SettingsAreChecked) {
     EXPECT_NO_THROW(check_plan_settings({}));
-    EXPECT_NO_THROW(check_plan_settings({0.5, 1, 1, 1, -90, 90}));
+    EXPECT_NO_THROW(check_plan_settings({0.1, 0.5, 0.1, 0.1, -90, -90}));
+    EXPECT_NO_THROW(check_plan_settings({60, 600, 600, 600, 90, 90}));
     const PlanSettings bad[] = {
-        {0, 30, 30, 20, 20, -12},   {NAN, 30, 30, 20, 20, -12},  {3, -1, 30, 20, 20, -12},
-        {3, INFINITY, 30, 20, 20, -12}, {3, 30, 0, 20, 20, -12}, {3, 30, 30, -2, 20, -12},
-        {3, 30, 30, 20, 90.5, -12}, {3, 30, 30, 20, 20, -91},    {3, 30, 30, 20, 20, NAN},
+        {0.0999, 30, 30, 20, 20, -12}, {60.001, 30, 30, 20, 20, -12}, {1e-9, 30, 30, 20, 20, -12},
+        {1e300, 30, 30, 20, 20, -12},  {NAN, 30, 30, 20, 20, -12},    {3, 0.4999, 30, 20, 20, -12},
+        {3, 600.01, 30, 20, 20, -12},  {3, INFINITY, 30, 20, 20, -12}, {3, 30, 0.0999, 20, 20, -12},
+        {3, 30, 30, 600.01, 20, -12},  {3, 30, 1e-9, 1e-9, 20, -12},  {3, 30, 30, -2, 20, -12},
+        {3, 30, 30, 20, 90.5, -12},    {3, 30, 30, 20, 20, -91},      {3, 30, 30, 20, 20, NAN},
     };
-    for (const PlanSettings& s : bad) EXPECT_THROW(check_plan_settings(s), Error);
-    EXPECT_EQ(parse_field_text("30,20"), (std::pair<double, double>{30, 20}));
-    EXPECT_EQ(parse_field_text(" 12.5 , +8 "), (std::pair<double, double>{12.5, 8}));
-    for (const char* text : {"30", "30,", ",20", "30,20,1", "30;20", "0,20", "30,-1", "inf,20", "a,b"})
-        EXPECT_THROW(parse_field_text(text), Error) << text;
+    for (const PlanSettings& s : bad) {
+        EXPECT_THROW(check_plan_settings(s), Error)
+            << s.fwhm_arcsec << " " << s.stack_minutes << " " << s.field_width_arcmin << "," << s.field_height_arcmin;
+    }
 }
 
 }  // namespace

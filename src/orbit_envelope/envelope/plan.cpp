@@ -48,8 +48,27 @@ std::string number_text(double value) {
     return std::string(buf, res.ptr);
 }
 
-std::int64_t steps_to_cover(double extent, double step) {
-    return std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil(extent / step - STEP_TOLERANCE_COUNT)));
+// Whole steps that cover an extent, as a double: a tiny step or a huge
+// extent gives a count no integer holds. Not a number gives none.
+double steps_to_cover(double extent, double step) {
+    const double n = std::ceil(extent / step - STEP_TOLERANCE_COUNT);
+    return n > 0 ? n : 0;
+}
+
+// A count as a row holds it: a number up to MAX_PLAN_COUNT, else none and why.
+void set_count(std::optional<std::int64_t>& count, CountNote& note, double value) {
+    if (value <= static_cast<double>(MAX_PLAN_COUNT)) {
+        count = static_cast<std::int64_t>(value);
+    } else {
+        count.reset();
+        note = CountNote::too_many;
+    }
+}
+
+// Fields across or up, for the picture: one past the largest count is as
+// good as any larger one, and their product still fits.
+std::int64_t capped_fields(double n) {
+    return static_cast<std::int64_t>(std::min(n, static_cast<double>(MAX_PLAN_COUNT) + 1));
 }
 
 struct Geodetic {
@@ -91,46 +110,32 @@ Vec3 site_celestial(const Site& site, EarthTurn turn) {
 }  // namespace
 
 void check_plan_settings(const PlanSettings& s) {
-    if (!std::isfinite(s.fwhm_arcsec) || !(s.fwhm_arcsec > 0)) {
-        throw Error("Die Sternbreite (FWHM) muss eine Zahl größer als 0 Bogensekunden sein: " +
+    const auto within = [](double value, double low, double high) { return value >= low && value <= high; };
+    const auto range = [](double low, double high, const char* unit) {
+        return "zwischen " + number_text(low) + " und " + number_text(high) + " " + unit + " liegen: ";
+    };
+    if (!within(s.fwhm_arcsec, MIN_FWHM_ARCSEC, MAX_FWHM_ARCSEC)) {
+        throw Error("Die Sternbreite (FWHM) muss " + range(MIN_FWHM_ARCSEC, MAX_FWHM_ARCSEC, "Bogensekunden") +
                     number_text(s.fwhm_arcsec) + ".");
     }
-    if (!std::isfinite(s.stack_minutes) || !(s.stack_minutes > 0)) {
-        throw Error("Die Stapeldauer muss eine Zahl größer als 0 Minuten sein: " + number_text(s.stack_minutes) + ".");
+    if (!within(s.stack_minutes, MIN_STACK_MINUTES, MAX_STACK_MINUTES)) {
+        throw Error("Die Stapeldauer muss " + range(MIN_STACK_MINUTES, MAX_STACK_MINUTES, "Minuten") +
+                    number_text(s.stack_minutes) + ".");
     }
-    if (!std::isfinite(s.field_width_arcmin) || !(s.field_width_arcmin > 0) || !std::isfinite(s.field_height_arcmin) ||
-        !(s.field_height_arcmin > 0)) {
-        throw Error("Das Kamerafeld muss aus Breite und Höhe größer als 0 Bogenminuten bestehen: " +
-                    number_text(s.field_width_arcmin) + "," + number_text(s.field_height_arcmin) + ".");
+    if (!within(s.field_width_arcmin, MIN_FIELD_ARCMIN, MAX_FIELD_ARCMIN) ||
+        !within(s.field_height_arcmin, MIN_FIELD_ARCMIN, MAX_FIELD_ARCMIN)) {
+        throw Error("Breite und Höhe des Kamerafelds müssen je " +
+                    range(MIN_FIELD_ARCMIN, MAX_FIELD_ARCMIN, "Bogenminuten") + number_text(s.field_width_arcmin) +
+                    "," + number_text(s.field_height_arcmin) + ".");
     }
-    if (!std::isfinite(s.min_altitude_deg) || s.min_altitude_deg < -90 || s.min_altitude_deg > 90) {
-        throw Error("Die Mindesthöhe muss zwischen -90 und 90 Grad liegen: " + number_text(s.min_altitude_deg) + ".");
+    if (!within(s.min_altitude_deg, MIN_ALTITUDE_LIMIT_DEG, MAX_ALTITUDE_LIMIT_DEG)) {
+        throw Error("Die Mindesthöhe muss " + range(MIN_ALTITUDE_LIMIT_DEG, MAX_ALTITUDE_LIMIT_DEG, "Grad") +
+                    number_text(s.min_altitude_deg) + ".");
     }
-    if (!std::isfinite(s.sun_limit_deg) || s.sun_limit_deg < -90 || s.sun_limit_deg > 90) {
-        throw Error("Die Sonnenhöhengrenze muss zwischen -90 und 90 Grad liegen: " + number_text(s.sun_limit_deg) +
-                    ".");
+    if (!within(s.sun_limit_deg, MIN_ALTITUDE_LIMIT_DEG, MAX_ALTITUDE_LIMIT_DEG)) {
+        throw Error("Die Sonnenhöhengrenze muss " + range(MIN_ALTITUDE_LIMIT_DEG, MAX_ALTITUDE_LIMIT_DEG, "Grad") +
+                    number_text(s.sun_limit_deg) + ".");
     }
-}
-
-std::pair<double, double> parse_field_text(std::string_view text) {
-    const auto fail = [&]() -> Error {
-        return Error("Das Kamerafeld muss als BREITE,HÖHE in Bogenminuten angegeben werden, beide größer als 0 "
-                     "(z. B. 30,20): '" + std::string(text) + "'.");
-    };
-    const auto comma = text.find(',');
-    if (comma == std::string_view::npos) throw fail();
-    const auto number = [&](std::string_view part) {
-        while (!part.empty() && (part.front() == ' ' || part.front() == '\t')) part.remove_prefix(1);
-        while (!part.empty() && (part.back() == ' ' || part.back() == '\t')) part.remove_suffix(1);
-        if (!part.empty() && part.front() == '+') part.remove_prefix(1);
-        double value = 0;
-        const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
-        if (part.empty() || ec != std::errc() || end != part.data() + part.size() || !std::isfinite(value) ||
-            !(value > 0))
-            throw fail();
-        return value;
-    };
-    return {number(text.substr(0, comma)), number(text.substr(comma + 1))};
 }
 
 namespace {
@@ -242,8 +247,9 @@ PlanRow PlanMaker::row(const SiteRow& site_row, const PlanVariants& variants, st
         row.grid_pa_step = site_row.rate_p95 > 0
                                ? std::min(360.0, row.grid_rate_step / site_row.rate_p95 * ERFA_DR2D)
                                : 360.0;
-        row.grid_trials = (steps_to_cover(site_row.rate_p95 - site_row.rate_p05, row.grid_rate_step) + 1) *
-                          (steps_to_cover(site_row.pa_width, row.grid_pa_step) + 1);
+        set_count(row.grid_trials, row.grid_trials_note,
+                  (steps_to_cover(site_row.rate_p95 - site_row.rate_p05, row.grid_rate_step) + 1) *
+                      (steps_to_cover(site_row.pa_width, row.grid_pa_step) + 1));
     }
     const std::size_t n = variants.places.size();
     if (n == 0) return row;
@@ -308,6 +314,11 @@ PlanRow PlanMaker::row(const SiteRow& site_row, const PlanVariants& variants, st
         pic.east.reserve(n);
         pic.north.reserve(n);
     }
+    constexpr double MAX_TILED_ARCMIN = MAX_TILED_DEG * 60;
+    bool too_wide = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (apart[i] <= row.spread_p95_arcmin && apart[i] > MAX_TILED_ARCMIN) too_wide = true;
+    }
     bool boxed = false;
     for (std::size_t i = 0; i < n; ++i) {
         const double w = dot(unit[i], c);
@@ -316,7 +327,7 @@ PlanRow PlanMaker::row(const SiteRow& site_row, const PlanVariants& variants, st
             pic.east.push_back(static_cast<float>(xi));
             pic.north.push_back(static_cast<float>(eta));
         }
-        if (apart[i] > row.spread_p95_arcmin || !(w > 0)) continue;
+        if (too_wide || apart[i] > row.spread_p95_arcmin) continue;
         if (!boxed) {
             pic.east_min = pic.east_max = xi;
             pic.north_min = pic.north_max = eta;
@@ -327,9 +338,15 @@ PlanRow PlanMaker::row(const SiteRow& site_row, const PlanVariants& variants, st
         pic.north_min = std::min(pic.north_min, eta);
         pic.north_max = std::max(pic.north_max, eta);
     }
-    pic.columns = std::max<std::int64_t>(1, steps_to_cover(pic.east_max - pic.east_min, settings_.field_width_arcmin));
-    pic.rows = std::max<std::int64_t>(1, steps_to_cover(pic.north_max - pic.north_min, settings_.field_height_arcmin));
-    row.pointings = pic.columns * pic.rows;
+    if (too_wide) {
+        row.pointings_note = CountNote::too_wide;
+        return row;
+    }
+    const double columns = std::max(1.0, steps_to_cover(pic.east_max - pic.east_min, settings_.field_width_arcmin));
+    const double rows = std::max(1.0, steps_to_cover(pic.north_max - pic.north_min, settings_.field_height_arcmin));
+    pic.columns = capped_fields(columns);
+    pic.rows = capped_fields(rows);
+    set_count(row.pointings, row.pointings_note, columns * rows);
     return row;
 }
 

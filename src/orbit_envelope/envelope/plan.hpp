@@ -12,7 +12,6 @@
 #include <limits>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,16 +35,17 @@ struct PlanSettings {
     bool operator==(const PlanSettings&) const = default;
 };
 
-// Throws Error with a German message for a value that is not finite, a FWHM,
-// stack or field not above 0, or an altitude outside -90..90 degrees.
-void check_plan_settings(const PlanSettings& settings);
+// The ranges a plan takes. Beyond them a value is a slip (a FWHM of a
+// nanoarcsecond, a stack of days) whose grid or tiling means nothing, and
+// whose counts would only test the arithmetic.
+inline constexpr double MIN_FWHM_ARCSEC = 0.1, MAX_FWHM_ARCSEC = 60;
+inline constexpr double MIN_STACK_MINUTES = 0.5, MAX_STACK_MINUTES = 600;
+inline constexpr double MIN_FIELD_ARCMIN = 0.1, MAX_FIELD_ARCMIN = 600;  // width and height each
+inline constexpr double MIN_ALTITUDE_LIMIT_DEG = -90, MAX_ALTITUDE_LIMIT_DEG = 90;  // both limits
 
-// The camera field as typed.
-//   Given:    text  "W,H" in arcminutes ("30,20"; blanks allowed)
-//   Returned: width and height
-//   Notes:    throws Error (German) for any other text or a value that is
-//             not finite and above 0.
-std::pair<double, double> parse_field_text(std::string_view text);
+// Throws Error with a German message for a value that is not finite or lies
+// outside its range above (the ends included).
+void check_plan_settings(const PlanSettings& settings);
 
 // The visibility walk: every 5 minutes from the instant, 24 hours on.
 inline constexpr double WALK_STEP_MINUTES = 5;
@@ -65,9 +65,25 @@ struct PlanSky {
 struct SkyPicture {
     std::vector<float> east, north;  // arcmin from the centre; finite variants only
     double radius_p95 = PLAN_NONE;   // arcmin
-    // The box the fields tile (arcmin), and how many fields across and up.
+    // The box the fields tile (arcmin), and how many fields across and up:
+    // each at most MAX_PLAN_COUNT + 1; none for a cloud too wide to tile.
     double east_min = 0, east_max = 0, north_min = 0, north_max = 0;
     std::int64_t columns = 0, rows = 0;
+};
+
+// A count of trial motions or camera fields beyond this is no plan a search
+// can follow: the row says "too many" instead of a number.
+inline constexpr std::int64_t MAX_PLAN_COUNT = 1'000'000'000;
+// Camera fields tile the tangent plane at the centre, which stretches a place
+// 60 degrees away twofold and cannot show one 90 degrees away at all: a
+// cloud with a variant farther out (within its 95 % spread) is not tiled.
+inline constexpr double MAX_TILED_DEG = 60;
+
+// Why a count of a plan row has no number.
+enum class CountNote {
+    none,
+    too_many,  // above MAX_PLAN_COUNT
+    too_wide,  // the fields: a variant within the 95 % spread lies beyond MAX_TILED_DEG
 };
 
 // One object's plan; PLAN_NONE (JSON null) where there is no value.
@@ -88,6 +104,9 @@ struct PlanRow {
     double grid_pa_step = PLAN_NONE;    // degrees, at most 360
     std::optional<std::int64_t> grid_trials;
     std::optional<std::int64_t> pointings;
+    // Why a count is missing where the grid or the box is known.
+    CountNote grid_trials_note = CountNote::none;
+    CountNote pointings_note = CountNote::none;
     SkyPicture picture;
 };
 

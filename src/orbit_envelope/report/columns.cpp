@@ -57,6 +57,11 @@ std::string row_html(const std::vector<ReportColumn<Row>>& columns, const Row& r
     return out + "</tr>";
 }
 
+// A member whose value is "discarded" is one the row leaves out.
+void add_member(text::Json& row, const char* name, text::Json value) {
+    if (!value.is_discarded()) row[name] = std::move(value);
+}
+
 template <typename Row>
 text::Json row_json(const std::vector<ReportColumn<Row>>& columns, const Row& row) {
     std::vector<const JsonMember<Row>*> members;
@@ -65,7 +70,7 @@ text::Json row_json(const std::vector<ReportColumn<Row>>& columns, const Row& ro
     }
     std::sort(members.begin(), members.end(), [](const auto* a, const auto* b) { return a->place < b->place; });
     text::Json out = text::Json::object();
-    for (const auto* m : members) out[m->name] = m->value(row);
+    for (const auto* m : members) add_member(out, m->name, m->value(row));
     return out;
 }
 
@@ -131,6 +136,19 @@ std::string maybe_count(const std::optional<std::int64_t>& value, CellStyle styl
     char buf[32];
     std::snprintf(buf, sizeof buf, "%8lld", static_cast<long long>(*value));
     return buf;
+}
+
+// A count of the plan: the number, or in its place why there is none.
+std::string plan_count(const std::optional<std::int64_t>& value, CountNote note, CellStyle style) {
+    if (note == CountNote::too_many) return too_many_text();
+    if (note == CountNote::too_wide) return TOO_WIDE_TEXT;
+    return maybe_count(value, style);
+}
+
+// A note's member in the JSON row: only where a count has none.
+text::Json note_json(CountNote note) {
+    if (note == CountNote::none) return text::Json(text::Json::value_t::discarded);
+    return text::Json(count_note_code(note));
 }
 
 
@@ -229,6 +247,25 @@ static_assert(every_language(make_site_columns()), "every column needs its windo
 
 }  // namespace
 
+std::string too_many_text() {
+    // Grouped by points, as German writes a count this large.
+    std::string digits = std::to_string(MAX_PLAN_COUNT), out = "> ";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back('.');
+        out.push_back(digits[i]);
+    }
+    return out;
+}
+
+const char* count_note_code(CountNote note) {
+    switch (note) {
+        case CountNote::too_many: return "too_many";
+        case CountNote::too_wide: return "too_wide";
+        case CountNote::none: break;
+    }
+    return "";
+}
+
 const std::vector<ReportColumn<EnvelopeRow>>& envelope_columns() {
     static const std::vector<ReportColumn<Geo>> columns = make_envelope_columns();
     return columns;
@@ -300,13 +337,15 @@ const std::vector<ReportColumn<PlanRow>>& plan_columns() {
         {"plan_trials", "Versuche", "", {"Versuche", "Trials"},
          {"Anzahl der Versuchsbewegungen über das 5–95-%-Band und den PA-Bogen.",
           "Number of trial motions over the 5-95 % band and the PA arc."},
-         80, true, false, [](const R& r, CellStyle s) { return maybe_count(r.grid_trials, s); },
-         {{"grid_trials", 23, [](const R& r) { return maybe(r.grid_trials); }}}},
+         80, true, false, [](const R& r, CellStyle s) { return plan_count(r.grid_trials, r.grid_trials_note, s); },
+         {{"grid_trials", 23, [](const R& r) { return maybe(r.grid_trials); }},
+          {"grid_trials_note", 24, [](const R& r) { return note_json(r.grid_trials_note); }}}},
         {"plan_pointings", "Felder", "", {"Felder", "Fields"},
          {"Kamerafelder, die die Varianten innerhalb der 95-%-Streuung abdecken.",
           "Camera fields that cover the variants within the 95 % spread."},
-         70, true, false, [](const R& r, CellStyle s) { return maybe_count(r.pointings, s); },
-         {{"pointings", 24, [](const R& r) { return maybe(r.pointings); }}}},
+         70, true, false, [](const R& r, CellStyle s) { return plan_count(r.pointings, r.pointings_note, s); },
+         {{"pointings", 25, [](const R& r) { return maybe(r.pointings); }},
+          {"pointings_note", 26, [](const R& r) { return note_json(r.pointings_note); }}}},
     };
     return columns;
 }
@@ -322,7 +361,7 @@ text::Json json_row(const SiteRow& row, const PlanRow& plan) {
         for (const auto& m : c.json) members.push_back(&m);
     }
     std::sort(members.begin(), members.end(), [](const auto* a, const auto* b) { return a->place < b->place; });
-    for (const auto* m : members) out[m->name] = m->value(plan);
+    for (const auto* m : members) add_member(out, m->name, m->value(plan));
     return out;
 }
 

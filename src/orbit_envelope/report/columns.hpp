@@ -25,7 +25,8 @@ enum class CellStyle { page, window };
 //   Given:    name   the member's key
 //             place  its place among the row's members (the schema's
 //                    order, which is not the page's)
-//             value  reads it from a row, unrounded
+//             value  reads it from a row, unrounded; a "discarded" value
+//                    leaves the member out of that row
 template <typename Row>
 struct JsonMember {
     const char* name;
@@ -66,6 +67,15 @@ const std::vector<ReportColumn<SiteRow>>& site_columns();
 // The same for tonight's plan; its JSON members join the site's rows.
 const std::vector<ReportColumn<PlanRow>>& plan_columns();
 
+
+// A plan count the row holds no number for, as the page and the window
+// write it in its cell: "> 1.000.000.000" above MAX_PLAN_COUNT; the page's
+// word for a cloud too wide to tile (the window says it in its language).
+std::string too_many_text();
+inline constexpr const char* TOO_WIDE_TEXT = "zu weit verteilt";
+// The note's value in the JSON row ("grid_trials_note", "pointings_note"):
+// "too_many" or "too_wide"; "" for none.
+const char* count_note_code(CountNote note);
 
 // The page's pieces of a table.
 //   Returned: the heading cells ("<th>…</th>" each) and a row of cells

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "orbit_envelope/report/columns.hpp"
 #include "orbit_envelope/report/page_text.hpp"
 
 namespace larkspan::orbit_envelope {
@@ -149,6 +150,18 @@ constexpr const char* FIELD_COLOUR = "#0f766e";
 
 }  // namespace
 
+namespace {
+
+// How many fields the sky picture's caption names, or why it names none.
+std::string fields_caption(const PlanRow& row) {
+    if (row.pointings_note == CountNote::too_wide) return TOO_WIDE_TEXT;
+    if (row.pointings_note == CountNote::too_many) return too_many_text() + " Felder";
+    const std::int64_t n = row.pointings.value_or(row.picture.columns * row.picture.rows);
+    return std::to_string(n) + " Feld" + (n == 1 ? "" : "er");
+}
+
+}  // namespace
+
 SkyGeometry sky_geometry(const SkyPicture& p, const PlanSettings& s, double radius_px) {
     SkyGeometry g;
     // The view: the fields and the 95 % circle with room around them, on a 1-2-5 scale.
@@ -163,7 +176,8 @@ SkyGeometry sky_geometry(const SkyPicture& p, const PlanSettings& s, double radi
     g.field_width = w;
     g.field_height = h;
     // Drawn only while each field stays a few pixels wide; the count says the rest.
-    if (w * g.scale >= 2 && h * g.scale >= 2 && p.columns * p.rows <= MAX_DRAWN_FIELDS) {
+    const double fields = static_cast<double>(p.columns) * static_cast<double>(p.rows);
+    if (w * g.scale >= 2 && h * g.scale >= 2 && fields <= MAX_DRAWN_FIELDS) {
         const double left_e = mid_e + static_cast<double>(p.columns) * w / 2;
         const double top_n = mid_n + static_cast<double>(p.rows) * h / 2;
         for (std::int64_t c = 0; c < p.columns; ++c) {
@@ -213,8 +227,7 @@ std::string sky_svg(const PlanRow& row, const PlanSettings& s) {
     svg += "<g font-size=\"11\" fill=\"#334155\" text-anchor=\"middle\"><text x=\"120\" y=\"14\">N</text>"
            "<text x=\"10\" y=\"124\">O</text></g>";
     svg += "<text x=\"236\" y=\"234\" font-size=\"10\" fill=\"#64748b\" text-anchor=\"end\">Breite " +
-           shortest(2 * g.half_width) + "′, " + std::to_string(p.columns * p.rows) + " Feld" +
-           (p.columns * p.rows == 1 ? "" : "er") + "</text></svg>";
+           shortest(2 * g.half_width) + "′, " + html_escape(fields_caption(row)) + "</text></svg>";
     return svg;
 }
 

@@ -45,7 +45,7 @@ struct SkyGeometry {
     double field_width = 0, field_height = 0;  // one camera field, arcmin
     // Each field's corner of largest east and north, arcmin, columns from
     // east to west, rows from north to south; empty when the fields would
-    // be under 2 pixels or too many to draw.
+    // be under 2 pixels or too many to draw, or the cloud is too wide to tile.
     struct Corner {
         double east = 0, north = 0;
     };
@@ -67,7 +67,8 @@ SkyGeometry sky_geometry(const SkyPicture& picture, const PlanSettings& settings
 //             settings  the camera field
 //   Returned: an inline SVG, north up and east left: each variant a point on
 //             the tangent plane at the centre, the 95 % circle dashed, the
-//             camera fields that cover it drawn to scale
+//             camera fields that cover it drawn to scale; the caption names
+//             the view's width and the fields' count, or why there is none
 std::string sky_svg(const PlanRow& row, const PlanSettings& settings);
 
 }  // namespace larkspan::orbit_envelope
