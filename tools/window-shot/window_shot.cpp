@@ -15,6 +15,7 @@
 #include <string>
 
 #include "gui/application.hpp"
+#include "workflow/envelope_run.hpp"
 #include "gui/check_cycle.hpp"
 #include "gui/orbit_tabs.hpp"
 #include "gui/envelope_run.hpp"
@@ -82,7 +83,9 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     if (!envelope_site.empty()) {
         window.resize(width, height);
-        window.envelope_run().start(envelope_time, 60.0, envelope_site);
+        larkspan::EnvelopeChoices choices;
+        choices.site_text = envelope_site;
+        window.envelope_run().start(envelope_time, choices);
         timer.restart();
         while (!window.tabs().envelope_tab() && timer.elapsed() < 120000) {
             QApplication::processEvents(QEventLoop::AllEvents, 20);
