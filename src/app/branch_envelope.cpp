@@ -15,20 +15,6 @@ namespace larkspan {
 namespace fs = std::filesystem;
 namespace {
 
-// The user's files a report path must never name: the orbit file (given or
-// from the settings) and the settings themselves. The settings are read for
-// this alone; a file that cannot be read protects nothing but itself.
-std::vector<orbit_envelope::KeptFile> files_to_keep(const Options& o) {
-    std::vector<orbit_envelope::KeptFile> keep{{settings_path(), "die Einstellungsdatei"}};
-    if (o.custom_orb) keep.push_back({platform::path_from_utf8(*o.custom_orb), "die Orbitdatei"});
-    try {
-        const std::string stored = custom_orb(load_settings());
-        if (!stored.empty()) keep.push_back({platform::path_from_utf8(stored), "die Orbitdatei"});
-    } catch (const std::exception&) {
-    }
-    return keep;
-}
-
 EnvelopeOverrides overrides_of(const Options& o) {
     EnvelopeOverrides v;
     v.site = o.envelope_site;
@@ -43,13 +29,16 @@ EnvelopeOverrides overrides_of(const Options& o) {
 
 }  // namespace
 
-int envelope_branch(const Options& o, std::ostream& out) {
+int envelope_branch(const Options& o, std::ostream& out, std::ostream& err) {
     namespace env = orbit_envelope;
     const fs::path html = o.envelope_out ? platform::path_from_utf8(*o.envelope_out) : env::default_out(app_dir());
     const fs::path json = o.envelope_json_out ? platform::path_from_utf8(*o.envelope_json_out) : env::json_path_beside(html);
+    // Read as far as it can be, so that what it names stays protected.
+    const EnvelopeSettings stored = envelope_settings(settings_path(), o.custom_orb);
+    if (!stored.note.empty()) err << stored.note << "\n";
     // Checked before anything is downloaded.
-    const EnvelopeChoices choices = envelope_choices(load_settings(), overrides_of(o));
-    env::check_report_paths(html, json, files_to_keep(o));
+    const EnvelopeChoices choices = envelope_choices(stored.settings, overrides_of(o));
+    env::check_report_paths(html, json, stored.kept);
     EnvelopeRequest request = envelope_request(choices);
     // The parser admits only the two names.
     request.options.propagation = env::parse_propagation(o.envelope_propagation).value_or(env::Propagation::n_body);

@@ -10,7 +10,8 @@
 
 namespace larkspan {
 
-int envelope_branch(const Options& options, std::ostream& out);
+// Notes for the user (not errors) go to `err`.
+int envelope_branch(const Options& options, std::ostream& out, std::ostream& err);
 // `orbit_path` is the orbit file path as text ("" when none is known).
 int schedule_branch(const Options& options, const std::string& orbit_path, std::ostream& out);
 int task_show_branch(std::ostream& out);

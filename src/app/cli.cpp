@@ -258,8 +258,8 @@ ParseOutcome parse_command_line(const std::vector<std::string>& in, std::ostream
     return outcome;
 }
 
-int cli(const Options& o, std::ostream& out) {
-    if (o.envelope) return envelope_branch(o, out);
+int cli(const Options& o, std::ostream& out, std::ostream& err) {
+    if (o.envelope) return envelope_branch(o, out, err);
 
     Settings settings = load_settings();
     if (o.custom_orb) {
@@ -286,7 +286,7 @@ int run_main(const std::vector<std::string>& args, std::ostream& out, std::ostre
     const ParseOutcome parsed = parse_command_line(args, out, err);
     if (parsed.exit_status) return *parsed.exit_status;
     try {
-        return cli(parsed.options, out);
+        return cli(parsed.options, out, err);
     } catch (const std::bad_alloc&) {
         out.flush();
         // Every file is replaced whole or not at all: the last run's stay.

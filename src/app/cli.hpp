@@ -16,8 +16,8 @@ struct ParseOutcome {
 // argv without the program name, as UTF-8.
 ParseOutcome parse_command_line(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-// Dispatch after parsing; errors propagate as exceptions.
-int cli(const Options& options, std::ostream& out);
+// Dispatch after parsing; errors propagate as exceptions, notes go to `err`.
+int cli(const Options& options, std::ostream& out, std::ostream& err);
 
 // The whole program: parse, dispatch, and turn every error into
 // "Fehler: {message}" on `err` with status 2.

@@ -27,8 +27,8 @@ class EnvelopeDialog : public QWidget {
     Q_OBJECT
 public:
     EnvelopeDialog(WindowContext& context, EnvelopeRunner runner);
-    // Start: checks the cadence and the site and hands the run to the
-    // window. The dialog stays open when either is refused or a run is
+    // Start: checks the cadence, the site and the optics and hands the run
+    // to the window. The dialog stays open when one is refused or a run is
     // still going.
     void generate();
 

@@ -5,6 +5,7 @@
 
 #include "orbit_envelope/envelope/observatories.hpp"
 #include "orbit_envelope/report/report_checks.hpp"
+#include "platform/system.hpp"
 #include "source/orbfeed.hpp"
 #include "source/service_url.hpp"
 #include "text/decimal.hpp"
@@ -55,6 +56,27 @@ std::pair<double, double> parse_field_text(std::string_view text) {
                     std::string(text) + "'.");
     }
     return {*width, *height};
+}
+
+EnvelopeSettings envelope_settings(const std::filesystem::path& settings_file,
+                                   const std::optional<std::string>& custom_orb_option) {
+    SettingsRead read = read_settings_leniently(settings_file);
+    EnvelopeSettings out;
+    out.settings = std::move(read.settings);
+    out.kept.push_back({settings_file, "die Einstellungsdatei"});
+    if (custom_orb_option) out.kept.push_back({platform::path_from_utf8(*custom_orb_option), "die Orbitdatei"});
+    if (!read.custom_orb.empty()) out.kept.push_back({platform::path_from_utf8(read.custom_orb), "die Orbitdatei"});
+    out.kept.push_back({platform::executable_path(), "das Programm"});
+    // The packaged files beside the program, and where an installed program reads them.
+    out.kept.push_back({app_dir() / "resources", "den Ressourcenordner des Programms", true});
+    if (resource_dir() != app_dir() / "resources") {
+        out.kept.push_back({resource_dir(), "den Ressourcenordner des Programms", true});
+    }
+    if (read.unreadable) {
+        out.note = "Hinweis: Die Einstellungen in " + platform::path_to_utf8(settings_file) +
+                   " konnten nicht gelesen werden; dieser Lauf verwendet die Voreinstellungen.";
+    }
+    return out;
 }
 
 EnvelopeChoices envelope_choices(const Settings& settings, const EnvelopeOverrides& o) {

@@ -2,13 +2,16 @@
 // What an envelope run uses, the same for the command line and the window:
 // the stored settings, then what this run overrides, then one check before
 // anything is downloaded; and the request the run makes of the orbit service.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "orbit_envelope/envelope/plan.hpp"
 #include "orbit_envelope/report/report.hpp"
+#include "orbit_envelope/report/report_checks.hpp"
 #include "workflow/settings.hpp"
 
 namespace larkspan {
@@ -37,6 +40,21 @@ struct EnvelopeOverrides {
     std::optional<std::string> min_altitude = {};    // --envelope-min-altitude
     std::optional<std::string> sun_limit = {};       // --envelope-sun-limit
 };
+
+// What a command-line run takes from settings.json: the settings (the
+// defaults where the file cannot be read as settings), the files a report
+// path must never name, and a note for the user when the file could not be
+// read.
+struct EnvelopeSettings {
+    Settings settings;
+    // settings.json, the orbit file (the option's and the one settings.json
+    // names, as far as its text can be read), the program itself and its
+    // resources folder.
+    std::vector<orbit_envelope::KeptFile> kept;
+    std::string note;  // German, one line; empty when the file was read
+};
+EnvelopeSettings envelope_settings(const std::filesystem::path& settings_file,
+                                   const std::optional<std::string>& custom_orb_option);
 
 // The run's choices: the stored site (and, with a site, the stored optics),
 // each replaced by its override, then checked: the cadence, the site's form

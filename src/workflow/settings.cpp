@@ -100,7 +100,72 @@ std::optional<Settings> read_stored(const fs::path& path) {
     return stored_settings(bytes, platform::path_to_utf8(path));
 }
 
+// The text a top-level key of a JSON object holds, found by a scan that
+// needs only the text's strings and brackets to be sound: a number beyond
+// a double's range, a missing value or bytes that are not UTF-8 elsewhere
+// do not hide it. The last such key counts, as when the document is read.
+std::string top_level_text(std::string_view text, std::string_view key) {
+    std::string found;
+    int depth = 0;
+    bool expect_key = false, key_matched = false, take_value = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            std::size_t end = i + 1;
+            while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+            if (end >= text.size()) break;
+            const Settings literal = Settings::parse(text.substr(i, end - i + 1), nullptr, false);
+            const std::string* value = literal.is_string() ? literal.get_ptr<const std::string*>() : nullptr;
+            if (depth == 1 && expect_key) {
+                key_matched = value && *value == key;
+                expect_key = false;
+            } else if (depth == 1 && take_value && value) {
+                found = *value;
+            }
+            take_value = false;
+            i = end;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+        if (c == ':' && depth == 1) {
+            take_value = key_matched;
+            key_matched = false;
+            continue;
+        }
+        take_value = false;
+        if (c == '{' || c == '[') {
+            ++depth;
+            expect_key = depth == 1 && c == '{';
+        } else if (c == '}' || c == ']') {
+            --depth;
+        } else if (c == ',' && depth == 1) {
+            expect_key = true;
+        }
+    }
+    return found;
+}
+
 }  // namespace
+
+SettingsRead read_settings_leniently(const fs::path& path) {
+    SettingsRead read{default_settings(), false, {}};
+    std::error_code ec;
+    if (!fs::exists(path, ec) && !ec) return read;
+    std::string bytes;
+    try {
+        bytes = platform::read_file_bytes(path);
+        if (auto stored = stored_settings(bytes, platform::path_to_utf8(path))) {
+            read.settings = merged_settings(std::move(read.settings), *stored);
+            read.custom_orb = custom_orb(read.settings, OnOtherType::empty);
+            return read;
+        }
+    } catch (const Error&) {
+        // Not opened, not UTF-8 or no object: the defaults, and what the text names.
+    }
+    read.unreadable = true;
+    read.custom_orb = top_level_text(text::skip_bom(bytes), CUSTOM_ORB);
+    return read;
+}
 
 std::optional<Settings> stored_settings(std::string_view bytes, const std::string& where) {
     // Some Windows editors save with a byte-order mark; that is still the user's file.

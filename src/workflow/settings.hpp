@@ -24,6 +24,15 @@ std::optional<Settings> stored_settings(std::string_view bytes, const std::strin
 // appended in stored order.
 Settings merged_settings(Settings defaults, const Settings& stored);
 Settings load_settings();
+// settings.json for a run that goes on whatever the file holds.
+struct SettingsRead {
+    Settings settings;        // the defaults where the file cannot be read as settings
+    bool unreadable = false;  // a file is there but cannot be opened or read as settings
+    // The orbit file it names, read from the text as far as it goes (also
+    // from a document that other values spoil, e.g. 1e999); "" for none.
+    std::string custom_orb;
+};
+SettingsRead read_settings_leniently(const std::filesystem::path& path);
 void save_settings(const Settings& settings, const std::filesystem::path& path);
 void save_settings(const Settings& settings);
 

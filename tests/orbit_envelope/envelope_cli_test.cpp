@@ -175,6 +175,62 @@ TEST_F(EnvelopeCommand, RefusesBeforeTheDownload) {
     }
 }
 
+// Neither the program nor anything in its resources folder is a place for a
+// report; nor is the orbit file a settings.json names when other values
+// spoil it, and the run says it could not read the settings.
+TEST_F(EnvelopeCommand, KeepsTheProgramItsResourcesAndWhatUnreadableSettingsName) {
+    write_file(dir.path() / "tycho" / "CUSTOM.ORB", "orbits\n");
+    const std::string orbit_file = (dir.path() / "tycho" / "CUSTOM.ORB").generic_string();
+    const std::string settings = "{\"custom_orb\": \"" + orbit_file + "\", \"envelope_fwhm_arcsec\": 1e999}";
+    write_file(dir.path() / "app" / "settings.json", settings);
+    const std::string note = "Hinweis: Die Einstellungen in " + (fs::canonical(dir.path() / "app") / "settings.json").string() +
+                             " konnten nicht gelesen werden; dieser Lauf verwendet die Voreinstellungen.\n";
+    const std::string program = fs::canonical(exe).string();
+    const std::string resources = (fs::canonical(dir.path() / "app") / "resources").string();
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--envelope-out", "app/larkspan"},
+         "Fehler: Der Bericht app/larkspan würde das Programm " + program + " überschreiben; bitte einen anderen Pfad "
+         "angeben.\n"},
+        {{"--envelope-out", "page.html", "--envelope-json-out", "app/../app/larkspan"},
+         "Fehler: Der Bericht app/../app/larkspan würde das Programm " + program + " überschreiben; bitte einen "
+         "anderen Pfad angeben.\n"},
+        {{"--envelope-out", "app/resources/page.html"},
+         "Fehler: Der Bericht app/resources/page.html würde in den Ressourcenordner des Programms " + resources +
+             " geschrieben; bitte einen anderen Pfad angeben.\n"},
+        {{"--envelope-out", "app/resources/new/page.html", "--envelope-json-out", "page.json"},
+         "Fehler: Der Bericht app/resources/new/page.html würde in den Ressourcenordner des Programms " + resources +
+             " geschrieben; bitte einen anderen Pfad angeben.\n"},
+        {{"--envelope-out", "page.html", "--envelope-json-out", "tycho/CUSTOM.ORB"},
+         "Fehler: Der Bericht tycho/CUSTOM.ORB würde die Orbitdatei " + orbit_file +
+             " überschreiben; bitte einen anderen Pfad angeben.\n"},
+        {{"--envelope-out", "page.html", "--envelope-json-out", "app/settings.json"},
+         "Fehler: Der Bericht app/settings.json würde die Einstellungsdatei "},
+    };
+    env["LARKSPAN_ORBIT_SERVICE"] = "http://127.0.0.1:9/";  // never reached
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--envelope"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = run(args);
+        EXPECT_EQ(r.status, 2) << c.args[1];
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.starts_with(note + c.err)) << r.err;
+    }
+    EXPECT_TRUE(read_file(exe) == read_file(larkspan_executable()));
+    EXPECT_FALSE(fs::exists(dir.path() / "app" / "resources"));
+    EXPECT_EQ(read_file(dir.path() / "tycho" / "CUSTOM.ORB"), "orbits\n");
+    EXPECT_EQ(read_file(dir.path() / "app" / "settings.json"), settings);
+
+    // The run itself goes on with the defaults, and says why.
+    env["LARKSPAN_ORBIT_SERVICE"] = service.base_url();
+    const auto r = run({"--envelope", "--envelope-time", "2025-12-13T06:00:00Z", "--envelope-out", "page.html"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, note);
+    EXPECT_TRUE(r.out.ends_with(" | 2 Objekte | 3 Varianten | 2025-12-13 06:00:00 UTC\n")) << r.out;
+}
+
 // The site in both forms, the list found beside the program; a site that
 // cannot be used fails before anything is downloaded or written.
 TEST_F(EnvelopeCommand, FromTheObserversSite) {

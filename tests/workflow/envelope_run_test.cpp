@@ -4,8 +4,10 @@
 
 #include <cmath>
 
+#include "platform/system.hpp"
 #include "source/orbfeed.hpp"
 #include "source/service_url.hpp"
+#include "support/temp_dir.hpp"
 #include "text/error.hpp"
 
 namespace larkspan {
@@ -94,6 +96,35 @@ TEST(EnvelopeChoices, FieldAsTyped) {
     EXPECT_EQ(parse_field_text("0,-1"), (std::pair<double, double>{0, -1}));
     for (const char* text : {"30", "30,", ",20", "30,20,1", "30;20", "a,b", "30 20", ""})
         EXPECT_THROW(parse_field_text(text), Error) << text;
+}
+
+// What a report must never name, also when settings.json cannot be read as
+// settings; the run says so then.
+TEST(EnvelopeChoices, FilesAReportKeepsAwayFrom) {
+    test::TempDir dir;
+    const auto file = dir / "settings.json";
+    test::write_file(file, R"({"custom_orb": "/t/CUSTOM.ORB", "envelope_site": "568", "n": 1e999})");
+    const EnvelopeSettings got = envelope_settings(file, std::string("/o/CUSTOM.ORB"));
+    std::vector<std::pair<std::string, bool>> kept;
+    for (const auto& k : got.kept) kept.emplace_back(k.what + " " + k.path.generic_string(), k.folder);
+    const std::string program = platform::executable_path().generic_string();
+    const std::string resources = (platform::executable_path().parent_path() / "resources").generic_string();
+    EXPECT_EQ(kept, (std::vector<std::pair<std::string, bool>>{
+                        {"die Einstellungsdatei " + file.generic_string(), false},
+                        {"die Orbitdatei /o/CUSTOM.ORB", false},
+                        {"die Orbitdatei /t/CUSTOM.ORB", false},
+                        {"das Programm " + program, false},
+                        {"den Ressourcenordner des Programms " + resources, true},
+                    }));
+    EXPECT_EQ(got.note, "Hinweis: Die Einstellungen in " + file.string() +
+                            " konnten nicht gelesen werden; dieser Lauf verwendet die Voreinstellungen.");
+    EXPECT_EQ(envelope_site(got.settings), "");  // the defaults: no site
+
+    test::write_file(file, R"({"envelope_site": "568"})");
+    const EnvelopeSettings fine = envelope_settings(file, std::nullopt);
+    EXPECT_EQ(fine.note, "");
+    EXPECT_EQ(envelope_site(fine.settings), "568");
+    EXPECT_EQ(fine.kept.size(), 3U);
 }
 
 // The service's variant orbits under the envelope's own name, whatever the

@@ -164,6 +164,48 @@ TEST(Settings, EnvelopeOptics) {
     }
 }
 
+// A run that goes on whatever settings.json holds: the defaults where it
+// cannot be read as settings, and the orbit file it names as far as its
+// text goes.
+TEST(Settings, LenientReadKeepsTheOrbitFileItNames) {
+    TempDir dir;
+    const auto path = dir / "settings.json";
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool unreadable;
+        std::string custom_orb;
+    } cases[] = {
+        {"settings", R"({"custom_orb": "/t/CUSTOM.ORB", "language": "en"})", false, "/t/CUSTOM.ORB"},
+        {"another type", R"({"custom_orb": 5})", false, ""},
+        {"a number beyond a double", R"({"custom_orb": "/t/CUSTOM.ORB", "envelope_fwhm_arcsec": 1e999})", true,
+         "/t/CUSTOM.ORB"},
+        {"the number first", "\xEF\xBB\xBF{\"n\": [1e999], \"custom_orb\": \"/t/CUSTOM.ORB\"}", true, "/t/CUSTOM.ORB"},
+        {"a slip after it", R"({"custom_orb": "/t/CUSTOM.ORB", "x": })", true, "/t/CUSTOM.ORB"},
+        {"a slip before it", R"({"x": , "custom_orb": "/t/CUSTOM.ORB"})", true, "/t/CUSTOM.ORB"},
+        {"a broken string", "{\"x\": \"\xff\", \"custom_orb\": \"/t/\\u00e9\\\"\"}", true, "/t/\xc3\xa9\""},
+        {"unterminated", R"({"custom_orb": "/a", "x": "no end)", true, "/a"},
+        {"the last of two", R"({"custom_orb": "/a", "custom_orb": "/b", "n": 1e999})", true, "/b"},
+        {"not at the top", R"({"inner": {"custom_orb": "/a"}, "list": ["custom_orb", "/b"], "n": 1e999})", true, ""},
+        {"not UTF-8 after it", "{\"custom_orb\": \"/t/CUSTOM.ORB\", \"x\": \"\xff\"}", true, "/t/CUSTOM.ORB"},
+        {"no object", R"(["custom_orb", "/t/CUSTOM.ORB"])", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(path, c.bytes);
+        const SettingsRead read = read_settings_leniently(path);
+        EXPECT_EQ(read.unreadable, c.unreadable);
+        EXPECT_EQ(read.custom_orb, c.custom_orb);
+        if (c.unreadable) {
+            EXPECT_EQ(read.settings, default_settings());
+        }
+    }
+    std::filesystem::remove(path);
+    EXPECT_FALSE(read_settings_leniently(path).unreadable);  // no file: the defaults, nothing to say
+    std::filesystem::create_directories(path);
+    EXPECT_TRUE(read_settings_leniently(path).unreadable);
+}
+
 TEST(Settings, UiLanguage) {
     struct Case {
         std::optional<unsigned> langid;

@@ -83,9 +83,7 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     if (!envelope_site.empty()) {
         window.resize(width, height);
-        larkspan::EnvelopeChoices choices;
-        choices.site_text = envelope_site;
-        window.envelope_run().start(envelope_time, choices);
+        window.envelope_run().start(envelope_time, larkspan::envelope_choices(settings, {.site = envelope_site}));
         timer.restart();
         while (!window.tabs().envelope_tab() && timer.elapsed() < 120000) {
             QApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -33,6 +33,16 @@ fs::path final_form(const fs::path& path) {
     return ec ? p.lexically_normal() : canonical;
 }
 
+// Whether `path` is `folder` or lies anywhere below it, also through
+// symbolic links and ".." steps; on Windows letter case does not count.
+bool inside(const fs::path& path, const fs::path& folder) {
+    const fs::path top = final_form(folder);
+    for (fs::path p = final_form(path);; p = p.parent_path()) {
+        if (platform::same_path_name(p, top)) return true;
+        if (p.empty() || p == p.parent_path()) return false;
+    }
+}
+
 // A report replaces a regular file or makes a new one; anything else (a
 // folder, /dev/stdout, a pipe) is no place for it.
 void check_kind(const fs::path& path) {
@@ -111,7 +121,12 @@ void check_report_paths(const fs::path& html, const fs::path& json, const std::v
     }
     for (const fs::path& report : {html, json}) {
         for (const KeptFile& kept : keep) {
-            if (!kept.path.empty() && same_file(report, kept.path)) {
+            if (kept.path.empty()) continue;
+            if (kept.folder && inside(report, kept.path)) {
+                throw Error("Der Bericht " + shown(report) + " würde in " + kept.what + " " + shown(kept.path) +
+                            " geschrieben; bitte einen anderen Pfad angeben.");
+            }
+            if (!kept.folder && same_file(report, kept.path)) {
                 throw Error("Der Bericht " + shown(report) + " würde " + kept.what + " " + shown(kept.path) +
                             " überschreiben; bitte einen anderen Pfad angeben.");
             }

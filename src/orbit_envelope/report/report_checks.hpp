@@ -31,10 +31,12 @@ inline constexpr double NBODY_END_JD = 2488434.5;    // 2101-01-01 00:00 UTC
 void check_nbody_instant(double when_jd);
 
 // A file the report must never replace, and how the message names it
-// ("die Orbitdatei").
+// ("die Orbitdatei"); or a folder nothing of the report may go into ("den
+// Ressourcenordner des Programms").
 struct KeptFile {
     std::filesystem::path path;
     std::string what;
+    bool folder = false;
 };
 
 // What one report holds at most. A confirmation page lists a few hundred
@@ -50,7 +52,8 @@ void check_report_size(std::size_t objects, std::size_t variants);
 
 // Given the page's and the document's path, throws Error with a German
 // message when writing both would not give two new report files and nothing
-// else: the two name one file, or a file of `keep`; either is a folder, a
+// else: the two name one file, or a file of `keep` (or lie in one of its
+// folders, however deep); either is a folder, a
 // device or a pipe; either is a symbolic link whose target's folder does not
 // exist; or the document's folder does not exist (the page's folder is
 // created by the run, so the document may share it).
