@@ -128,7 +128,7 @@ TEST(HttpGet, CancelAndTheTimeAReaderHolds) {
     server.get("/three", [](const httplib::Request&, httplib::Response& res) {
         res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
             if (offset < 3) {
-                sink.write("abc" + offset, 1);
+                sink.write(&std::string_view("abc")[offset], 1);
             } else {
                 sink.done();
             }
