@@ -558,9 +558,9 @@ TEST(Report, VariantsTenYearsFromTheInstantAreLeftOutFromTheSite) {
                                                        "\",\n    \"skipped_far_epoch\": 2,\n"),
                   std::string::npos);
 
-        const auto near = generate_report("2025-12-13T00:00:00Z", 60.0, near_only.url(), dir / "n.html",
+        const auto close_only = generate_report("2025-12-13T00:00:00Z", 60.0, near_only.url(), dir / "n.html",
                                           std::nullopt, {}, options);
-        EXPECT_EQ(near.skipped_far_epoch, 0u);
+        EXPECT_EQ(close_only.skipped_far_epoch, 0u);
         EXPECT_EQ(test::read_file(dir / "n.html").find("Ausgelassen"), std::string::npos);
         EXPECT_EQ(test::read_file(dir / "n.json").find("skipped_far_epoch"), std::string::npos);
     }
