@@ -360,7 +360,7 @@ TEST(Plan, CountsBeyondTheLimitAreTooMany) {
     PlanSettings one_per_step;  // 1 "/min per step
     one_per_step.fwhm_arcsec = 30;
     one_per_step.stack_minutes = 30;
-    const std::vector<Vec3> near{place_at(0, 0), place_at(0.1, 0), place_at(0, 0.1)};
+    const std::vector<Vec3> close_by{place_at(0, 0), place_at(0.1, 0), place_at(0, 0.1)};
     const struct {
         double p05, p95;
         std::optional<std::int64_t> trials;
@@ -372,7 +372,7 @@ TEST(Plan, CountsBeyondTheLimitAreTooMany) {
     };
     for (const auto& b : bands) {
         SCOPED_TRACE(b.p95);
-        const PlanRow row = geocentre_row(one_per_step, b.p05, b.p95, 0, near);
+        const PlanRow row = geocentre_row(one_per_step, b.p05, b.p95, 0, close_by);
         EXPECT_EQ(row.grid_trials, b.trials);
         EXPECT_EQ(row.grid_trials_note, b.trials ? CountNote::none : CountNote::too_many);
     }
