@@ -187,15 +187,17 @@ TEST_F(EnvelopeCommand, KeepsTheProgramItsResourcesAndWhatUnreadableSettingsName
                              " konnten nicht gelesen werden; dieser Lauf verwendet die Voreinstellungen.\n";
     const std::string program = fs::canonical(exe).string();
     const std::string resources = (fs::canonical(dir.path() / "app") / "resources").string();
+    const std::string own = "app/" + exe.filename().string();  // larkspan.exe on Windows
+    const std::string own_dotted = "app/../app/" + exe.filename().string();
     const struct {
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
-        {{"--envelope-out", "app/larkspan"},
-         "Fehler: Der Bericht app/larkspan würde das Programm " + program + " überschreiben; bitte einen anderen Pfad "
+        {{"--envelope-out", own},
+         "Fehler: Der Bericht " + own + " würde das Programm " + program + " überschreiben; bitte einen anderen Pfad "
          "angeben.\n"},
-        {{"--envelope-out", "page.html", "--envelope-json-out", "app/../app/larkspan"},
-         "Fehler: Der Bericht app/../app/larkspan würde das Programm " + program + " überschreiben; bitte einen "
+        {{"--envelope-out", "page.html", "--envelope-json-out", own_dotted},
+         "Fehler: Der Bericht " + own_dotted + " würde das Programm " + program + " überschreiben; bitte einen "
          "anderen Pfad angeben.\n"},
         {{"--envelope-out", "app/resources/page.html"},
          "Fehler: Der Bericht app/resources/page.html würde in den Ressourcenordner des Programms " + resources +
