@@ -24,6 +24,7 @@ EnvelopeOverrides overrides_of(const Options& o) {
     v.field = o.envelope_field;
     v.min_altitude = o.envelope_min_altitude;
     v.sun_limit = o.envelope_sun_limit;
+    v.limiting_magnitude = o.envelope_limiting_magnitude;
     return v;
 }
 

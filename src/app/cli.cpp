@@ -27,7 +27,8 @@ constexpr const char* SELECTION_HELP =
 
 struct Raw {
     std::string custom_orb, source_url, apply, remove_stale, schedule, envelope_out, envelope_json_out, envelope_site;
-    std::string envelope_fwhm, envelope_stack_minutes, envelope_field, envelope_min_altitude, envelope_sun_limit;
+    std::string envelope_fwhm, envelope_stack_minutes, envelope_field, envelope_min_altitude, envelope_sun_limit,
+        envelope_limiting_magnitude;
 };
 
 // A default as the help names it: 3, 30, -12.
@@ -108,6 +109,10 @@ void define(CLI::App& app, Options& o, Raw& raw) {
                    "Die Sonne muss höchstens so hoch stehen, in Grad (Einstellung; sonst " +
                        number_text(plan.sun_limit_deg) + ")")
         ->type_name("ENVELOPE_SUN_LIMIT");
+    app.add_option("--envelope-limiting-magnitude", raw.envelope_limiting_magnitude,
+                   "Grenzgröße V, die ein Stapel erreicht (Einstellung; sonst " +
+                       number_text(plan.limiting_magnitude) + ")")
+        ->type_name("V");
     app.add_flag("--json", o.json, "Maschinenlesbare JSON-Ausgabe");
     app.set_version_flag("--version", std::string(APP_NAME) + " " + APP_VERSION, "Versionsnummer anzeigen und beenden");
 }
@@ -255,6 +260,7 @@ ParseOutcome parse_command_line(const std::vector<std::string>& in, std::ostream
     o.envelope_field = present(raw.envelope_field);
     o.envelope_min_altitude = present(raw.envelope_min_altitude);
     o.envelope_sun_limit = present(raw.envelope_sun_limit);
+    o.envelope_limiting_magnitude = present(raw.envelope_limiting_magnitude);
     return outcome;
 }
 

@@ -33,6 +33,7 @@ struct Options {
     std::optional<std::string> envelope_field;  // "W,H", arcmin
     std::optional<std::string> envelope_min_altitude;
     std::optional<std::string> envelope_sun_limit;
+    std::optional<std::string> envelope_limiting_magnitude;
     bool json = false;
 };
 

@@ -97,6 +97,8 @@ EnvelopeChoices envelope_choices(const Settings& settings, const EnvelopeOverrid
     if (o.field) std::tie(p.field_width_arcmin, p.field_height_arcmin) = parse_field_text(*o.field);
     if (o.min_altitude) p.min_altitude_deg = number_option("--envelope-min-altitude", *o.min_altitude);
     if (o.sun_limit) p.sun_limit_deg = number_option("--envelope-sun-limit", *o.sun_limit);
+    if (o.limiting_magnitude)
+        p.limiting_magnitude = number_option("--envelope-limiting-magnitude", *o.limiting_magnitude);
 
     env::check_cadence(c.cadence_seconds);
     if (!c.site_text.empty()) env::check_site_text(c.site_text);

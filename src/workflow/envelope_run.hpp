@@ -39,6 +39,7 @@ struct EnvelopeOverrides {
     std::optional<std::string> field = {};           // --envelope-field "W,H"
     std::optional<std::string> min_altitude = {};    // --envelope-min-altitude
     std::optional<std::string> sun_limit = {};       // --envelope-sun-limit
+    std::optional<std::string> limiting_magnitude = {};  // --envelope-limiting-magnitude
 };
 
 // What a command-line run takes from settings.json: the settings (the

@@ -35,6 +35,7 @@ constexpr const char* ENVELOPE_STACK = "envelope_stack_minutes";
 constexpr const char* ENVELOPE_FIELD = "envelope_field_arcmin";
 constexpr const char* ENVELOPE_MIN_ALTITUDE = "envelope_min_altitude_deg";
 constexpr const char* ENVELOPE_SUN_LIMIT = "envelope_sun_limit_deg";
+constexpr const char* ENVELOPE_LIMITING_MAGNITUDE = "envelope_limiting_magnitude";
 constexpr const char* RETIRED_ORBFEED_ROOT = "orbfeed_root";
 
 // A text setting: the stored string; "" when absent or null.
@@ -281,6 +282,7 @@ orbit_envelope::PlanSettings envelope_optics(const Settings& settings, OnOtherTy
     read_number(settings, ENVELOPE_STACK, o.stack_minutes, other);
     read_number(settings, ENVELOPE_MIN_ALTITUDE, o.min_altitude_deg, other);
     read_number(settings, ENVELOPE_SUN_LIMIT, o.sun_limit_deg, other);
+    read_number(settings, ENVELOPE_LIMITING_MAGNITUDE, o.limiting_magnitude, other);
     const auto field = settings.find(ENVELOPE_FIELD);
     if (field != settings.end() && !field->is_null()) {
         if (field->is_array() && field->size() == 2 && (*field)[0].is_number() && (*field)[1].is_number()) {
@@ -300,6 +302,7 @@ void set_envelope_optics(Settings& settings, const orbit_envelope::PlanSettings&
     settings[ENVELOPE_FIELD] = Settings::array({o.field_width_arcmin, o.field_height_arcmin});
     settings[ENVELOPE_MIN_ALTITUDE] = o.min_altitude_deg;
     settings[ENVELOPE_SUN_LIMIT] = o.sun_limit_deg;
+    settings[ENVELOPE_LIMITING_MAGNITUDE] = o.limiting_magnitude;
 }
 
 TaskSettings task_settings(const Settings& settings) {

@@ -18,7 +18,8 @@ MotionCollector::MotionCollector(double when_jd, double cadence_seconds, const s
     if (!site) return;
     const ObserverInstant at0 = observer_at(*site, when_jd);
     const ObserverInstant at1 = observer_at(*site, when_jd + cadence_seconds / DAY_SECONDS);
-    std::shared_ptr<const SitePropagator> propagator = make_site_propagator(propagation, at0, at1);
+    const ObserverInstant tomorrow = observer_at(*site, when_jd + TOMORROW_DAYS);
+    std::shared_ptr<const SitePropagator> propagator = make_site_propagator(propagation, at0, at1, tomorrow);
     site_.emplace(SiteSide{*site, at0, at1, SiteMotion(std::move(propagator), cadence_seconds / 60, when_jd), {}});
 }
 
@@ -47,7 +48,8 @@ void MotionCollector::add(const SampleOrbit& s) {
     if (!site_) return;
     constexpr float NO_NUMBER = std::numeric_limits<float>::quiet_NaN();
     site_->motion.add(orbit, s.magnitude_h ? static_cast<float>(*s.magnitude_h) : NO_NUMBER,
-                      s.slope_g ? static_cast<float>(*s.slope_g) : NO_NUMBER);
+                      s.slope_g ? static_cast<float>(*s.slope_g) : NO_NUMBER,
+                      s.semi_major_axis * (1 - s.eccentricity), s.last_observed);
     file(size() - 1);
 }
 

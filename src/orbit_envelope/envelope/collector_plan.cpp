@@ -24,6 +24,7 @@ Plan MotionCollector::plan(const std::vector<SiteRow>& site_rows, const PlanSett
     // Each row at the instant, and the candidate its walk follows.
     std::vector<const WalkChoice::Candidate*> walker(count, nullptr);
     const std::vector<Vec3>& places = motion.places();
+    const std::vector<Vec3>& tomorrow = motion.places_tomorrow();
     for_each_index(count, [&] {
         return [&, variants = PlanVariants(), index = std::vector<std::uint32_t>()](std::size_t i) mutable {
             const auto k = g.order[i];
@@ -31,7 +32,11 @@ Plan MotionCollector::plan(const std::vector<SiteRow>& site_rows, const PlanSett
             variants.h.clear();
             variants.g.clear();
             variants.walkable.clear();
+            variants.q.clear();
+            variants.tomorrow.clear();
             variants.keep_points = i < sky_points;
+            // The date ends the object's first line in the file.
+            variants.last_observed = g.begin(i) != g.end(i) ? motion.last_observed(*g.begin(i)) : 0;
             index.clear();
             for (const std::uint32_t* m = g.begin(i); m != g.end(i); ++m) {
                 const Vec3& p = places[*m];
@@ -39,6 +44,8 @@ Plan MotionCollector::plan(const std::vector<SiteRow>& site_rows, const PlanSett
                 variants.places.push_back(p);
                 variants.h.push_back(motion.h(*m));
                 variants.g.push_back(motion.g(*m));
+                variants.q.push_back(motion.q(*m));
+                variants.tomorrow.push_back(tomorrow[*m]);
                 index.push_back(*m);
             }
             const auto from = std::partition_point(candidates.begin(), candidates.end(),
@@ -84,6 +91,7 @@ Plan MotionCollector::plan(const std::vector<SiteRow>& site_rows, const PlanSett
                 maker.add_visible_stretch(out.rows[walking[j]], walked[j - first]);
         };
     });
+    for (PlanRow& row : out.rows) maker.rank(row);
     return out;
 }
 

@@ -8,11 +8,14 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <tuple>
 
 #include "orbit_envelope/envelope/walk_choice.hpp"
+#include "orbit_envelope/envelope/priority.hpp"
 #include "orbit_envelope/envelope/parallel.hpp"
 #include "orbit_envelope/envelope/samples.hpp"
 #include "platform/clock.hpp"
+#include "platform/utc_time.hpp"
 #include "text/error.hpp"
 
 namespace larkspan::orbit_envelope {
@@ -107,6 +110,90 @@ Vec3 site_celestial(const Site& site, EarthTurn turn) {
     return {gcrs[0], gcrs[1], gcrs[2]};
 }
 
+
+// A cloud of directions: its centre and each one's distance from it.
+struct Cloud {
+    Vec3 centre;
+    double ra_deg = PLAN_NONE, dec_deg = PLAN_NONE;  // RA in [0, 360)
+    double p95 = PLAN_NONE, max = PLAN_NONE;  // arcmin
+};
+Cloud cloud_of(const std::vector<Vec3>& unit, std::vector<double>& apart, std::vector<double>& ordered) {
+    Cloud c;
+    c.centre = centre_of(unit);
+    const Vec3& m = c.centre;
+    double ra = std::atan2(m.y, m.x) * ERFA_DR2D;
+    if (ra < 0) ra += 360;
+    if (ra >= 360) ra = 0;
+    c.ra_deg = ra + 0.0;
+    c.dec_deg = std::atan2(m.z, std::sqrt(m.x * m.x + m.y * m.y)) * ERFA_DR2D;
+    apart.resize(unit.size());
+    for (std::size_t i = 0; i < unit.size(); ++i) apart[i] = angle_between(unit[i], c.centre) * RAD_TO_ARCMIN;
+    ordered.assign(apart.begin(), apart.end());
+    c.p95 = percentile(ordered, 0.95);
+    c.max = *std::max_element(apart.begin(), apart.end());
+    return c;
+}
+
+// The camera fields that cover a cloud's variants within its 95 % spread,
+// on the tangent plane at its centre; the picture's points when it keeps them.
+void tile(const std::vector<Vec3>& unit, const std::vector<double>& apart, const Cloud& cloud,
+          const PlanSettings& settings, bool keep_points, SkyPicture& pic, std::optional<std::int64_t>& count,
+          CountNote& note) {
+    const Vec3& c = cloud.centre;
+    // The tangent plane at the centre: east along growing RA, north along Dec.
+    const double sa = std::sin(cloud.ra_deg * ERFA_DD2R), ca = std::cos(cloud.ra_deg * ERFA_DD2R);
+    const double sd = std::sin(cloud.dec_deg * ERFA_DD2R), cd = std::cos(cloud.dec_deg * ERFA_DD2R);
+    const Vec3 east{-sa, ca, 0}, north{-sd * ca, -sd * sa, cd};
+    const std::size_t n = unit.size();
+    pic.radius_p95 = cloud.p95;
+    if (keep_points) {
+        pic.east.reserve(n);
+        pic.north.reserve(n);
+    }
+    constexpr double MAX_TILED_ARCMIN = MAX_TILED_DEG * 60;
+    bool too_wide = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (apart[i] <= cloud.p95 && apart[i] > MAX_TILED_ARCMIN) too_wide = true;
+    }
+    bool boxed = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double w = dot(unit[i], c);
+        const double xi = dot(unit[i], east) / w * RAD_TO_ARCMIN, eta = dot(unit[i], north) / w * RAD_TO_ARCMIN;
+        if (keep_points) {
+            pic.east.push_back(static_cast<float>(xi));
+            pic.north.push_back(static_cast<float>(eta));
+        }
+        if (too_wide || apart[i] > cloud.p95) continue;
+        if (!boxed) {
+            pic.east_min = pic.east_max = xi;
+            pic.north_min = pic.north_max = eta;
+            boxed = true;
+        }
+        pic.east_min = std::min(pic.east_min, xi);
+        pic.east_max = std::max(pic.east_max, xi);
+        pic.north_min = std::min(pic.north_min, eta);
+        pic.north_max = std::max(pic.north_max, eta);
+    }
+    if (too_wide) {
+        note = CountNote::too_wide;
+        return;
+    }
+    const double columns = std::max(1.0, steps_to_cover(pic.east_max - pic.east_min, settings.field_width_arcmin));
+    const double rows = std::max(1.0, steps_to_cover(pic.north_max - pic.north_min, settings.field_height_arcmin));
+    pic.columns = capped_fields(columns);
+    pic.rows = capped_fields(rows);
+    set_count(count, note, columns * rows);
+}
+
+// A last-observation date (YYYYMMDD) as the Unix second of its 00:00 UTC;
+// none for anything that is no date.
+std::optional<std::int64_t> date_seconds(std::int32_t yyyymmdd) {
+    const int year = yyyymmdd / 10000, month = yyyymmdd / 100 % 100, day = yyyymmdd % 100;
+    if (yyyymmdd <= 0 || year < 1 || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month))
+        return std::nullopt;
+    return platform::unix_from_utc(platform::CivilTime{year, month, day, 0, 0, 0});
+}
+
 }  // namespace
 
 void check_plan_settings(const PlanSettings& s) {
@@ -131,6 +218,10 @@ void check_plan_settings(const PlanSettings& s) {
     if (!within(s.min_altitude_deg, MIN_ALTITUDE_LIMIT_DEG, MAX_ALTITUDE_LIMIT_DEG)) {
         throw Error("Die Mindesthöhe muss " + range(MIN_ALTITUDE_LIMIT_DEG, MAX_ALTITUDE_LIMIT_DEG, "Grad") +
                     number_text(s.min_altitude_deg) + ".");
+    }
+    if (!within(s.limiting_magnitude, MIN_LIMITING_MAGNITUDE, MAX_LIMITING_MAGNITUDE)) {
+        throw Error("Die Grenzgröße muss " + range(MIN_LIMITING_MAGNITUDE, MAX_LIMITING_MAGNITUDE, "mag") +
+                    number_text(s.limiting_magnitude) + ".");
     }
     if (!within(s.sun_limit_deg, MIN_ALTITUDE_LIMIT_DEG, MAX_ALTITUDE_LIMIT_DEG)) {
         throw Error("Die Sonnenhöhengrenze muss " + range(MIN_ALTITUDE_LIMIT_DEG, MAX_ALTITUDE_LIMIT_DEG, "Grad") +
@@ -208,7 +299,7 @@ PlanMaker::PlanMaker(const Site& site, const ObserverInstant& at, const PlanSett
     sky_.moon_illumination = (1 + cos_psi) / 2;
     if (horizon_) {
         sky_.sun_altitude_deg = sun_alt_[0];
-        sky_.moon_altitude_deg = horizon_of(moon_, 0).first;
+        std::tie(sky_.moon_altitude_deg, sky_.moon_azimuth_deg) = horizon_of(moon_, 0);
     }
 }
 
@@ -234,6 +325,7 @@ PlanRow PlanMaker::row(const SiteRow& site_row, const PlanVariants& variants, co
     std::size_t walk_variant = NO_WALK;
     PlanRow r = row(site_row, variants, walk_variant);
     if (walk_variant != NO_WALK) add_visible_stretch(r, places(walk_variant));
+    rank(r);
     return r;
 }
 
@@ -251,6 +343,17 @@ PlanRow PlanMaker::row(const SiteRow& site_row, const PlanVariants& variants, st
                   (steps_to_cover(site_row.rate_p95 - site_row.rate_p05, row.grid_rate_step) + 1) *
                       (steps_to_cover(site_row.pa_width, row.grid_pa_step) + 1));
     }
+    if (horizon_) row.hours_left = 0;
+    if (variants.last_observed > 0) {
+        if (const auto seconds = date_seconds(variants.last_observed)) {
+            const double date_jd = static_cast<double>(*seconds) / DAY_SECONDS + UNIX_EPOCH_JD;
+            const auto day = platform::utc_from_unix(*seconds);
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", day.year, day.month, day.day);
+            row.last_observed_utc = buf;
+            row.days_unseen = std::max(0.0, at_.utc_jd - date_jd);
+        }
+    }
     const std::size_t n = variants.places.size();
     if (n == 0) return row;
 
@@ -259,18 +362,12 @@ PlanRow PlanMaker::row(const SiteRow& site_row, const PlanVariants& variants, st
     thread_local std::vector<double> apart, ordered, v;
     unit.resize(n);
     for (std::size_t i = 0; i < n; ++i) unit[i] = unit_of(variants.places[i]);
-    const Vec3 c = centre_of(unit);
-    double ra = std::atan2(c.y, c.x) * ERFA_DR2D;
-    if (ra < 0) ra += 360;
-    if (ra >= 360) ra = 0;
-    row.ra_deg = ra + 0.0;
-    row.dec_deg = std::atan2(c.z, std::sqrt(c.x * c.x + c.y * c.y)) * ERFA_DR2D;
-
-    apart.resize(n);
-    for (std::size_t i = 0; i < n; ++i) apart[i] = angle_between(unit[i], c) * RAD_TO_ARCMIN;
-    ordered.assign(apart.begin(), apart.end());
-    row.spread_p95_arcmin = percentile(ordered, 0.95);
-    row.spread_max_arcmin = *std::max_element(apart.begin(), apart.end());
+    const Cloud cloud = cloud_of(unit, apart, ordered);
+    const Vec3& c = cloud.centre;
+    row.ra_deg = cloud.ra_deg;
+    row.dec_deg = cloud.dec_deg;
+    row.spread_p95_arcmin = cloud.p95;
+    row.spread_max_arcmin = cloud.max;
     row.moon_separation_deg = angle_between(c, moon_) * ERFA_DR2D;
 
     v.clear();
@@ -290,6 +387,21 @@ PlanRow PlanMaker::row(const SiteRow& site_row, const PlanVariants& variants, st
     }
     if (!v.empty()) row.v_mag = percentile(v, 0.5);
 
+    // How near: the variants' distances, and how many are near-Earth orbits.
+    v.clear();
+    std::size_t close = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        v.push_back(length(variants.places[i]));
+        if (v.back() <= CLOSE_DISTANCE_AU) ++close;
+    }
+    row.distance_au = percentile(v, 0.5);
+    row.close_share = static_cast<double>(close) / static_cast<double>(n);
+    if (variants.q.size() == n) {
+        const auto neo = std::count_if(variants.q.begin(), variants.q.end(),
+                                       [](double q) { return q <= NEO_PERIHELION_AU; });
+        row.neo_share = static_cast<double>(neo) / static_cast<double>(n);
+    }
+
     if (horizon_) {
         const auto [alt, az] = horizon_of(c, 0);
         row.altitude_deg = alt;
@@ -304,49 +416,20 @@ PlanRow PlanMaker::row(const SiteRow& site_row, const PlanVariants& variants, st
         }
     }
 
-    // The tangent plane at the centre: east along growing RA, north along Dec.
-    const double sa = std::sin(ra * ERFA_DD2R), ca = std::cos(ra * ERFA_DD2R);
-    const double sd = std::sin(row.dec_deg * ERFA_DD2R), cd = std::cos(row.dec_deg * ERFA_DD2R);
-    const Vec3 east{-sa, ca, 0}, north{-sd * ca, -sd * sa, cd};
-    SkyPicture& pic = row.picture;
-    pic.radius_p95 = row.spread_p95_arcmin;
-    if (variants.keep_points) {
-        pic.east.reserve(n);
-        pic.north.reserve(n);
-    }
-    constexpr double MAX_TILED_ARCMIN = MAX_TILED_DEG * 60;
-    bool too_wide = false;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (apart[i] <= row.spread_p95_arcmin && apart[i] > MAX_TILED_ARCMIN) too_wide = true;
-    }
-    bool boxed = false;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double w = dot(unit[i], c);
-        const double xi = dot(unit[i], east) / w * RAD_TO_ARCMIN, eta = dot(unit[i], north) / w * RAD_TO_ARCMIN;
-        if (variants.keep_points) {
-            pic.east.push_back(static_cast<float>(xi));
-            pic.north.push_back(static_cast<float>(eta));
+    tile(unit, apart, cloud, settings_, variants.keep_points, row.picture, row.pointings, row.pointings_note);
+
+    // A day on: the variants still there, their spread and fields.
+    if (variants.tomorrow.size() == n) {
+        unit.clear();
+        for (const Vec3& p : variants.tomorrow)
+            if (usable_place(p)) unit.push_back(unit_of(p));
+        if (!unit.empty()) {
+            const Cloud later = cloud_of(unit, apart, ordered);
+            row.spread_p95_tomorrow_arcmin = later.p95;
+            SkyPicture unused;
+            tile(unit, apart, later, settings_, false, unused, row.pointings_tomorrow, row.pointings_tomorrow_note);
         }
-        if (too_wide || apart[i] > row.spread_p95_arcmin) continue;
-        if (!boxed) {
-            pic.east_min = pic.east_max = xi;
-            pic.north_min = pic.north_max = eta;
-            boxed = true;
-        }
-        pic.east_min = std::min(pic.east_min, xi);
-        pic.east_max = std::max(pic.east_max, xi);
-        pic.north_min = std::min(pic.north_min, eta);
-        pic.north_max = std::max(pic.north_max, eta);
     }
-    if (too_wide) {
-        row.pointings_note = CountNote::too_wide;
-        return row;
-    }
-    const double columns = std::max(1.0, steps_to_cover(pic.east_max - pic.east_min, settings_.field_width_arcmin));
-    const double rows = std::max(1.0, steps_to_cover(pic.north_max - pic.north_min, settings_.field_height_arcmin));
-    pic.columns = capped_fields(columns);
-    pic.rows = capped_fields(rows);
-    set_count(row.pointings, row.pointings_note, columns * rows);
     return row;
 }
 
@@ -362,10 +445,25 @@ void PlanMaker::add_visible_stretch(PlanRow& row, const std::vector<Vec3>& walke
             break;
         }
     }
+    row.track.clear();
     if (first >= 0) {
-        row.visible_from_utc = plan_time_text(walk_[static_cast<std::size_t>(first)].utc_jd);
-        row.visible_until_utc = plan_time_text(walk_[static_cast<std::size_t>(last)].utc_jd);
+        const auto from = static_cast<std::size_t>(first), until = static_cast<std::size_t>(last);
+        row.visible_from_utc = plan_time_text(walk_[from].utc_jd);
+        row.visible_until_utc = plan_time_text(walk_[until].utc_jd);
+        row.hours_left = static_cast<double>(until - from) * WALK_STEP_MINUTES / 60;
+        for (std::size_t k = from; k <= until; ++k) {
+            const auto [alt, az] = horizon_of(walked[k], k);
+            row.track.push_back({static_cast<float>(alt), static_cast<float>(az)});
+        }
     }
+}
+
+void PlanMaker::rank(PlanRow& row) const {
+    if (std::isfinite(row.v_mag)) row.detectable = row.v_mag <= settings_.limiting_magnitude;
+    if (!horizon_) return;
+    const Priority p = priority_of(priority_inputs(row), settings_);
+    row.priority = p.value;
+    row.priority_parts = p.parts;
 }
 
 }  // namespace larkspan::orbit_envelope

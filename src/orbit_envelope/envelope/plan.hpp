@@ -31,6 +31,7 @@ struct PlanSettings {
     double field_height_arcmin = 20;   // along Dec
     double min_altitude_deg = 20;      // lowest useful altitude
     double sun_limit_deg = -12;        // the Sun at or below this altitude
+    double limiting_magnitude = 20.5;  // V that a stack reaches
 
     bool operator==(const PlanSettings&) const = default;
 };
@@ -42,6 +43,7 @@ inline constexpr double MIN_FWHM_ARCSEC = 0.1, MAX_FWHM_ARCSEC = 60;
 inline constexpr double MIN_STACK_MINUTES = 0.5, MAX_STACK_MINUTES = 600;
 inline constexpr double MIN_FIELD_ARCMIN = 0.1, MAX_FIELD_ARCMIN = 600;  // width and height each
 inline constexpr double MIN_ALTITUDE_LIMIT_DEG = -90, MAX_ALTITUDE_LIMIT_DEG = 90;  // both limits
+inline constexpr double MIN_LIMITING_MAGNITUDE = 5, MAX_LIMITING_MAGNITUDE = 30;
 
 // Throws Error with a German message for a value that is not finite or lies
 // outside its range above (the ends included).
@@ -58,7 +60,17 @@ struct PlanSky {
     double sun_altitude_deg = PLAN_NONE;   // none at the geocentre
     double moon_altitude_deg = PLAN_NONE;  // none at the geocentre
     double moon_illumination = PLAN_NONE;  // (1 + cos psi) / 2, psi the phase angle at the Moon
+    double moon_azimuth_deg = PLAN_NONE;   // from north through east; none at the geocentre
 };
+
+// The instant a plan is made for, and the day after it: tomorrow's spread
+// tells how fast an object's cloud grows, so how soon it is lost.
+inline constexpr double TOMORROW_DAYS = 1;
+// A variant whose perihelion lies at most this far from the Sun is a
+// near-Earth object's orbit, AU.
+inline constexpr double NEO_PERIHELION_AU = 1.3;
+// A variant at most this far from the site is a close one, AU.
+inline constexpr double CLOSE_DISTANCE_AU = 0.05;
 
 // What an object's sky picture draws: its variants on the tangent plane at
 // the centre, the 95 % circle and the camera fields that cover it.
@@ -86,6 +98,21 @@ enum class CountNote {
     too_wide,  // the fields: a variant within the 95 % spread lies beyond MAX_TILED_DEG
 };
 
+// The three parts a priority is made of, each in [0, 1] (priority.hpp).
+struct PriorityParts {
+    double neo = 0;          // how likely a near-Earth object, and how close
+    double urgency = 0;      // how long unseen, how soon lost
+    double feasibility = 0;  // how bright against the limit, how many fields, how long up
+
+    bool operator==(const PriorityParts&) const = default;
+};
+
+// One step of an object's track across the sky over its visible stretch.
+struct TrackPoint {
+    float altitude = 0;  // degrees
+    float azimuth = 0;   // degrees from north through east
+};
+
 // One object's plan; PLAN_NONE (JSON null) where there is no value.
 struct PlanRow {
     std::string designation;
@@ -108,6 +135,28 @@ struct PlanRow {
     CountNote grid_trials_note = CountNote::none;
     CountNote pointings_note = CountNote::none;
     SkyPicture picture;
+
+    // How likely a near-Earth object: the share of the variants whose
+    // perihelion distance a (1 - e) is at most NEO_PERIHELION_AU.
+    double neo_share = PLAN_NONE;
+    double distance_au = PLAN_NONE;  // median of the variants' distances from the site
+    double close_share = PLAN_NONE;  // share of variants at most CLOSE_DISTANCE_AU from the site
+    // The last observation the file names for the object ("2026-12-16";
+    // empty: none) and the days from its 00:00 UTC to the instant (0 when
+    // the date lies after it).
+    std::string last_observed_utc;
+    double days_unseen = PLAN_NONE;
+    // The spread and the fields a day after the instant, with the same
+    // propagation; the note says why the count is missing.
+    double spread_p95_tomorrow_arcmin = PLAN_NONE;
+    std::optional<std::int64_t> pointings_tomorrow;
+    CountNote pointings_tomorrow_note = CountNote::none;
+    double hours_left = PLAN_NONE;    // of the first visible stretch; 0 without one, none at the geocentre
+    std::optional<bool> detectable;   // V at most the limiting magnitude; none without V
+    std::optional<int> priority;      // 0-100 (priority.hpp); none at the geocentre
+    std::optional<PriorityParts> priority_parts;
+    // The walk's steps of the first visible stretch, for the all-sky chart.
+    std::vector<TrackPoint> track;
 };
 
 // The whole plan of a report.
@@ -127,6 +176,12 @@ struct PlanVariants {
     // Whether the row keeps its sky picture's points (a page draws only its
     // first objects).
     bool keep_points = true;
+    std::vector<double> q = {};  // perihelion distances a (1 - e), AU
+    // Their places a day after the instant (TOMORROW_DAYS), one per place;
+    // empty: no such figures. Non-finite ones count as lost.
+    std::vector<Vec3> tomorrow = {};
+    // The last-observation date the file gives (YYYYMMDD), 0 for none.
+    std::int32_t last_observed = 0;
 };
 // A chosen variant's places at the walk's instants (PlanMaker::walk), as
 // vectors from the observer; the index is the variant's in PlanVariants.
@@ -193,10 +248,15 @@ public:
     //   Returned: in row, visible_from_utc and visible_until_utc: the first
     //             and last instant of the first unbroken run of instants at
     //             which the Sun is at most the Sun limit and the variant at
-    //             least the minimum altitude; both empty when there is none
+    //             least the minimum altitude; both empty when there is
+    //             none; hours_left: the hours from its first to its last
+    //             instant; track: its altitude and azimuth at each step
     //   Notes:    judged at the walk's 5-minute steps, so a stretch is good
     //             to a step.
     void add_visible_stretch(PlanRow& row, const std::vector<Vec3>& walked) const;
+    // ... and last, once the stretch is known (or known to be none):
+    // detectable, priority and its parts (priority.hpp).
+    void rank(PlanRow& row) const;
 
     // A direction in the site's horizon.
     //   Given:    direction  a vector from the observer, ICRS axes, any

@@ -33,8 +33,12 @@ public:
     //             vector from the observer to the object (AU, ICRS axes,
     //             light time iterated, no aberration); NaN components where
     //             the variant has no finite motion
+    //             later    with a propagator made with a later instant:
+    //                      each variant's place there (NaN when lost on
+    //                      the way); nullptr: not asked for
     //   Notes:    safe to call from several threads at once.
-    virtual void places(const PreparedOrbit* orbits, std::size_t count, Vec3* place0, Vec3* place1) const = 0;
+    virtual void places(const PreparedOrbit* orbits, std::size_t count, Vec3* place0, Vec3* place1,
+                        Vec3* later = nullptr) const = 0;
 
     // The places of variants at each instant of a walk.
     //   Given:    orbits  `count` variants of one epoch, count at most
@@ -56,9 +60,11 @@ public:
 // The propagator of a collector.
 //   Given:    propagation  the way
 //             at0, at1     the observer at the instant and one cadence later
+//             later        a third instant places() may be asked for
 //   Returned: the two-body or the n-body propagator
 std::unique_ptr<SitePropagator> make_site_propagator(Propagation propagation, const ObserverInstant& at0,
-                                                     const ObserverInstant& at1);
+                                                     const ObserverInstant& at1,
+                                                     const std::optional<ObserverInstant>& later = std::nullopt);
 
 // Variants that move together: one object and epoch, at most this many.
 inline constexpr std::size_t RUN_LENGTH = 256;

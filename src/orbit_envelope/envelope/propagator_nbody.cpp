@@ -8,10 +8,13 @@ namespace {
 
 class NBodyPropagator final : public SitePropagator {
 public:
-    NBodyPropagator(const ObserverInstant& at0, const ObserverInstant& at1) : model_(at0, at1) {}
+    NBodyPropagator(const ObserverInstant& at0, const ObserverInstant& at1,
+                    const std::optional<ObserverInstant>& later)
+        : model_(at0, at1, later) {}
 
-    void places(const PreparedOrbit* orbits, std::size_t count, Vec3* place0, Vec3* place1) const override {
-        model_.places(orbits, count, place0, place1);
+    void places(const PreparedOrbit* orbits, std::size_t count, Vec3* place0, Vec3* place1,
+                Vec3* later) const override {
+        model_.places(orbits, count, place0, place1, later);
     }
 
     std::vector<std::vector<Vec3>> walk(const PreparedOrbit* orbits, std::size_t count,
@@ -33,8 +36,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SitePropagator> make_nbody_propagator(const ObserverInstant& at0, const ObserverInstant& at1) {
-    return std::make_unique<NBodyPropagator>(at0, at1);
+std::unique_ptr<SitePropagator> make_nbody_propagator(const ObserverInstant& at0, const ObserverInstant& at1,
+                                                      const std::optional<ObserverInstant>& later) {
+    return std::make_unique<NBodyPropagator>(at0, at1, later);
 }
 
 }  // namespace larkspan::orbit_envelope

@@ -7,9 +7,12 @@ namespace {
 
 class TwoBodyPropagator final : public SitePropagator {
 public:
-    TwoBodyPropagator(const ObserverInstant& at0, const ObserverInstant& at1) : at0_(at0), at1_(at1) {}
+    TwoBodyPropagator(const ObserverInstant& at0, const ObserverInstant& at1,
+                      const std::optional<ObserverInstant>& later)
+        : at0_(at0), at1_(at1), later_(later) {}
 
-    void places(const PreparedOrbit* orbits, std::size_t count, Vec3* place0, Vec3* place1) const override {
+    void places(const PreparedOrbit* orbits, std::size_t count, Vec3* place0, Vec3* place1,
+                Vec3* later) const override {
         // The state at the UTC instant is stepped on to the light-time
         // corrected emission time along the orbit (astrometric_vector).
         for (std::size_t k = 0; k < count; ++k) {
@@ -17,6 +20,7 @@ public:
             const double gm = orbit_gm(orbit);
             place0[k] = astrometric_vector(state_at(orbit, at0_.utc_jd), gm, at0_.utc_jd, at0_);
             place1[k] = astrometric_vector(state_at(orbit, at1_.utc_jd), gm, at1_.utc_jd, at1_);
+            if (later && later_) later[k] = astrometric_vector(state_at(orbit, later_->utc_jd), gm, later_->utc_jd, *later_);
         }
     }
 
@@ -45,12 +49,14 @@ public:
 
 private:
     ObserverInstant at0_, at1_;
+    std::optional<ObserverInstant> later_;
 };
 
 }  // namespace
 
-std::unique_ptr<SitePropagator> make_two_body_propagator(const ObserverInstant& at0, const ObserverInstant& at1) {
-    return std::make_unique<TwoBodyPropagator>(at0, at1);
+std::unique_ptr<SitePropagator> make_two_body_propagator(const ObserverInstant& at0, const ObserverInstant& at1,
+                                                         const std::optional<ObserverInstant>& later) {
+    return std::make_unique<TwoBodyPropagator>(at0, at1, later);
 }
 
 }  // namespace larkspan::orbit_envelope

@@ -121,6 +121,24 @@ std::size_t split_fields(std::string_view line, std::array<std::string_view, FIE
     return n;
 }
 
+// The eight digits that end a line past its eleventh field, as a number;
+// 0 for anything else. Whether they make a date is the plan's to judge.
+std::int32_t last_date(std::string_view line, std::string_view eleventh) {
+    std::size_t end = line.size();
+    while (end > 0 && class_of(line[end - 1]) == SPACE) --end;
+    constexpr std::size_t DIGITS = 8;
+    if (end < DIGITS) return 0;
+    const std::size_t start = end - DIGITS;
+    const std::size_t after_eleventh = static_cast<std::size_t>(eleventh.data() - line.data()) + eleventh.size();
+    if (start <= after_eleventh || class_of(line[start - 1]) != SPACE) return 0;
+    std::int32_t value = 0;
+    for (std::size_t i = start; i < end; ++i) {
+        if (line[i] < '0' || line[i] > '9') return 0;
+        value = value * 10 + (line[i] - '0');
+    }
+    return value;
+}
+
 // The sample of one line, absent when the line is no usable variant orbit;
 // `parabolic` tells a variant line left out for e = 1.
 std::optional<SampleOrbit> read_line(std::string_view line, bool& parabolic) {
@@ -146,7 +164,7 @@ std::optional<SampleOrbit> read_line(std::string_view line, bool& parabolic) {
         return std::nullopt;
     };
     return SampleOrbit{std::string(f[0]), std::string(f[3]), v[0], v[1], v[2], v[3], e, n, a,
-                       finite_field(f[1]), finite_field(f[2])};
+                       finite_field(f[1]), finite_field(f[2]), last_date(line, f[10])};
 }
 
 }  // namespace

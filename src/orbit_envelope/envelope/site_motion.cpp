@@ -89,16 +89,21 @@ void SiteMotion::reserve(std::size_t samples) {
     if (orbits_.size() == 0) orbits_.reserve(samples);
     mag_h_.reserve(samples);
     mag_g_.reserve(samples);
+    q_.reserve(samples);
+    last_observed_.reserve(samples);
     rate_.reserve(samples);
     angle_.reserve(samples);
     place_.reserve(samples);
+    tomorrow_.reserve(samples);
 }
 
-void SiteMotion::add(const PreparedOrbit& orbit, float h, float g) {
+void SiteMotion::add(const PreparedOrbit& orbit, float h, float g, double q, std::int32_t last_observed) {
     orbits_.push_back(orbit);
     if (too_far(orbit.epoch_jd)) ++far_epoch_;
     mag_h_.push_back(h);
     mag_g_.push_back(g);
+    q_.push_back(q);
+    last_observed_.push_back(last_observed);
     moved_all_ = false;
 }
 
@@ -108,6 +113,8 @@ void SiteMotion::append(SiteMotion&& part) {
     part.far_epoch_ = 0;
     append_values(mag_h_, part.mag_h_);
     append_values(mag_g_, part.mag_g_);
+    append_values(q_, part.q_);
+    append_values(last_observed_, part.last_observed_);
     moved_all_ = false;
 }
 
@@ -146,9 +153,10 @@ void SiteMotion::move(Run& run) const {
     const std::size_t count = run.orbits.size();
     constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
     std::vector<Vec3> p0(count, {NaN, NaN, NaN}), p1(count, {NaN, NaN, NaN});
+    run.tomorrow.assign(count, {NaN, NaN, NaN});
     // A run is one epoch: too far for one, too far for all.
     if (count > 0 && !too_far(run.orbits.front().epoch_jd))
-        propagator_->places(run.orbits.data(), count, p0.data(), p1.data());
+        propagator_->places(run.orbits.data(), count, p0.data(), p1.data(), run.tomorrow.data());
     run.rates.resize(count);
     run.angles.resize(count);
     for (std::size_t k = 0; k < count; ++k) {
@@ -165,11 +173,13 @@ void SiteMotion::file(const Run& run) {
         rate_.resize(end);
         angle_.resize(end);
         place_.resize(end);
+        tomorrow_.resize(end);
     }
     const auto at = static_cast<std::ptrdiff_t>(run.first);
     std::copy(run.rates.begin(), run.rates.end(), rate_.begin() + at);
     std::copy(run.angles.begin(), run.angles.end(), angle_.begin() + at);
     std::copy(run.places.begin(), run.places.end(), place_.begin() + at);
+    std::copy(run.tomorrow.begin(), run.tomorrow.end(), tomorrow_.begin() + at);
 }
 
 std::pair<std::size_t, std::size_t> SiteMotion::put_moved(Run&& run) {
@@ -183,6 +193,7 @@ void SiteMotion::finish() {
     rate_.resize(n);
     angle_.resize(n);
     place_.resize(n);
+    tomorrow_.resize(n);
     // The runs not taken out yet.
     const std::size_t runs = run_starts_.size();
     for_each_index(runs, [&] {

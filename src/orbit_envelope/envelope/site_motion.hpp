@@ -58,9 +58,10 @@ public:
     SiteMotion part() const { return SiteMotion(propagator_, minutes_, when_jd_); }
     void reserve(std::size_t samples);
 
-    // The next sample: its orbit and its H and G (NaN where the file gives
-    // no number). Its run is noted by note_run.
-    void add(const PreparedOrbit& orbit, float h, float g);
+    // The next sample: its orbit, its H and G (NaN where the file gives no
+    // number), its perihelion distance (AU) and the last-observation date
+    // its line gives (YYYYMMDD, 0 for none). Its run is noted by note_run.
+    void add(const PreparedOrbit& orbit, float h, float g, double q, std::int32_t last_observed);
     // Appends the samples of `part` (not noted in runs yet).
     void append(SiteMotion&& part);
     // Files sample k (of object `object`) in its run.
@@ -76,6 +77,7 @@ public:
         std::vector<PreparedOrbit> orbits;
         std::vector<double> rates, angles;  // filled by move()
         std::vector<Vec3> places;           // the place at the instant, from move()
+        std::vector<Vec3> tomorrow;         // and a day later (TOMORROW_DAYS)
     };
     std::vector<Run> take_runs();
     void move(Run& run) const;
@@ -92,8 +94,11 @@ public:
     const std::vector<double>& rates() const { return rate_; }
     const std::vector<double>& angles() const { return angle_; }
     const std::vector<Vec3>& places() const { return place_; }
+    const std::vector<Vec3>& places_tomorrow() const { return tomorrow_; }
     float h(std::size_t k) const { return mag_h_[k]; }
     float g(std::size_t k) const { return mag_g_[k]; }
+    double q(std::size_t k) const { return q_[k]; }
+    std::int32_t last_observed(std::size_t k) const { return last_observed_[k]; }
     const SitePropagator& propagator() const { return *propagator_; }
     // The samples added whose epoch lies more than MAX_EPOCH_SPAN_DAYS from
     // the instant: not moved, their places NaN.
@@ -113,8 +118,10 @@ private:
     double last_epoch_ = 0;
     bool moved_all_ = false;
     std::vector<double> rate_, angle_;  // one per sample
-    std::vector<Vec3> place_;
+    std::vector<Vec3> place_, tomorrow_;
     std::vector<float> mag_h_, mag_g_;
+    std::vector<double> q_;
+    std::vector<std::int32_t> last_observed_;
 };
 
 }  // namespace larkspan::orbit_envelope

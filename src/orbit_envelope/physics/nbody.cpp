@@ -710,13 +710,16 @@ BodyStates body_states(double tdb_jd) {
 
 struct NBodyModel::Impl {
     ObserverInstant at0, at1;
+    std::optional<ObserverInstant> later;
     BodyTable table;
 };
 
-NBodyModel::NBodyModel(const ObserverInstant& at0, const ObserverInstant& at1)
+NBodyModel::NBodyModel(const ObserverInstant& at0, const ObserverInstant& at1,
+                       const std::optional<ObserverInstant>& later)
     : impl_(std::make_unique<Impl>()) {
     impl_->at0 = at0;
     impl_->at1 = at1;
+    impl_->later = later;
 }
 NBodyModel::~NBodyModel() = default;
 
@@ -793,9 +796,21 @@ void in_steps(const BodyTable& table, const PreparedOrbit* orbits, std::size_t c
 }
 }  // namespace
 
-void NBodyModel::places(const PreparedOrbit* orbits, std::size_t count, Vec3* place0, Vec3* place1) const {
+void NBodyModel::places(const PreparedOrbit* orbits, std::size_t count, Vec3* place0, Vec3* place1,
+                        Vec3* place_later) const {
     if (count == 0) return;
     const double epoch = tt_to_tdb(orbits[0].epoch_jd);
+    const ObserverInstant* later = place_later && impl_->later ? &*impl_->later : nullptr;
+    if (later) std::fill(place_later, place_later + count, Vec3{NaN, NaN, NaN});
+    // The day after, from where the instants left the swarm.
+    const auto on_to_later = [&](Swarm& swarm, const std::vector<std::size_t>& members) {
+        if (!later) return true;
+        if (!swarm.advance_to(later->tdb_jd - epoch)) return false;
+        const auto states = swarm.states();
+        for (std::size_t k = 0; k < members.size(); ++k)
+            place_later[members[k]] = seen_from(states[k].x, states[k].v, states[k].a, later->tdb_jd, *later);
+        return true;
+    };
     // The nearer instant first, then on to the other; over a short cadence a
     // Taylor step from the first is as good as integrating there.
     const bool first_is_0 = std::fabs(impl_->at0.tdb_jd - epoch) <= std::fabs(impl_->at1.tdb_jd - epoch);
@@ -818,19 +833,21 @@ void NBodyModel::places(const PreparedOrbit* orbits, std::size_t count, Vec3* pl
         if (short_hop) {
             for (std::size_t k = 0; k < n; ++k)
                 second_out[members[k]] = seen_from(states[k].x, states[k].v, states[k].a, first.tdb_jd, second);
-            return true;
+            return on_to_later(swarm, members);
         }
         if (!swarm.advance_to(second.tdb_jd - epoch)) return false;
         states = swarm.states();
         for (std::size_t k = 0; k < n; ++k)
             second_out[members[k]] = seen_from(states[k].x, states[k].v, states[k].a, second.tdb_jd, second);
-        return true;
+        return on_to_later(swarm, members);
     });
     // A variant lost between the two instants counts as lost at both.
     for (std::size_t k = 0; k < count; ++k) {
         const Vec3& a = place0[k];
         const Vec3& b = place1[k];
-        if (!std::isfinite(a.x + a.y + a.z + b.x + b.y + b.z)) place0[k] = place1[k] = {NaN, NaN, NaN};
+        if (std::isfinite(a.x + a.y + a.z + b.x + b.y + b.z)) continue;
+        place0[k] = place1[k] = {NaN, NaN, NaN};
+        if (later) place_later[k] = {NaN, NaN, NaN};
     }
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "orbit_envelope/physics/propagation.hpp"
@@ -100,13 +101,19 @@ double tt_to_tdb(double tt_jd);
 //      0.005 arcsec/min in the rows.
 class NBodyModel {
 public:
-    NBodyModel(const ObserverInstant& at0, const ObserverInstant& at1);
+    // `later`: a third instant places() may be asked for (the plan's next day).
+    NBodyModel(const ObserverInstant& at0, const ObserverInstant& at1,
+               const std::optional<ObserverInstant>& later = std::nullopt);
     ~NBodyModel();
     NBodyModel(const NBodyModel&) = delete;
     NBodyModel& operator=(const NBodyModel&) = delete;
 
     // Safe to call from several threads at once.
-    void places(const PreparedOrbit* orbits, std::size_t count, Vec3* place0, Vec3* place1) const;
+    // With `place_later` (and a later instant made with), each variant's
+    // place there too, integrated on from the instant; NaN for a variant
+    // lost on the way, which keeps its places at the instant.
+    void places(const PreparedOrbit* orbits, std::size_t count, Vec3* place0, Vec3* place1,
+                Vec3* place_later = nullptr) const;
 
     // One variant's barycentric states at further instants, from the same
     // table of the bodies (the plan's visibility walk).

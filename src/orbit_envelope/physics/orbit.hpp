@@ -29,6 +29,9 @@ struct SampleOrbit {
     // the field is not a finite number.
     std::optional<double> magnitude_h = std::nullopt;
     std::optional<double> slope_g = std::nullopt;
+    // The last-observation date that ends the line (YYYYMMDD, eight digits
+    // after the eleven fields); 0 where there is none.
+    std::int32_t last_observed = 0;
 
     bool operator==(const SampleOrbit&) const = default;
 };

@@ -83,6 +83,14 @@ text::Json maybe(double value) { return std::isfinite(value) ? text::Json(value)
 text::Json maybe(const std::string& value) { return value.empty() ? text::Json(nullptr) : text::Json(value); }
 text::Json maybe(const std::optional<std::int64_t>& value) { return value ? text::Json(*value) : text::Json(nullptr); }
 constexpr const char* DASH = "–";
+text::Json parts_json(const std::optional<PriorityParts>& parts) {
+    if (!parts) return text::Json(nullptr);
+    text::Json out = text::Json::object();
+    out["neo"] = parts->neo;
+    out["urgency"] = parts->urgency;
+    out["feasibility"] = parts->feasibility;
+    return out;
+}
 
 // A number with fixed decimals; in the window right-aligned `width` wide.
 std::string decimal(double value, int decimals, int width, CellStyle style) {
@@ -282,6 +290,15 @@ const std::vector<ReportColumn<PlanRow>>& plan_columns() {
         {"plan_designation", "Objekt", "", {"Objekt", "Object"}, {"Objektbezeichnung.", "Object designation."}, 130,
          false, true, [](const R& r, CellStyle) { return r.designation; },
          {{"designation", 0, [](const R& r) { return text::Json(r.designation); }}}},
+        {"plan_priority", "Priorität", "0–100", {"Priorität", "Priority"},
+         {"Wichtigkeit, Dringlichkeit und Machbarkeit heute Nacht zusammen; 0: heute nicht zu nehmen.",
+          "Importance, urgency and feasibility tonight together; 0: not to be taken tonight."},
+         70, true, false,
+         [](const R& r, CellStyle s) {
+             return r.priority ? decimal(*r.priority, 0, 3, s) : decimal(PLAN_NONE, 0, 3, s);
+         },
+         {{"priority", 37, [](const R& r) { return r.priority ? text::Json(*r.priority) : text::Json(nullptr); }},
+          {"priority_parts", 38, [](const R& r) { return parts_json(r.priority_parts); }}}},
         {"plan_position", "RA / Dec", "J2000", {"RA / Dec (J2000)", "RA / Dec (J2000)"},
          {"Mitte der Varianten vom Standort aus (astrometrisch, J2000).",
           "Centre of the variants seen from the site (astrometric, J2000)."},
@@ -346,6 +363,35 @@ const std::vector<ReportColumn<PlanRow>>& plan_columns() {
          70, true, false, [](const R& r, CellStyle s) { return plan_count(r.pointings, r.pointings_note, s); },
          {{"pointings", 25, [](const R& r) { return maybe(r.pointings); }},
           {"pointings_note", 26, [](const R& r) { return note_json(r.pointings_note); }}}},
+        // Only the JSON rows and the window's hover carry these.
+        {"plan_neo", "NEO-Anteil / nah", "", {"NEO-Anteil / nah", "NEO share / close"},
+         {"Anteil der Varianten mit Perihel höchstens 1,3 AE, und Anteil höchstens 0,05 AE vom Standort.",
+          "Share of the variants with perihelion at most 1.3 AU, and share at most 0.05 AU from the site."},
+         0, true, false, nullptr,
+         {{"neo_share", 27, [](const R& r) { return maybe(r.neo_share); }},
+          {"distance_au", 28, [](const R& r) { return maybe(r.distance_au); }},
+          {"close_share", 29, [](const R& r) { return maybe(r.close_share); }}}},
+        {"plan_unseen", "Zuletzt beobachtet", "", {"Zuletzt beobachtet", "Last observed"},
+         {"Datum der letzten Beobachtung und Tage seither.", "Date of the last observation and days since."},
+         0, false, false, nullptr,
+         {{"last_observed_utc", 30, [](const R& r) { return maybe(r.last_observed_utc); }},
+          {"days_unseen", 31, [](const R& r) { return maybe(r.days_unseen); }}}},
+        {"plan_tomorrow", "Morgen: Streuung 95 % / Felder", "", {"Morgen: Streuung / Felder", "Tomorrow: spread / fields"},
+         {"Streuung (95. Perzentil, Bogenminuten) und Kamerafelder 24 Stunden später.",
+          "Spread (95th percentile, arcminutes) and camera fields 24 hours later."},
+         0, true, false, nullptr,
+         {{"spread_p95_tomorrow_arcmin", 32, [](const R& r) { return maybe(r.spread_p95_tomorrow_arcmin); }},
+          {"pointings_tomorrow", 33, [](const R& r) { return maybe(r.pointings_tomorrow); }},
+          {"pointings_tomorrow_note", 34, [](const R& r) { return note_json(r.pointings_tomorrow_note); }}}},
+        {"plan_hours", "Stunden sichtbar", "", {"Stunden sichtbar", "Hours visible"},
+         {"Stunden des ersten sichtbaren Zeitraums ab jetzt.", "Hours of the first visible stretch from now."},
+         0, true, false, nullptr,
+         {{"hours_left", 35, [](const R& r) { return maybe(r.hours_left); }}}},
+        {"plan_detectable", "Erreichbar", "", {"Erreichbar", "Detectable"},
+         {"V höchstens die Grenzgröße.", "V at most the limiting magnitude."},
+         0, false, false, nullptr,
+         {{"detectable", 36,
+           [](const R& r) { return r.detectable ? text::Json(*r.detectable) : text::Json(nullptr); }}}},
     };
     return columns;
 }

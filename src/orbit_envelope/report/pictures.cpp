@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 #include "orbit_envelope/report/columns.hpp"
@@ -228,6 +229,118 @@ std::string sky_svg(const PlanRow& row, const PlanSettings& s) {
            "<text x=\"10\" y=\"124\">O</text></g>";
     svg += "<text x=\"236\" y=\"234\" font-size=\"10\" fill=\"#64748b\" text-anchor=\"end\">Breite " +
            shortest(2 * g.half_width) + "′, " + html_escape(fields_caption(row)) + "</text></svg>";
+    return svg;
+}
+
+// ---- the all-sky chart ----
+
+ChartPoint all_sky_point(double altitude_deg, double azimuth_deg, double radius_px) {
+    const double r = radius_px * (90 - altitude_deg) / 90;
+    const double az = azimuth_deg * (std::numbers::pi / 180);
+    // North up, east left: azimuth 90 lies to the left.
+    return {-r * std::sin(az), -r * std::cos(az)};
+}
+
+AllSkyGeometry all_sky_geometry(const std::vector<const PlanRow*>& rows, const PlanSky& sky,
+                                const PlanSettings& settings, double radius_px) {
+    AllSkyGeometry g;
+    g.radius = radius_px;
+    if (settings.min_altitude_deg > 0) g.min_altitude_radius = radius_px * (90 - settings.min_altitude_deg) / 90;
+    if (std::isfinite(sky.moon_altitude_deg) && std::isfinite(sky.moon_azimuth_deg) && sky.moon_altitude_deg >= 0)
+        g.moon = all_sky_point(sky.moon_altitude_deg, sky.moon_azimuth_deg, radius_px);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const PlanRow& r = *rows[i];
+        if (!std::isfinite(r.altitude_deg)) continue;
+        AllSkyGeometry::Object o;
+        o.row = i;
+        o.designation = r.designation;
+        o.priority = r.priority;
+        o.observable = r.observable.value_or(false);
+        if (r.altitude_deg >= 0) {
+            o.at = all_sky_point(r.altitude_deg, r.azimuth_deg, radius_px);
+        } else {
+            ++g.below_horizon;
+        }
+        for (const TrackPoint& t : r.track) o.track.push_back(all_sky_point(t.altitude, t.azimuth, radius_px));
+        if (o.at || !o.track.empty()) g.objects.push_back(std::move(o));
+    }
+    return g;
+}
+
+std::optional<std::size_t> object_near(const AllSkyGeometry& g, ChartPoint p, double tolerance_px) {
+    std::optional<std::size_t> best;
+    double best_d = tolerance_px * tolerance_px;
+    const auto consider = [&](const ChartPoint& q, std::size_t row) {
+        const double d = (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
+        if (d <= best_d) {
+            best_d = d;
+            best = row;
+        }
+    };
+    for (const auto& o : g.objects) {
+        if (o.at) consider(*o.at, o.row);
+        else if (!o.track.empty()) consider(o.track.front(), o.row);
+    }
+    return best;
+}
+
+const char* priority_colour(const std::optional<int>& priority) {
+    if (!priority || *priority <= 0) return "#94a3b8";
+    if (*priority >= 50) return "#dc2626";
+    if (*priority >= 20) return "#ea580c";
+    return "#ca8a04";
+}
+
+std::string all_sky_svg(const std::vector<const PlanRow*>& rows, const PlanSky& sky, const PlanSettings& settings) {
+    constexpr double SIDE = 520, MID = SIDE / 2, HORIZON = 230;
+    const AllSkyGeometry g = all_sky_geometry(rows, sky, settings, HORIZON);
+    const auto at = [&](const ChartPoint& q) { return px(MID + q.x) + " " + px(MID + q.y); };
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"520\" height=\"540\" viewBox=\"0 0 520 "
+                      "540\" role=\"img\" aria-label=\"Himmel über dem Standort\">";
+    svg += "<circle cx=\"260.0\" cy=\"260.0\" r=\"230.0\" fill=\"#0f172a\" stroke=\"#475569\"/>";
+    svg += "<circle cx=\"260.0\" cy=\"260.0\" r=\"" + px(HORIZON * 2 / 3) +
+           "\" fill=\"none\" stroke=\"#334155\"/><circle cx=\"260.0\" cy=\"260.0\" r=\"" + px(HORIZON / 3) +
+           "\" fill=\"none\" stroke=\"#334155\"/>";
+    if (g.min_altitude_radius > 0) {
+        svg += "<circle cx=\"260.0\" cy=\"260.0\" r=\"" + px(g.min_altitude_radius) +
+               "\" fill=\"none\" stroke=\"#94a3b8\" stroke-dasharray=\"5 4\"/>";
+    }
+    svg += "<g font-size=\"13\" fill=\"#334155\" text-anchor=\"middle\"><text x=\"260\" y=\"22\">N</text>"
+           "<text x=\"16\" y=\"265\">O</text><text x=\"260\" y=\"508\">S</text><text x=\"504\" "
+           "y=\"265\">W</text></g>";
+    if (g.moon) {
+        svg += "<circle cx=\"" + px(MID + g.moon->x) + "\" cy=\"" + px(MID + g.moon->y) +
+               "\" r=\"9\" fill=\"#f1f5f9\" stroke=\"#cbd5e1\"><title>Mond</title></circle>";
+    }
+    // Tracks under the marks, the highest priority drawn last.
+    std::vector<const AllSkyGeometry::Object*> order;
+    for (const auto& o : g.objects) order.push_back(&o);
+    std::stable_sort(order.begin(), order.end(), [](const auto* a, const auto* b) {
+        return a->priority.value_or(-1) < b->priority.value_or(-1);
+    });
+    for (const auto* o : order) {
+        if (o->track.size() < 2) continue;
+        std::string d = "M" + at(o->track.front());
+        for (std::size_t k = 1; k < o->track.size(); ++k) d += "L" + at(o->track[k]);
+        svg += "<path d=\"" + d + "\" fill=\"none\" stroke=\"" + priority_colour(o->priority) +
+               "\" stroke-opacity=\"0.55\" stroke-width=\"1.5\"/>";
+    }
+    for (const auto* o : order) {
+        const ChartPoint& p = o->at ? *o->at : o->track.front();
+        const std::string name = html_escape(o->designation);
+        if (o->at) {
+            const double r = o->observable ? 3.5 + 3.0 * o->priority.value_or(0) / 100.0 : 2.5;
+            svg += "<circle cx=\"" + px(MID + p.x) + "\" cy=\"" + px(MID + p.y) + "\" r=\"" + px(r) + "\" fill=\"" +
+                   priority_colour(o->priority) + "\"><title>" + name + "</title></circle>";
+        }
+        svg += "<text x=\"" + px(MID + p.x + 6) + "\" y=\"" + px(MID + p.y - 4) +
+               "\" font-size=\"10\" fill=\"#e2e8f0\">" + name + "</text>";
+    }
+    const std::size_t drawn = static_cast<std::size_t>(
+        std::count_if(g.objects.begin(), g.objects.end(), [](const auto& o) { return o.at.has_value(); }));
+    svg += "<text x=\"260\" y=\"532\" font-size=\"12\" fill=\"#475569\" text-anchor=\"middle\">" +
+           std::to_string(drawn) + " über dem Horizont, " + std::to_string(g.below_horizon) +
+           " darunter (nicht gezeichnet); Linien: sichtbarer Zeitraum der nächsten 24 Stunden</text></svg>";
     return svg;
 }
 

@@ -5,6 +5,7 @@
 // which the window draws with its own painter.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,5 +71,57 @@ SkyGeometry sky_geometry(const SkyPicture& picture, const PlanSettings& settings
 //             camera fields that cover it drawn to scale; the caption names
 //             the view's width and the fields' count, or why there is none
 std::string sky_svg(const PlanRow& row, const PlanSettings& settings);
+
+// ---- the all-sky chart ----
+
+// A place on the chart, pixels from its centre (x to the right, y down).
+struct ChartPoint {
+    double x = 0, y = 0;
+};
+
+// Where a direction of the site's sky lies on the chart: the zenith at the
+// centre, the horizon at `radius_px`, the zenith distance to scale, north up
+// and east left (as one looks up).
+ChartPoint all_sky_point(double altitude_deg, double azimuth_deg, double radius_px);
+
+// Where the all-sky chart puts things.
+struct AllSkyGeometry {
+    double radius = 0;               // the horizon, pixels
+    double min_altitude_radius = 0;  // the minimum altitude's circle; 0 when it lies at or under the horizon
+    std::optional<ChartPoint> moon;  // above the horizon only
+    struct Object {
+        std::size_t row = 0;  // its index in the rows given
+        std::string designation;
+        std::optional<ChartPoint> at;      // its place at the instant; none below the horizon
+        std::vector<ChartPoint> track;     // over its first visible stretch; empty: none
+        std::optional<int> priority;
+        bool observable = false;
+    };
+    std::vector<Object> objects;  // those with a place above the horizon or a track, in the rows' order
+    std::size_t below_horizon = 0;  // objects with a place below the horizon at the instant
+};
+
+// The chart's geometry.
+//   Given:    rows       the plan rows to draw (any order)
+//             sky        the Moon's place
+//             settings   the minimum altitude
+//             radius_px  the horizon's radius, pixels
+AllSkyGeometry all_sky_geometry(const std::vector<const PlanRow*>& rows, const PlanSky& sky,
+                                const PlanSettings& settings, double radius_px);
+
+// The object drawn nearest a point of the chart, its place at the instant or
+// the track's start, within `tolerance_px`.
+//   Returned: its row index; none when nothing is that near
+std::optional<std::size_t> object_near(const AllSkyGeometry& geometry, ChartPoint point, double tolerance_px);
+
+// A priority's colour on the chart, "#rrggbb": grey for 0 or none, then
+// warmer as it grows.
+const char* priority_colour(const std::optional<int>& priority);
+
+// The chart as inline SVG for the page.
+//   Given:    as all_sky_geometry, in the order the objects are labelled
+//   Returned: the SVG with a caption that counts the objects under the
+//             horizon
+std::string all_sky_svg(const std::vector<const PlanRow*>& rows, const PlanSky& sky, const PlanSettings& settings);
 
 }  // namespace larkspan::orbit_envelope

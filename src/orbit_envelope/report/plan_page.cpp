@@ -7,6 +7,7 @@
 
 #include "orbit_envelope/report/columns.hpp"
 #include "orbit_envelope/report/page_text.hpp"
+#include "orbit_envelope/report/pictures.hpp"
 
 namespace larkspan::orbit_envelope {
 namespace {
@@ -24,32 +25,49 @@ std::string sky_line(const PlanSky& sky, const PlanSettings& s) {
            shortest(s.fwhm_arcsec) + "″, Stapel " + shortest(s.stack_minutes) + " min, Feld " +
            shortest(s.field_width_arcmin) + "′ × " + shortest(s.field_height_arcmin) +
            "′ &nbsp; <strong>Grenzen:</strong> Höhe ≥ " + shortest(s.min_altitude_deg) + "°, Sonne ≤ " +
-           shortest(s.sun_limit_deg) + "°</section>\n";
+           shortest(s.sun_limit_deg) + "°, V ≤ " + shortest(s.limiting_magnitude) + " mag</section>\n";
 }
 
 
 }  // namespace
 
-void append_plan(std::string& page, const Plan& plan, const PlanSettings& settings) {
-    page += "    <h2>Beobachtungsplan</h2>\n";
-    page += sky_line(plan.sky, settings);
-    page += "    <div class=\"table-wrap\"><table><thead><tr>" + plan_html_headings() + "</tr></thead><tbody>\n";
-    std::vector<const PlanRow*> order;
-    order.reserve(plan.rows.size());
-    for (const PlanRow& r : plan.rows) order.push_back(&r);
-    // Observable first, then the brightest; the envelope's order otherwise.
-    std::stable_sort(order.begin(), order.end(), [](const PlanRow* a, const PlanRow* b) {
+std::vector<std::size_t> plan_order(const std::vector<const PlanRow*>& rows) {
+    std::vector<std::size_t> order(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) {
+        const PlanRow* a = rows[i];
+        const PlanRow* b = rows[j];
+        const int pa = a->priority.value_or(-1), pb = b->priority.value_or(-1);
+        if (pa != pb) return pa > pb;
         const bool oa = a->observable.value_or(false), ob = b->observable.value_or(false);
         if (oa != ob) return oa;
         const bool va = std::isfinite(a->v_mag), vb = std::isfinite(b->v_mag);
         if (va != vb) return va;
         return va && a->v_mag < b->v_mag;
     });
-    for (std::size_t i = 0; i < order.size(); ++i) {
+    return order;
+}
+
+void append_plan(std::string& page, const std::vector<const PlanRow*>& rows, const PlanSky& sky,
+                 const PlanSettings& settings) {
+    page += "    <h2>Beobachtungsplan</h2>\n";
+    page += sky_line(sky, settings);
+    const std::vector<std::size_t> order = plan_order(rows);
+    std::vector<const PlanRow*> ranked;
+    ranked.reserve(order.size());
+    for (const std::size_t i : order) ranked.push_back(rows[i]);
+    // The chart only where there is a sky to draw: a site on the Earth's surface.
+    if (std::isfinite(sky.sun_altitude_deg))
+        page += "    <section class=\"card\" style=\"text-align: center\">" + all_sky_svg(ranked, sky, settings) +
+                "</section>\n";
+    page += "    <div class=\"table-wrap\"><table><thead><tr>" + plan_html_headings() + "</tr></thead><tbody>\n";
+    for (std::size_t i = 0; i < ranked.size(); ++i) {
         if (i > 0) page += '\n';
-        page += html_row(*order[i]);
+        page += html_row(*ranked[i]);
     }
     page += "\n    </tbody></table></div>\n";
+    if (std::isfinite(sky.sun_altitude_deg))
+        page += std::string("    <p>") + PRIORITY_SENTENCE + "</p>\n";
 }
 
 
@@ -58,6 +76,7 @@ text::Json plan_sky_json(const PlanSky& sky) {
     out["sun_altitude_deg"] = maybe(sky.sun_altitude_deg);
     out["moon_altitude_deg"] = maybe(sky.moon_altitude_deg);
     out["moon_illumination"] = maybe(sky.moon_illumination);
+    out["moon_azimuth_deg"] = maybe(sky.moon_azimuth_deg);
     return out;
 }
 
@@ -68,6 +87,7 @@ text::Json plan_settings_json(const PlanSettings& s) {
     out["field_arcmin"] = text::Json::array({s.field_width_arcmin, s.field_height_arcmin});
     out["min_altitude_deg"] = s.min_altitude_deg;
     out["sun_limit_deg"] = s.sun_limit_deg;
+    out["limiting_magnitude"] = s.limiting_magnitude;
     return out;
 }
 

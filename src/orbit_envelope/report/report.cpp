@@ -166,10 +166,10 @@ void append_site(std::string& page, const EnvelopeReport& r) {
     page += TABLE_END;
     const bool with_plan = planned(r);
     if (with_plan) {
-        Plan plan{r.sky, {}};
-        plan.rows.reserve(r.objects.size());
-        for (const ObjectEnvelope& o : r.objects) plan.rows.push_back(*o.plan);
-        append_plan(page, plan, r.plan_settings);
+        std::vector<const PlanRow*> rows;
+        rows.reserve(r.objects.size());
+        for (const ObjectEnvelope& o : r.objects) rows.push_back(&*o.plan);
+        append_plan(page, rows, r.sky, r.plan_settings);
     }
     page += with_plan ? PICTURES_HEAD_WITH_SKY : PICTURES_HEAD;
     // The objects with a picture come first; the page draws at most its share of them.
