@@ -338,12 +338,13 @@ TEST_F(EnvelopeCommand, PlanOpticsFromSettingsAndOptions) {
                R"({"envelope_fwhm_arcsec": 2.0, "envelope_stack_minutes": 40, "envelope_field_arcmin": [60, 40]})");
     const fs::path json = fs::canonical(dir.path() / "app") / "web" / "bewegung_pa_huelle.json";
     auto r = run({"--envelope", "--envelope-time", "2025-12-13T06:00:00Z", "--envelope-site", "568",
-                  "--envelope-stack-minutes", "20", "--envelope-sun-limit", "-18", "--envelope-min-altitude=30.5"});
+                  "--envelope-stack-minutes", "20", "--envelope-sun-limit", "-18", "--envelope-min-altitude=30.5",
+                  "--envelope-limiting-magnitude", "19"});
     ASSERT_EQ(r.status, 0) << r.err;
     const text::Json topo = text::Json::parse(read_file(json)).at("topocentric");
     EXPECT_EQ(topo.at("plan").dump(),
               R"({"fwhm_arcsec":2.0,"stack_minutes":20.0,"field_arcmin":[60.0,40.0],"min_altitude_deg":30.5,)"
-              R"("sun_limit_deg":-18.0})");
+              R"("sun_limit_deg":-18.0,"limiting_magnitude":19.0})");
     for (const char* key : {"sun_altitude_deg", "moon_altitude_deg", "moon_illumination"})
         EXPECT_TRUE(topo.at("sky").at(key).is_number()) << key;
     const auto& row = topo.at("rows").at(0);
@@ -376,6 +377,8 @@ TEST_F(EnvelopeCommand, PlanOpticsFromSettingsAndOptions) {
         {{"--envelope-field", "601,20"}, FIELD + "601,20.\n"},
         {{"--envelope-min-altitude", "91"}, "Fehler: Die Mindesthöhe muss zwischen -90 und 90 Grad liegen: 91.\n"},
         {{"--envelope-sun-limit=-inf"}, "Fehler: Die Sonnenhöhengrenze muss zwischen -90 und 90 Grad liegen: -inf.\n"},
+        {{"--envelope-limiting-magnitude", "4.9"}, "Fehler: Die Grenzgröße muss zwischen 5 und 30 mag liegen: 4.9.\n"},
+        {{"--envelope-limiting-magnitude", "inf"}, "Fehler: Die Grenzgröße muss zwischen 5 und 30 mag liegen: inf.\n"},
     };
     for (const auto& c : refused) {
         std::vector<std::string> args{"--envelope", "--envelope-site", "568", "--envelope-out", "no/page.html"};
@@ -395,6 +398,7 @@ TEST_F(EnvelopeCommand, PlanOpticsFromSettingsAndOptions) {
         {R"("envelope_min_altitude_deg": 91)", "Fehler: Die Mindesthöhe muss zwischen -90 und 90 Grad liegen: 91.\n"},
         {R"("envelope_sun_limit_deg": -90.5)",
          "Fehler: Die Sonnenhöhengrenze muss zwischen -90 und 90 Grad liegen: -90.5.\n"},
+        {R"("envelope_limiting_magnitude": 31)", "Fehler: Die Grenzgröße muss zwischen 5 und 30 mag liegen: 31.\n"},
     };
     for (const auto& c : stored_refused) {
         write_file(dir.path() / "app" / "settings.json", "{" + c.stored + "}");

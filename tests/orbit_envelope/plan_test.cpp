@@ -167,14 +167,18 @@ TEST(Plan, PageAndDocument) {
         EXPECT_LT(page.find("<th>5–95 %"), plan_at);
         EXPECT_LT(plan_at, page.find("<h2>Bewegung und Himmel je Objekt</h2>"));
         EXPECT_NE(page.find(" &nbsp; <strong>Optik:</strong> FWHM 3″, Stapel 30 min, Feld 12.5′ × 20′ &nbsp; "
-                            "<strong>Grenzen:</strong> Höhe ≥ 20°, Sonne ≤ -12°</section>\n", plan_at),
+                            "<strong>Grenzen:</strong> Höhe ≥ 20°, Sonne ≤ -12°, V ≤ 20.5 mag</section>\n", plan_at),
                   std::string::npos);
         std::size_t svgs = 0;
         for (auto at = page.find("<svg "); at != std::string::npos; at = page.find("<svg ", at + 1)) ++svgs;
-        EXPECT_EQ(svgs, 2 * rows.size());
+        // With a horizon, the chart of the whole sky above the table.
+        const bool horizon = std::string(where) == "568";
+        EXPECT_EQ(svgs, 2 * rows.size() + (horizon ? 1 : 0));
+        EXPECT_EQ(page.find("aria-label=\"Himmel über dem Standort\"") < page.find("<table>", plan_at), horizon);
+        EXPECT_EQ(page.find("<p>Die Priorität (0–100) verbindet drei Teile") != std::string::npos, horizon);
         EXPECT_NE(page.find("aria-label=\"Himmel um P00010\""), std::string::npos);
         EXPECT_EQ(page.find("nan"), std::string::npos);
-        // Observable objects first, then by V, objects without V last.
+        // The highest priority first; then observable objects, then by V, objects without V last.
         std::vector<const PlanRow*> shown;
         for (std::size_t at = page.find("<tr><td>", plan_at); at != std::string::npos && at < page.find("</table>", plan_at);
              at = page.find("<tr><td>", at + 1)) {
@@ -184,6 +188,9 @@ TEST(Plan, PageAndDocument) {
         }
         ASSERT_EQ(shown.size(), rows.size());
         for (std::size_t i = 1; i < shown.size(); ++i) {
+            const int pa = shown[i - 1]->priority.value_or(-1), pb = shown[i]->priority.value_or(-1);
+            EXPECT_GE(pa, pb);
+            if (pa != pb) continue;
             const bool a = shown[i - 1]->observable.value_or(false), b = shown[i]->observable.value_or(false);
             EXPECT_GE(a, b);
             if (a == b && std::isfinite(shown[i]->v_mag)) {
@@ -198,7 +205,7 @@ TEST(Plan, PageAndDocument) {
         for (const auto& [k, v] : topo.items()) keys.push_back(k);
         EXPECT_EQ(keys, (std::vector<std::string>{"site", "earth", "propagation", "sky", "plan", "rows"}));
         EXPECT_EQ(topo.at("plan").dump(), R"({"fwhm_arcsec":3.0,"stack_minutes":30.0,"field_arcmin":[12.5,20.0],)"
-                                          R"("min_altitude_deg":20.0,"sun_limit_deg":-12.0})");
+                                          R"("min_altitude_deg":20.0,"sun_limit_deg":-12.0,"limiting_magnitude":20.5})");
         keys.clear();
         for (const auto& [k, v] : topo.at("rows").at(0).items()) keys.push_back(k);
         EXPECT_EQ(keys, (std::vector<std::string>{
@@ -206,7 +213,9 @@ TEST(Plan, PageAndDocument) {
                             "pa_start", "pa_end", "pa_width", "ra_deg", "dec_deg", "spread_p95_arcmin",
                             "spread_max_arcmin", "altitude_deg", "azimuth_deg", "moon_separation_deg", "v_mag",
                             "observable", "visible_from_utc", "visible_until_utc", "grid_rate_step", "grid_pa_step",
-                            "grid_trials", "pointings"}));
+                            "grid_trials", "pointings", "neo_share", "distance_au", "close_share",
+                            "last_observed_utc", "days_unseen", "spread_p95_tomorrow_arcmin", "pointings_tomorrow",
+                            "hours_left", "detectable", "priority", "priority_parts"}));
         const auto& first = topo.at("rows").at(0);
         EXPECT_EQ(first.at("ra_deg").get<double>(), site.objects[0].plan->ra_deg);
         EXPECT_TRUE(first.at("grid_trials").is_number_integer());
@@ -215,7 +224,8 @@ TEST(Plan, PageAndDocument) {
             EXPECT_TRUE(topo.at("sky").at("sun_altitude_deg").is_null());
             EXPECT_TRUE(topo.at("sky").at("moon_altitude_deg").is_null());
             EXPECT_TRUE(topo.at("sky").at("moon_illumination").is_number());
-            for (const char* key : {"altitude_deg", "azimuth_deg", "observable", "visible_from_utc", "visible_until_utc"})
+            for (const char* key : {"altitude_deg", "azimuth_deg", "observable", "visible_from_utc", "visible_until_utc",
+                                    "hours_left", "priority", "priority_parts"})
                 EXPECT_TRUE(first.at(key).is_null()) << key;
             EXPECT_TRUE(first.at("moon_separation_deg").is_number());
         } else {
@@ -224,6 +234,12 @@ TEST(Plan, PageAndDocument) {
             EXPECT_EQ(high.at("observable"), true);
             EXPECT_EQ(high.at("visible_from_utc"), "2026-12-16T09:00:00+00:00");
             EXPECT_TRUE(high.at("visible_until_utc").get<std::string>().starts_with("2026-12-16T11:"));
+            EXPECT_GE(high.at("priority").get<int>(), 1);
+            EXPECT_GT(high.at("hours_left").get<double>(), 2);
+            for (const char* part : {"neo", "urgency", "feasibility"}) {
+                const double value = high.at("priority_parts").at(part).get<double>();
+                EXPECT_TRUE(value >= 0 && value <= 1) << part;
+            }
         }
     }
 }
@@ -237,12 +253,14 @@ TEST(Plan, PageCells) {
     r.visible_from_utc = "2026-12-16T23:50:00+00:00";
     r.visible_until_utc = "2026-12-17T01:05:00+00:00";
     r.grid_trials = 12345;
-    EXPECT_EQ(html_row(r), "<tr><td>X&lt;1</td><td>00:00:00.0 -00:30:00</td><td>–</td><td>–</td><td>–</td>"
+    EXPECT_EQ(html_row(r), "<tr><td>X&lt;1</td><td>–</td><td>00:00:00.0 -00:30:00</td><td>–</td><td>–</td><td>–</td>"
                            "<td>–</td><td>–</td><td>12-16 23:50 – 12-17 01:05</td><td>–</td><td>12,345</td>"
                            "<td>–</td></tr>");
     r.visible_until_utc = "2026-12-16T23:55:00+00:00";
     r.observable = true;
     EXPECT_NE(html_row(r).find("<td>ja</td><td>12-16 23:50 – 23:55</td>"), std::string::npos);
+    r.priority = 7;
+    EXPECT_TRUE(html_row(r).starts_with("<tr><td>X&lt;1</td><td>7</td>"));
 }
 
 TEST(Plan, MagnitudeInTheHGSystem) {

@@ -149,15 +149,17 @@ TEST(Settings, NamedWritesKeepTheFileFormat) {
 TEST(Settings, EnvelopeOptics) {
     EXPECT_EQ(envelope_optics(Settings::object()), orbit_envelope::PlanSettings{});
     Settings s = Settings::object();
-    set_envelope_optics(s, {2.5, 40, 60, 45.5, 25, -18});
+    set_envelope_optics(s, {2.5, 40, 60, 45.5, 25, -18, 19.25});
     EXPECT_EQ(s.dump(), R"({"envelope_fwhm_arcsec":2.5,"envelope_stack_minutes":40.0,"envelope_field_arcmin":[60.0,45.5],)"
-                        R"("envelope_min_altitude_deg":25.0,"envelope_sun_limit_deg":-18.0})");
-    EXPECT_EQ(envelope_optics(s), (orbit_envelope::PlanSettings{2.5, 40, 60, 45.5, 25, -18}));
+                        R"("envelope_min_altitude_deg":25.0,"envelope_sun_limit_deg":-18.0,)"
+                        R"("envelope_limiting_magnitude":19.25})");
+    EXPECT_EQ(envelope_optics(s), (orbit_envelope::PlanSettings{2.5, 40, 60, 45.5, 25, -18, 19.25}));
     // Whole numbers as a hand-edited file holds them.
     EXPECT_EQ(envelope_optics(Settings::parse(R"({"envelope_stack_minutes": 20, "envelope_field_arcmin": [10, 8]})")),
               (orbit_envelope::PlanSettings{3.0, 20, 10, 8, 20, -12}));
     for (const char* stored : {R"({"envelope_fwhm_arcsec": "3"})", R"({"envelope_field_arcmin": "30,20"})",
-                               R"({"envelope_field_arcmin": [30]})", R"({"envelope_sun_limit_deg": true})"}) {
+                               R"({"envelope_field_arcmin": [30]})", R"({"envelope_sun_limit_deg": true})",
+                               R"({"envelope_limiting_magnitude": "20"})"}) {
         const Settings slip = Settings::parse(stored);
         EXPECT_THROW(envelope_optics(slip), Error) << stored;
         EXPECT_EQ(envelope_optics(slip, OnOtherType::empty), orbit_envelope::PlanSettings{}) << stored;
