@@ -1,9 +1,13 @@
+#include <cmath>
 #include <filesystem>
 #include <ostream>
 #include <vector>
 
 #include "app/branches.hpp"
 #include "orbit_envelope/envelope/observatories.hpp"
+#include "orbit_envelope/report/columns.hpp"
+#include "orbit_envelope/report/page_text.hpp"
+#include "orbit_envelope/report/plan_page.hpp"
 #include "orbit_envelope/report/report.hpp"
 #include "orbit_envelope/report/report_checks.hpp"
 #include "platform/system.hpp"
@@ -26,6 +30,24 @@ EnvelopeOverrides overrides_of(const Options& o) {
     v.sun_limit = o.envelope_sun_limit;
     v.limiting_magnitude = o.envelope_limiting_magnitude;
     return v;
+}
+
+// What to take first tonight: the objects of highest priority, one line each.
+void print_first_to_take(const orbit_envelope::EnvelopeReport& report, std::ostream& out) {
+    namespace env = orbit_envelope;
+    constexpr std::size_t SHOWN = 5;
+    std::vector<const env::PlanRow*> rows;
+    for (const env::ObjectEnvelope& o : report.objects)
+        if (o.plan) rows.push_back(&*o.plan);
+    std::size_t shown = 0;
+    for (const std::size_t i : env::plan_order(rows)) {
+        const env::PlanRow& r = *rows[i];
+        if (shown == SHOWN || r.priority.value_or(0) < 1) break;
+        out << "  " << r.designation << " | Priorität " << *r.priority << " | sichtbar " << env::stretch_text(r);
+        if (std::isfinite(r.v_mag)) out << " | V " << env::fixed(r.v_mag, 1);
+        out << "\n";
+        ++shown;
+    }
 }
 
 }  // namespace
@@ -53,6 +75,7 @@ int envelope_branch(const Options& o, std::ostream& out, std::ostream& err) {
             << " beobachtbar";
     }
     out << "\n";
+    print_first_to_take(result, out);
     return 0;
 }
 

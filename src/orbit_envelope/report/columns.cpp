@@ -124,14 +124,16 @@ std::string position_text(const PlanRow& r) {
     return sexagesimal(r.ra_deg, true, 1) + " " + sexagesimal(r.dec_deg, false, 0);
 }
 
-// "12-16 18:05 – 12-17 04:30" from the ISO texts, the second date only when
-// it differs (the stretch may start tomorrow); a dash for none.
+}  // namespace
+
 std::string stretch_text(const PlanRow& r) {
     if (r.visible_from_utc.empty()) return DASH;
     const std::string from_day = r.visible_from_utc.substr(5, 5), until_day = r.visible_until_utc.substr(5, 5);
     return from_day + " " + r.visible_from_utc.substr(11, 5) + " – " +
            (until_day == from_day ? "" : until_day + " ") + r.visible_until_utc.substr(11, 5);
 }
+
+namespace {
 
 std::string pair_text(double a, double b, int decimals, CellStyle style) {
     if (!std::isfinite(a)) return style == CellStyle::window ? std::string(13, ' ') + DASH : DASH;

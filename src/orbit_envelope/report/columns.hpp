@@ -87,6 +87,11 @@ std::string html_row(const SiteRow& row);
 std::string plan_html_headings();
 std::string html_row(const PlanRow& row);
 
+// A row's first visible stretch: "12-16 18:05 – 12-17 04:30" from its ISO
+// texts, the second date only when it differs (the stretch may start
+// tomorrow); a dash for none.
+std::string stretch_text(const PlanRow& row);
+
 // One JSON row.
 //   Given:    row
 //   Returned: its members in the schema's order, numbers unrounded
