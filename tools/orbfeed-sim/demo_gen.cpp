@@ -52,7 +52,8 @@ Object make_object(Rng& r, bool comet) {
     Object o;
     o.designation = designation(r);
     o.comet = comet;
-    o.h = comet ? r.uniform(12.0, 16.0) : r.uniform(18.0, 25.5);
+    // Bright enough for the surveys that found them, as the page's objects are.
+    o.h = comet ? r.uniform(12.0, 16.0) : r.uniform(16.5, 22.5);
     o.m = r.uniform(0, 360);
     o.peri = r.uniform(0, 360);
     o.node = r.uniform(0, 360);
@@ -66,6 +67,10 @@ Object make_object(Rng& r, bool comet) {
     return o;
 }
 
+// The last observation: the longer the list of observations, the more
+// recent, within the last four days before the epoch.
+std::string last_seen(const Object& o) { return "202612" + std::to_string(16 - (40 - o.nobs) / 10); }
+
 std::string line(const Object& o, double dm, double dperi, double dnode, double dincl, double de, double da) {
     const double a = o.a * (1 + da);
     const double n = GAUSS_DEG_PER_DAY / std::pow(a, 1.5);
@@ -76,7 +81,7 @@ std::string line(const Object& o, double dm, double dperi, double dnode, double 
                   "%4.2f %3s %3s %-10s %4s %-28s%8s",
                   o.designation.c_str(), o.h, 0.15, EPOCH, wrap(o.m + dm), wrap(o.peri + dperi), wrap(o.node + dnode),
                   o.incl + dincl, std::min(0.9999999, o.e + de), n, a, "", o.comet ? "PCCP" : "NEOCP", o.nobs, 1,
-                  o.arc_days, o.rms, "M-v", "3Eh", "orbfeed", "0000", o.designation.c_str(), "20261216");
+                  o.arc_days, o.rms, "M-v", "3Eh", "orbfeed", "0000", o.designation.c_str(), last_seen(o).c_str());
     std::string s(buf);
     s.resize(202, ' ');
     return s;
@@ -99,8 +104,9 @@ void write_state(const fs::path& dir, const std::vector<Object>& objects, std::u
     for (const auto& o : objects) {
         orb += nominal(o) + "\n";
         all += nominal(o) + "\n";
-        // Short arcs leave wide uncertainty: the variants spread accordingly.
-        const double spread = 1.0 / (1.0 + o.arc_days);
+        // Short arcs leave wide uncertainty: the variants spread accordingly,
+        // over arcminutes to a few degrees of sky.
+        const double spread = 0.12 / (1.0 + o.arc_days);
         const int variants = r.integer(12, 24);
         for (int k = 0; k < variants; ++k) {
             all += line(o, r.uniform(-6, 6) * spread, r.uniform(-4, 4) * spread, r.uniform(-1, 1) * spread,

@@ -18,8 +18,8 @@ double field_count(const std::optional<std::int64_t>& count, CountNote note) {
     return 1;
 }
 
-// An object unseen for this many days is 63 % as urgent as a lost one.
-constexpr double AGE_DAYS = 2;
+// An object unseen for this many days has 63 % of the urgency age can give.
+constexpr double AGE_DAYS = 3;
 // V this far past the limit is still worth a try (a good night, a long
 // stack); the light part falls to 0 there.
 constexpr double FAINT_MARGIN_MAG = 1;
@@ -49,8 +49,10 @@ Priority priority_of(const PriorityInputs& in, const PlanSettings& settings) {
     p.parts.neo = 1 - (1 - neo_share) * (1 - close_share);
 
     const double age = 1 - std::exp(-std::max(0.0, or_zero(in.days_unseen)) / AGE_DAYS);
-    const double loss = 1 - 1 / field_count(in.pointings_tomorrow, in.pointings_tomorrow_note);
-    p.parts.urgency = clamp01(1 - (1 - age) * (1 - loss));
+    // Either half alone makes an object half as urgent as it can be: a fresh
+    // object whose cloud already needs many fields tomorrow is at risk too.
+    const double loss = 1 - 1 / std::sqrt(field_count(in.pointings_tomorrow, in.pointings_tomorrow_note));
+    p.parts.urgency = clamp01((age + loss) / 2);
 
     const double limit = settings.limiting_magnitude;
     // Without V the light is not known: it neither helps nor bars.

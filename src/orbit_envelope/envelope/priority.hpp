@@ -3,9 +3,9 @@
 // [0, 1].
 //
 //   neo          = 1 - (1 - neo_share) (1 - close_share)
-//   urgency      = 1 - (1 - age) (1 - loss),
-//                  age  = 1 - exp(-days_unseen / 2)
-//                  loss = 1 - 1 / pointings_tomorrow
+//   urgency      = (age + loss) / 2,
+//                  age  = 1 - exp(-days_unseen / 3)
+//                  loss = 1 - 1 / sqrt(pointings_tomorrow)
 //   feasibility  = light x fields x time,
 //                  light  = clamp((limit + 1 - V) / 1.5, 0, 1)
 //                  fields = 1 / sqrt(pointings)
