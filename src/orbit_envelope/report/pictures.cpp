@@ -241,8 +241,17 @@ ChartPoint all_sky_point(double altitude_deg, double azimuth_deg, double radius_
     return {-r * std::sin(az), -r * std::cos(az)};
 }
 
+namespace {
+struct LabelBox {
+    double left, top, right, bottom;
+    bool overlaps(const LabelBox& o) const {
+        return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+    }
+};
+}  // namespace
+
 AllSkyGeometry all_sky_geometry(const std::vector<const PlanRow*>& rows, const PlanSky& sky,
-                                const PlanSettings& settings, double radius_px) {
+                                const PlanSettings& settings, double radius_px, double char_px, double line_px) {
     AllSkyGeometry g;
     g.radius = radius_px;
     if (settings.min_altitude_deg > 0) g.min_altitude_radius = radius_px * (90 - settings.min_altitude_deg) / 90;
@@ -263,6 +272,40 @@ AllSkyGeometry all_sky_geometry(const std::vector<const PlanRow*>& rows, const P
         }
         for (const TrackPoint& t : r.track) o.track.push_back(all_sky_point(t.altitude, t.azimuth, radius_px));
         if (o.at || !o.track.empty()) g.objects.push_back(std::move(o));
+    }
+    // Labels: beside the mark (right, left, above, below), else beside
+    // either end of the track, the first free place taken.
+    std::vector<LabelBox> taken;
+    constexpr double MOON_PX = 10;
+    if (g.moon) taken.push_back({g.moon->x - MOON_PX, g.moon->y - MOON_PX, g.moon->x + MOON_PX, g.moon->y + MOON_PX});
+    // Light text on the dark sky: a label stays inside the horizon's circle.
+    const auto inside = [&](const LabelBox& b) {
+        for (const double x : {b.left, b.right})
+            for (const double y : {b.top, b.bottom})
+                if (x * x + y * y > radius_px * radius_px) return false;
+        return true;
+    };
+    for (auto& o : g.objects) {
+        const double w = char_px * static_cast<double>(o.designation.size()), h = line_px;
+        std::vector<ChartPoint> anchors;
+        if (o.at) anchors.push_back(*o.at);
+        if (!o.track.empty()) {
+            anchors.push_back(o.track.front());
+            anchors.push_back(o.track.back());
+        }
+        for (const ChartPoint& a : anchors) {
+            const ChartPoint tries[] = {{a.x + 6, a.y + h / 3}, {a.x - 6 - w, a.y + h / 3}, {a.x - w / 2, a.y - 6},
+                                        {a.x - w / 2, a.y + 6 + h}};
+            for (const ChartPoint& t : tries) {
+                const LabelBox box{t.x, t.y - h, t.x + w, t.y};
+                if (!inside(box) || std::any_of(taken.begin(), taken.end(), [&](const LabelBox& b) { return b.overlaps(box); }))
+                    continue;
+                taken.push_back(box);
+                o.label = t;
+                break;
+            }
+            if (o.label) break;
+        }
     }
     return g;
 }
@@ -293,10 +336,10 @@ const char* priority_colour(const std::optional<int>& priority) {
 
 std::string all_sky_svg(const std::vector<const PlanRow*>& rows, const PlanSky& sky, const PlanSettings& settings) {
     constexpr double SIDE = 520, MID = SIDE / 2, HORIZON = 230;
-    const AllSkyGeometry g = all_sky_geometry(rows, sky, settings, HORIZON);
+    const AllSkyGeometry g = all_sky_geometry(rows, sky, settings, HORIZON, 6, 11);
     const auto at = [&](const ChartPoint& q) { return px(MID + q.x) + " " + px(MID + q.y); };
-    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"520\" height=\"540\" viewBox=\"0 0 520 "
-                      "540\" role=\"img\" aria-label=\"Himmel über dem Standort\">";
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"520\" height=\"566\" viewBox=\"0 0 520 "
+                      "566\" role=\"img\" aria-label=\"Himmel über dem Standort\">";
     svg += "<circle cx=\"260.0\" cy=\"260.0\" r=\"230.0\" fill=\"#0f172a\" stroke=\"#475569\"/>";
     svg += "<circle cx=\"260.0\" cy=\"260.0\" r=\"" + px(HORIZON * 2 / 3) +
            "\" fill=\"none\" stroke=\"#334155\"/><circle cx=\"260.0\" cy=\"260.0\" r=\"" + px(HORIZON / 3) +
@@ -326,21 +369,26 @@ std::string all_sky_svg(const std::vector<const PlanRow*>& rows, const PlanSky& 
                "\" stroke-opacity=\"0.55\" stroke-width=\"1.5\"/>";
     }
     for (const auto* o : order) {
-        const ChartPoint& p = o->at ? *o->at : o->track.front();
         const std::string name = html_escape(o->designation);
         if (o->at) {
+            const ChartPoint& p = *o->at;
             const double r = o->observable ? 3.5 + 3.0 * o->priority.value_or(0) / 100.0 : 2.5;
             svg += "<circle cx=\"" + px(MID + p.x) + "\" cy=\"" + px(MID + p.y) + "\" r=\"" + px(r) + "\" fill=\"" +
                    priority_colour(o->priority) + "\"><title>" + name + "</title></circle>";
         }
-        svg += "<text x=\"" + px(MID + p.x + 6) + "\" y=\"" + px(MID + p.y - 4) +
-               "\" font-size=\"10\" fill=\"#e2e8f0\">" + name + "</text>";
+        if (o->label) {
+            svg += "<text x=\"" + px(MID + o->label->x) + "\" y=\"" + px(MID + o->label->y) +
+                   "\" font-size=\"10\" fill=\"#e2e8f0\">" + name + "</text>";
+        }
     }
     const std::size_t drawn = static_cast<std::size_t>(
         std::count_if(g.objects.begin(), g.objects.end(), [](const auto& o) { return o.at.has_value(); }));
-    svg += "<text x=\"260\" y=\"532\" font-size=\"12\" fill=\"#475569\" text-anchor=\"middle\">" +
+    svg += "<g font-size=\"12\" fill=\"#475569\" text-anchor=\"middle\"><text x=\"260\" y=\"528\">" +
            std::to_string(drawn) + " über dem Horizont, " + std::to_string(g.below_horizon) +
-           " darunter (nicht gezeichnet); Linien: sichtbarer Zeitraum der nächsten 24 Stunden</text></svg>";
+           " darunter (nicht gezeichnet)</text>"
+           "<text x=\"260\" y=\"546\">Linien: sichtbar in den nächsten 24 Stunden; gestrichelt: Mindesthöhe</text>"
+           "<text x=\"260\" y=\"562\">Farbe: Priorität – grau 0, gelb 1–19, orange 20–49, rot ab 50</text>"
+           "</g></svg>";
     return svg;
 }
 

@@ -96,6 +96,9 @@ struct AllSkyGeometry {
         std::vector<ChartPoint> track;     // over its first visible stretch; empty: none
         std::optional<int> priority;
         bool observable = false;
+        // Where its designation starts (the left end of the text's
+        // baseline); none where every place tried would cover another label.
+        std::optional<ChartPoint> label;
     };
     std::vector<Object> objects;  // those with a place above the horizon or a track, in the rows' order
     std::size_t below_horizon = 0;  // objects with a place below the horizon at the instant
@@ -106,8 +109,13 @@ struct AllSkyGeometry {
 //             sky        the Moon's place
 //             settings   the minimum altitude
 //             radius_px  the horizon's radius, pixels
+//             char_px    the labels' width per character and height, pixels
+//   Notes:    labels are placed in the rows' order (so the first rows get
+//             the best places): beside the object's place, else at either
+//             end of its track, never over another label.
 AllSkyGeometry all_sky_geometry(const std::vector<const PlanRow*>& rows, const PlanSky& sky,
-                                const PlanSettings& settings, double radius_px);
+                                const PlanSettings& settings, double radius_px, double char_px = 6,
+                                double line_px = 11);
 
 // The object drawn nearest a point of the chart, its place at the instant or
 // the track's start, within `tolerance_px`.
