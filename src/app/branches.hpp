@@ -17,6 +17,9 @@ int schedule_branch(const Options& options, const std::string& orbit_path, std::
 int task_show_branch(std::ostream& out);
 int unschedule_branch(std::ostream& out);
 int window_branch();
+// The night watch: rounds until --watch-for ends or a stop is asked for.
+int watch_branch(const Options& options, Settings& settings, const std::optional<std::string>& orbit_path,
+                 std::ostream& out);
 int batch_run(const Options& options, Settings& settings, const std::optional<std::string>& orbit_path,
               std::ostream& out);
 

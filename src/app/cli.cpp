@@ -28,7 +28,7 @@ constexpr const char* SELECTION_HELP =
 struct Raw {
     std::string custom_orb, source_url, apply, remove_stale, schedule, envelope_out, envelope_json_out, envelope_site;
     std::string envelope_fwhm, envelope_stack_minutes, envelope_field, envelope_min_altitude, envelope_sun_limit,
-        envelope_limiting_magnitude;
+        envelope_limiting_magnitude, watch_interval, watch_for;
 };
 
 // A default as the help names it: 3, 30, -12.
@@ -113,6 +113,14 @@ void define(CLI::App& app, Options& o, Raw& raw) {
                    "Grenzgröße V, die ein Stapel erreicht (Einstellung; sonst " +
                        number_text(plan.limiting_magnitude) + ")")
         ->type_name("V");
+    app.add_flag("--watch", o.watch,
+                 "Nachtwache: in Runden prüfen und Ereignisse ausgeben (mit --custom-orb F --apply all wird jede "
+                 "Änderung angewandt)");
+    app.add_option("--watch-interval", raw.watch_interval, "Minuten zwischen den Runden, 1 bis 120 (sonst 5)")
+        ->type_name("MINUTEN");
+    app.add_option("--watch-for", raw.watch_for, "Dauer der Nachtwache in Stunden, über 0 bis 48 (sonst 12)")
+        ->type_name("STUNDEN");
+    app.add_flag("--watch-initial", o.watch_initial, "Die Objekte der ersten Runde als neu melden");
     app.add_flag("--json", o.json, "Maschinenlesbare JSON-Ausgabe");
     app.set_version_flag("--version", std::string(APP_NAME) + " " + APP_VERSION, "Versionsnummer anzeigen und beenden");
 }
@@ -261,6 +269,8 @@ ParseOutcome parse_command_line(const std::vector<std::string>& in, std::ostream
     o.envelope_min_altitude = present(raw.envelope_min_altitude);
     o.envelope_sun_limit = present(raw.envelope_sun_limit);
     o.envelope_limiting_magnitude = present(raw.envelope_limiting_magnitude);
+    o.watch_interval = present(raw.watch_interval);
+    o.watch_for = present(raw.watch_for);
     return outcome;
 }
 
@@ -281,6 +291,7 @@ int cli(const Options& o, std::ostream& out, std::ostream& err) {
         return path;
     };
 
+    if (o.watch) return watch_branch(o, settings, orbit_path(), out);
     if (o.schedule) return schedule_branch(o, orbit_path().value_or(""), out);
     if (o.task_show) return task_show_branch(out);
     if (o.unschedule) return unschedule_branch(out);

@@ -35,6 +35,11 @@ struct Options {
     std::optional<std::string> envelope_sun_limit;
     std::optional<std::string> envelope_limiting_magnitude;
     bool json = false;
+    // The night watch.
+    bool watch = false;
+    std::optional<std::string> watch_interval;  // minutes, as typed
+    std::optional<std::string> watch_for;       // hours, as typed
+    bool watch_initial = false;
 };
 
 }  // namespace larkspan

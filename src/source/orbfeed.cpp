@@ -58,15 +58,24 @@ OrbitFile parse_body(std::string body) {
 
 std::string user_agent() { return USER_AGENT; }
 
+platform::HttpRequest download_request(const std::string& url, const DownloadOptions& options,
+                                       const platform::DownloadLimits& limits) {
+    platform::HttpRequest request;
+    request.url = url;
+    request.user_agent = user_agent();
+    request.timeout_seconds = options.timeout_seconds;
+    request.ca_bundle = options.ca_bundle;
+    request.limits = limits;
+    return request;
+}
+
 platform::HttpResponse download_response(const std::string& url, const DownloadOptions& options,
                                          const platform::DownloadLimits& limits) {
+    return download_response(download_request(url, options, limits));
+}
+
+platform::HttpResponse download_response(const platform::HttpRequest& request) {
     try {
-        platform::HttpRequest request;
-        request.url = url;
-        request.user_agent = user_agent();
-        request.timeout_seconds = options.timeout_seconds;
-        request.ca_bundle = options.ca_bundle;
-        request.limits = limits;
         return platform::http_get(request);
     } catch (const platform::HttpError& e) {
         // The reason phrase is the server's text.
@@ -102,10 +111,38 @@ Freshness orbfeed_is_current(const text::Json& status, std::optional<platform::I
     return {true, "MPC geprüft: " + local_stamp(checked)};
 }
 
+namespace {
+// The freshness gate of a downloaded CUSTOM.ORB.
+CurrentOrbits accept_current(platform::HttpResponse response, const std::string& source_url,
+                             const ProgressCallback& progress, const DownloadOptions& options,
+                             std::optional<platform::Instant> now);
+}  // namespace
+
 CurrentOrbits download_current(const std::string& source_url, const ProgressCallback& progress,
                                const DownloadOptions& options, std::optional<platform::Instant> now) {
     report_progress(progress, Activity::load_orbit_file, 15);
-    auto response = download_response(source_url, options, options.file_limits);
+    return accept_current(download_response(source_url, options, options.file_limits), source_url, progress, options,
+                          now);
+}
+
+CurrentIfChanged download_current_if_changed(const std::string& source_url, const platform::Validators& known,
+                                             const DownloadOptions& options, std::optional<platform::Instant> now,
+                                             const std::function<bool()>& cancelled) {
+    platform::HttpRequest request = download_request(source_url, options, options.file_limits);
+    platform::add_conditions(request, known);
+    request.cancelled = cancelled;
+    platform::HttpResponse response = download_response(request);
+    if (response.status == 304) return {std::nullopt, known};
+    CurrentIfChanged out;
+    out.validators = platform::validators_of(response);
+    out.current = accept_current(std::move(response), source_url, {}, options, now);
+    return out;
+}
+
+namespace {
+CurrentOrbits accept_current(platform::HttpResponse response, const std::string& source_url,
+                             const ProgressCallback& progress, const DownloadOptions& options,
+                             std::optional<platform::Instant> now) {
     if (const auto last_modified = response.header("Last-Modified")) {
         const auto stamp = platform::parse_http_date(*last_modified);
         if (!stamp || *stamp < 0 || *stamp > LATEST_HTTP_DATE) {
@@ -128,5 +165,6 @@ CurrentOrbits download_current(const std::string& source_url, const ProgressCall
     report_progress(progress, Activity::check_orbit_format, 65);
     return {parse_body(std::move(response.body)), "orbfeed aktuell; " + verdict.text};
 }
+}  // namespace
 
 }  // namespace larkspan

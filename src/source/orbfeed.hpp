@@ -37,6 +37,11 @@ std::string user_agent();  // USER_AGENT
 // "Download der aktuellen Bahnen fehlgeschlagen: {reason}".
 platform::HttpResponse download_response(const std::string& url, const DownloadOptions& options,
                                          const platform::DownloadLimits& limits);
+// The request download_response makes, for a caller that adds to it.
+platform::HttpRequest download_request(const std::string& url, const DownloadOptions& options,
+                                       const platform::DownloadLimits& limits);
+// GET of a prepared request, failures raised as download_response raises them.
+platform::HttpResponse download_response(const platform::HttpRequest& request);
 
 text::Json orbfeed_status(const std::string& source_url, const DownloadOptions& options = {});
 
@@ -53,5 +58,21 @@ struct CurrentOrbits {
 CurrentOrbits download_current(const std::string& source_url, const ProgressCallback& progress = {},
                                const DownloadOptions& options = {},
                                std::optional<platform::Instant> now = std::nullopt);
+
+// The same only if the file changed since a download that gave `known`.
+//   Returned: no orbits when the service answered 304 (not modified): the
+//             file needs no new verdict; else the file through the
+//             freshness gate as download_current puts it, with the
+//             response's validators
+//   Notes:    `cancelled` is asked while the transfer runs, as
+//             HttpRequest::cancelled.
+struct CurrentIfChanged {
+    std::optional<CurrentOrbits> current;
+    platform::Validators validators;
+};
+CurrentIfChanged download_current_if_changed(const std::string& source_url, const platform::Validators& known,
+                                             const DownloadOptions& options = {},
+                                             std::optional<platform::Instant> now = std::nullopt,
+                                             const std::function<bool()>& cancelled = {});
 
 }  // namespace larkspan

@@ -322,6 +322,9 @@ double checked_instant(const std::string& when_text, double cadence_seconds, con
     return when_jd;
 }
 
+EnvelopeReport finish_report(MotionCollector& motions, const LineTally& tally, double when_jd, double cadence_seconds,
+                             const std::string& source_url, const ReportOptions& options);
+
 EnvelopeReport compute_checked(double when_jd, double cadence_seconds, const std::string& source_url,
                                const ProgressCallback& progress, const ReportOptions& options) {
     report_progress(progress, Activity::load_variant_orbits, 12);
@@ -340,6 +343,11 @@ EnvelopeReport compute_checked(double when_jd, double cadence_seconds, const std
             }
             check_report_size(objects, samples);
         });
+    return finish_report(motions, tally, when_jd, cadence_seconds, source_url, options);
+}
+
+EnvelopeReport finish_report(MotionCollector& motions, const LineTally& tally, double when_jd, double cadence_seconds,
+                             const std::string& source_url, const ReportOptions& options) {
     if (motions.size() == 0) throw Error(NO_SAMPLES_MESSAGE);
     EnvelopeReport report;
     report.when_jd = when_jd;
@@ -381,6 +389,19 @@ EnvelopeReport compute_report(const std::string& when_text, double cadence_secon
                               const ProgressCallback& progress, const ReportOptions& options) {
     const double when_jd = checked_instant(when_text, cadence_seconds, options);
     return compute_checked(when_jd, cadence_seconds, source_url, progress, options);
+}
+
+EnvelopeReport compute_report_from(const std::string& when_text, double cadence_seconds, const std::string& source_url,
+                                   std::string bytes, const ReportOptions& options) {
+    const double when_jd = checked_instant(when_text, cadence_seconds, options);
+    const std::string text = decode_text(std::move(bytes));
+    MotionCollector motions(when_jd, cadence_seconds, options.site, options.propagation);
+    motions.reserve(sample_capacity_hint(text));
+    const LineTally tally = for_each_sample_tallied(text, [&](SampleOrbit&& sample) {
+        motions.add(sample);
+        check_report_size(motions.objects(), motions.size());
+    });
+    return finish_report(motions, tally, when_jd, cadence_seconds, source_url, options);
 }
 
 void write_report(const EnvelopeReport& report, const fs::path& out_path, const fs::path& json_path,

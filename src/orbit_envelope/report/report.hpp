@@ -92,6 +92,14 @@ struct ReportOptions {
 EnvelopeReport compute_report(const std::string& when_text, double cadence_seconds, const std::string& source_url,
                               const ProgressCallback& progress = {}, const ReportOptions& options = {});
 
+// The same from a file at hand instead of a download (a watch keeps the
+// last one it fetched and plans anew from it while it is unchanged).
+//   Given:    when_text, cadence_seconds, options  as compute_report
+//             source_url  the address the page names as the source
+//             bytes       the file as downloaded
+EnvelopeReport compute_report_from(const std::string& when_text, double cadence_seconds, const std::string& source_url,
+                                   std::string bytes, const ReportOptions& options = {});
+
 // Writes both files of a report.
 //   Given:    report     as compute_report made it
 //             out_path   the HTML page
