@@ -3,6 +3,8 @@
 // verified; redirects are followed (http and https only, at most 10, never
 // from https to http); proxies come from the system. A Content-Length that
 // cannot be read or contradicts itself, or a body shorter than it, is an error.
+// A request that carries If-None-Match or If-Modified-Since takes a final 304
+// Not Modified as an answer (status 304, empty body); any other 304 is an error.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -40,6 +42,12 @@ struct HttpRequest {
     // second while it waits): true ends it at once with HttpError. Called on
     // the downloading thread.
     std::function<bool()> cancelled;
+    // Extra headers, sent as given beside the backend's own (User-Agent and
+    // the like come from the fields above). Values may come from a server (an ETag), so a
+    // name that is not an HTTP token or a value holding CR, LF or NUL makes
+    // http_get throw HttpError before it connects: nothing can be smuggled
+    // into the request.
+    std::vector<std::pair<std::string, std::string>> headers;
 };
 
 struct HttpResponse {
@@ -76,6 +84,23 @@ HttpResponse http_get(const HttpRequest& request);
 using BodyConsumer = std::function<void(std::string_view piece)>;
 HttpResponse http_get(const HttpRequest& request, const BodyConsumer& consume,
                       const std::function<void(std::uint64_t length)>& expect = {});
+
+// What a later request needs to ask "only if changed": the ETag and the
+// Last-Modified of a response, as the server sent them.
+struct Validators {
+    std::string etag;
+    std::string last_modified;
+    bool empty() const { return etag.empty() && last_modified.empty(); }
+};
+
+// The validators of `response`. A value that could not be sent back safely
+// (CR, LF or NUL in it) is left out, so one odd answer makes the next
+// request unconditional instead of failing every later one.
+Validators validators_of(const HttpResponse& response);
+
+// Sets If-None-Match and If-Modified-Since on `request` from the non-empty
+// validators, replacing earlier values of those headers.
+void add_conditions(HttpRequest& request, const Validators& validators);
 
 // An HTTP date (RFC 7231 and its obsolete forms) as Unix seconds.
 std::optional<std::int64_t> parse_http_date(std::string_view text);

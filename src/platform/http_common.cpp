@@ -69,6 +69,30 @@ std::optional<std::uint64_t> announced_length(const std::vector<std::string>& va
     return length;
 }
 
+bool is_token(std::string_view name) {
+    static constexpr std::string_view TCHAR_PUNCT = "!#$%&'*+-.^_`|~";
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               TCHAR_PUNCT.find(c) != std::string_view::npos;
+    });
+}
+
+bool is_safe_value(std::string_view value) { return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
+
+void check_request_headers(const HttpRequest& request) {
+    for (const auto& [name, value] : request.headers) {
+        if (!is_token(name)) throw HttpError("Ungültiger Name einer Kopfzeile der Anfrage");
+        if (!is_safe_value(value))
+            throw HttpError("Ungültiges Zeichen im Wert der Kopfzeile " + name + " der Anfrage");
+    }
+}
+
+bool is_conditional(const HttpRequest& request) {
+    return std::any_of(request.headers.begin(), request.headers.end(), [](const auto& header) {
+        return iequals(header.first, "If-None-Match") || iequals(header.first, "If-Modified-Since");
+    });
+}
+
 bool is_downgrade(std::string_view current_url, std::string_view location) {
     const auto scheme_is = [](std::string_view url, std::string_view scheme) {
         return url.size() > scheme.size() && iequals(url.substr(0, scheme.size()), scheme);
@@ -108,6 +132,24 @@ std::optional<std::string> HttpResponse::header(std::string_view name) const {
     for (const auto& [n, v] : headers)
         if (detail::iequals(n, name)) found = v;
     return found;
+}
+
+Validators validators_of(const HttpResponse& response) {
+    const auto sendable = [&](std::string_view name) {
+        const auto value = response.header(name);
+        return value && detail::is_safe_value(*value) ? *value : std::string();
+    };
+    return {sendable("ETag"), sendable("Last-Modified")};
+}
+
+void add_conditions(HttpRequest& request, const Validators& validators) {
+    const auto set = [&](std::string_view name, const std::string& value) {
+        if (value.empty()) return;
+        std::erase_if(request.headers, [&](const auto& header) { return detail::iequals(header.first, name); });
+        request.headers.emplace_back(std::string(name), value);
+    };
+    set("If-None-Match", validators.etag);
+    set("If-Modified-Since", validators.last_modified);
 }
 
 // The three forms HTTP allows (IMF-fixdate, RFC 850, asctime), read strictly

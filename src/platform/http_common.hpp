@@ -57,6 +57,19 @@ std::string invalid_length_message();
 // length is beyond the limit (or beyond any number, 2^64 and up).
 std::optional<std::uint64_t> announced_length(const std::vector<std::string>& values, const DownloadLimits& limits);
 
+// Whether a header could go into a request as it is: a name that is an
+// HTTP token, a value without CR, LF or NUL.
+bool is_token(std::string_view name);
+bool is_safe_value(std::string_view value);
+
+// Throws HttpError, naming the header, when an extra header of `request` is
+// not safe to send.
+void check_request_headers(const HttpRequest& request);
+
+// True when the request asks for the body only if it changed, so that a 304
+// is an answer rather than a failure.
+bool is_conditional(const HttpRequest& request);
+
 // True when a redirect found on an https URL points to plain http.
 bool is_downgrade(std::string_view current_url, std::string_view location);
 

@@ -40,6 +40,8 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
         t->failure = detail::CANCELLED_MESSAGE;
         return 0;
     }
+    // A 304 has no body; bytes a server sends after one are not the file.
+    if (t->status == 304) return size * count;
     if (!t->body_started && !t->consume) {
         t->body_started = true;
         t->sink.expect(t->announced);
@@ -94,7 +96,9 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         return size * count;
     }
     if (detail::trim_ascii(line).empty()) {
-        // End of this response's headers: its framing must make sense.
+        // End of this response's headers: its framing must make sense. The
+        // length a 304 names is that of the file it did not send.
+        if (t->status == 304) return size * count;
         try {
             t->announced = detail::announced_length(t->lengths, t->limits);
         } catch (const HttpError& e) {
@@ -144,6 +148,7 @@ namespace {
 
 HttpResponse get(const HttpRequest& request, const BodyConsumer* consume,
                  const std::function<void(std::uint64_t)>* expect) {
+    detail::check_request_headers(request);
     global_init();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
     if (!curl) throw HttpError("libcurl konnte nicht gestartet werden");
@@ -171,6 +176,15 @@ HttpResponse get(const HttpRequest& request, const BodyConsumer* consume,
     // Larger pieces: fewer calls per large file.
     curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 512L * 1024L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> extra(nullptr, &curl_slist_free_all);
+    for (const auto& [name, value] : request.headers) {
+        // "Name:" would remove the header; "Name;" is libcurl's way to send it empty.
+        const std::string line = value.empty() ? name + ";" : name + ": " + value;
+        curl_slist* grown = curl_slist_append(extra.get(), line.c_str());
+        if (!grown) throw HttpError("libcurl: kein Speicher für die Kopfzeilen");
+        if (!extra) extra.reset(grown);  // later appends keep the same head
+    }
+    if (extra) curl_easy_setopt(h, CURLOPT_HTTPHEADER, extra.get());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
@@ -193,6 +207,10 @@ HttpResponse get(const HttpRequest& request, const BodyConsumer* consume,
         throw HttpError(error[0] != '\0' ? std::string(error) : std::string(curl_easy_strerror(rc)));
     }
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &t.response.status);
+    if (t.response.status == 304 && detail::is_conditional(request)) {
+        t.response.body.clear();
+        return std::move(t.response);
+    }
     if (t.response.status < 200 || t.response.status > 299) {
         throw HttpError(!t.reason.empty() ? t.reason : "HTTP-Status " + std::to_string(t.response.status));
     }

@@ -106,6 +106,7 @@ namespace {
 
 HttpResponse get(const HttpRequest& request, const BodyConsumer* consume,
                  const std::function<void(std::uint64_t)>* expect) {
+    detail::check_request_headers(request);
     detail::Deadline deadline(request.limits);
     // Every wait ends at the no-data time-out or at the deadline, whichever comes first.
     const auto wait_ms = [&] {
@@ -153,7 +154,11 @@ HttpResponse get(const HttpRequest& request, const BodyConsumer* consume,
         if (deadline.passed()) throw HttpError(detail::deadline_message(request.limits));
         fail_last();
     };
-    if (!WinHttpSendRequest(req.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) fail();
+    std::wstring extra;
+    for (const auto& [name, value] : request.headers) extra += win::widen(name + ": " + value + "\r\n");
+    if (!WinHttpSendRequest(req.h, extra.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : extra.c_str(),
+                            extra.empty() ? 0 : static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
+        fail();
     if (!WinHttpReceiveResponse(req.h, nullptr)) fail();
 
     HttpResponse response;
@@ -185,6 +190,9 @@ HttpResponse get(const HttpRequest& request, const BodyConsumer* consume,
             detail::put_header(response.headers, std::move(name), std::move(value));
         }
     }
+    // Its body is not read: a 304 has none, and the length it names is that
+    // of the file it did not send.
+    if (status == 304 && detail::is_conditional(request)) return response;
     if (status < 200 || status > 299) {
         // A redirect left unfollowed by the policy above.
         const auto location = response.header("Location");

@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #ifndef _WIN32
@@ -287,6 +288,175 @@ TEST(HttpGet, TheDeadlineEndsADrippingServer) {
     } catch (const HttpError& e) {
         EXPECT_STREQ(e.what(), "Antwort dauerte länger als 1 Sekunde; Download abgebrochen.");
     }
+}
+
+// A file served only when it changed, the way the orbit service does it.
+struct ConditionalServer {
+    std::string etag = "\"v1\"";
+    std::string last_modified = "Sat, 01 Mar 2025 18:04:11 GMT";
+    std::vector<httplib::Headers> seen;  // the headers of every request, in order
+    std::mutex mutex;
+    test::LoopbackServer server;
+
+    ConditionalServer() {
+        server.get("/CUSTOM.ORB", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            seen.push_back(req.headers);
+            res.set_header("ETag", etag);
+            res.set_header("Last-Modified", last_modified);
+            const bool unchanged = req.has_header("If-None-Match") ? req.get_header_value("If-None-Match") == etag
+                                   : req.has_header("If-Modified-Since")
+                                       ? req.get_header_value("If-Modified-Since") == last_modified
+                                       : false;
+            if (unchanged) {
+                res.status = 304;
+                return;
+            }
+            res.set_content("the orbits", "application/octet-stream");
+        });
+        server.get("/always-304", [](const httplib::Request&, httplib::Response& res) { res.status = 304; });
+        server.start();
+    }
+    std::string url(const std::string& path = "CUSTOM.ORB") const { return server.base_url() + path; }
+};
+
+// Whole or streamed, an unchanged file comes back as an empty 304 that no
+// consumer hears of; a changed one as the file.
+TEST(HttpConditional, NotModifiedIsAnAnswerWhenAskedFor) {
+    ConditionalServer service;
+    const auto first = http_get(request(service.url()));
+    ASSERT_EQ(first.body, "the orbits");
+    const auto validators = platform::validators_of(first);
+    EXPECT_EQ(validators.etag, "\"v1\"");
+    EXPECT_EQ(validators.last_modified, "Sat, 01 Mar 2025 18:04:11 GMT");
+
+    struct Case {
+        const char* name;
+        platform::Validators validators;
+        long status;
+        std::string body;
+    };
+    const std::vector<Case> cases{
+        {"both", validators, 304, ""},
+        {"ETag only", {validators.etag, ""}, 304, ""},
+        {"date only", {"", validators.last_modified}, 304, ""},
+        {"ETag changed", {"\"v0\"", validators.last_modified}, 200, "the orbits"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto conditional = request(service.url());
+        platform::add_conditions(conditional, c.validators);
+        const auto whole = http_get(conditional);
+        EXPECT_EQ(whole.status, c.status);
+        EXPECT_EQ(whole.body, c.body);
+        EXPECT_EQ(whole.header("ETag"), "\"v1\"");  // a 304 still tells the current validators
+
+        std::string streamed;
+        int expected = 0;
+        const auto piecewise = http_get(
+            conditional, [&](std::string_view piece) { streamed += piece; },
+            [&](std::uint64_t) { ++expected; });
+        EXPECT_EQ(piecewise.status, c.status);
+        EXPECT_EQ(streamed, c.body);
+        EXPECT_EQ(expected, c.status == 304 ? 0 : 1);
+        EXPECT_TRUE(piecewise.body.empty());
+    }
+    // The server heard exactly the conditions that were set, once each.
+    std::lock_guard lock(service.mutex);
+    ASSERT_EQ(service.seen.size(), 1 + 2 * cases.size());
+    const auto& both = service.seen[1];
+    EXPECT_EQ(both.count("If-None-Match"), 1U);
+    EXPECT_EQ(both.find("If-None-Match")->second, "\"v1\"");
+    EXPECT_EQ(both.find("If-Modified-Since")->second, "Sat, 01 Mar 2025 18:04:11 GMT");
+    EXPECT_EQ(service.seen[3].count("If-Modified-Since"), 0U);
+    EXPECT_EQ(service.seen[5].count("If-None-Match"), 0U);
+}
+
+TEST(HttpConditional, NotModifiedWithoutAConditionIsAnError) {
+    ConditionalServer service;
+    // Another header is no condition.
+    auto plain = request(service.url("always-304"));
+    plain.headers = {{"X-Round", "7"}};
+    try {
+        http_get(plain);
+        FAIL();
+    } catch (const HttpError& e) {
+        EXPECT_STREQ(e.what(), "Not Modified");
+    }
+    EXPECT_THROW(http_get(plain, [](std::string_view) {}), HttpError);
+    // The condition's name is matched without regard to case.
+    auto lower = request(service.url("always-304"));
+    lower.headers = {{"if-none-match", "\"v1\""}};
+    EXPECT_EQ(http_get(lower).status, 304);
+}
+
+// A server that sends bytes after a 304, or names the length of the file it
+// did not send (beyond the limit here): neither is a body nor an error.
+TEST(HttpConditional, TheBodyOfANotModifiedNeverReachesAConsumer) {
+    const std::vector<std::string> replies{
+        "HTTP/1.1 304 Not Modified\r\nETag: \"v1\"\r\nContent-Length: 10\r\nConnection: close\r\n\r\nnot a file",
+        "HTTP/1.1 304 Not Modified\r\nETag: \"v1\"\r\nContent-Length: 5000000\r\nConnection: close\r\n\r\n",
+    };
+    for (const auto& reply : replies) {
+        SCOPED_TRACE(reply);
+        for (const bool streamed : {false, true}) {
+            test::RawServer server(reply);
+            auto r = request(server.base_url() + "CUSTOM.ORB");
+            platform::add_conditions(r, {"\"v1\"", ""});
+            std::string seen;
+            const auto got = streamed ? http_get(r, [&](std::string_view p) { seen += p; }) : http_get(r);
+            EXPECT_EQ(got.status, 304);
+            EXPECT_EQ(got.body, "");
+            EXPECT_EQ(seen, "");
+            EXPECT_EQ(got.header("ETag"), "\"v1\"");
+        }
+    }
+}
+
+// Whatever could end a header line or the request's head is refused before
+// any connection is made.
+TEST(HttpConditional, UnsafeHeadersAreRefused) {
+    ConditionalServer service;
+    const std::vector<std::pair<std::string, std::string>> unsafe{
+        {"If-None-Match", "\"v1\"\r\nX-Injected: 1"},
+        {"If-None-Match", "\"v1\"\nX-Injected: 1"},
+        {"If-None-Match", "\"v1\"\r"},
+        {"If-None-Match", std::string("\"v1\"\0X", 6)},
+        {"X-Injected: 1\r\nIf-None-Match", "\"v1\""},
+        {"If None Match", "\"v1\""},
+        {"If-None-Match:", "\"v1\""},
+        {"", "\"v1\""},
+        {"X-T\xc3\xa4g", "1"},
+    };
+    for (const auto& header : unsafe) {
+        SCOPED_TRACE(header.first + " / " + header.second);
+        auto r = request(service.url());
+        r.headers = {{"X-Fine", "1"}, header};
+        EXPECT_THROW(http_get(r), HttpError);
+        EXPECT_THROW(http_get(r, [](std::string_view) {}), HttpError);
+    }
+    std::lock_guard lock(service.mutex);
+    EXPECT_TRUE(service.seen.empty());
+}
+
+TEST(HttpConditional, ValidatorsAreTakenOnlyWhenTheyCanBeSentBack) {
+    platform::HttpResponse response;
+    response.headers = {{"etag", "W/\"abc\""}, {"LAST-MODIFIED", "Sat, 01 Mar 2025 18:04:11 GMT"}};
+    auto v = platform::validators_of(response);
+    EXPECT_EQ(v.etag, "W/\"abc\"");
+    EXPECT_EQ(v.last_modified, "Sat, 01 Mar 2025 18:04:11 GMT");
+    EXPECT_FALSE(v.empty());
+
+    response.headers = {{"ETag", "\"a\"\r\nX-Injected: 1"}, {"Last-Modified", std::string("x\0y", 3)}};
+    EXPECT_TRUE(platform::validators_of(response).empty());
+    EXPECT_TRUE(platform::validators_of(platform::HttpResponse{}).empty());
+
+    // Conditions replace earlier ones, whatever their case; empty ones are not sent.
+    HttpRequest r;
+    r.headers = {{"if-none-match", "\"old\""}, {"X-Round", "7"}};
+    platform::add_conditions(r, {"\"new\"", ""});
+    const std::vector<std::pair<std::string, std::string>> expected{{"X-Round", "7"}, {"If-None-Match", "\"new\""}};
+    EXPECT_EQ(r.headers, expected);
 }
 
 #ifndef _WIN32
