@@ -12,6 +12,7 @@
 #include "platform/files.hpp"
 #include "platform/process_lock.hpp"
 #include "platform/stop_request.hpp"
+#include "platform/system.hpp"
 #include "source/service_url.hpp"
 #include "text/error.hpp"
 #include "text/utf8.hpp"
@@ -25,9 +26,10 @@ namespace {
 
 constexpr int DEFAULT_INTERVAL_MINUTES = 5, MAX_INTERVAL_MINUTES = 120;
 constexpr double DEFAULT_HOURS = 12, MAX_HOURS = 48;
-// Tests and the soak benchmark set the interval in seconds (0 too); the
-// help does not name it.
+// Tests and the soak benchmark set the interval in seconds (0 too) and how
+// many rounds to run; the help names neither.
 constexpr const char* INTERVAL_SECONDS_ENV = "LARKSPAN_WATCH_INTERVAL_SECONDS";
+constexpr const char* ROUNDS_ENV = "LARKSPAN_WATCH_ROUNDS";
 
 std::chrono::seconds interval_of(const Options& o) {
     if (const char* env = std::getenv(INTERVAL_SECONDS_ENV); env && *env) {
@@ -119,7 +121,10 @@ int watch_branch(const Options& o, Settings& settings, const std::optional<std::
     platform::listen_for_stop();
     Watch watch(std::move(w));
     const auto end = std::chrono::steady_clock::now() + duration;
-    while (!platform::stop_requested()) {
+    long long rounds_left = -1;
+    if (const char* env = std::getenv(ROUNDS_ENV); env && *env) rounds_left = std::atoll(env);
+    while (!platform::stop_requested() && rounds_left != 0) {
+        if (rounds_left > 0) --rounds_left;
         const WatchRound round = watch.round(platform::utc_now(), settings);
         // A stop asked for during the round cut it short: that is no failure to tell.
         if (round.failed && platform::stop_requested()) break;
@@ -134,7 +139,7 @@ int watch_branch(const Options& o, Settings& settings, const std::optional<std::
         // An apply stamps the time of the last refresh.
         if (round.orbits_changed && !round.failed && o.apply) save_settings(settings);
         const auto left = end - std::chrono::steady_clock::now();
-        if (left <= std::chrono::steady_clock::duration::zero()) break;
+        if (left <= std::chrono::steady_clock::duration::zero() || rounds_left == 0) break;
         const auto wait = std::min<std::chrono::steady_clock::duration>(watch.next_wait(interval), left);
         if (platform::sleep_unless_stopped(std::chrono::duration_cast<std::chrono::milliseconds>(wait))) break;
         if (std::chrono::steady_clock::now() >= end) break;

@@ -6,8 +6,10 @@
 
 #include "orbit_envelope/report/report_checks.hpp"
 #include "platform/files.hpp"
+#include "platform/system.hpp"
 #include "platform/utc_time.hpp"
 #include "text/error.hpp"
+#include "text/utf8.hpp"
 #include "workflow/update_run.hpp"
 
 namespace larkspan {
