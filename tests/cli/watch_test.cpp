@@ -144,10 +144,13 @@ TEST_F(WatchCommand, EndsCleanlyOnASignal) {
         while (requests.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         kill(pid, sig);
         int status = 0;
+        bool reaped = false;
         // Generous: the watch itself ends within a fraction of a second.
-        for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (waitpid(pid, &status, WNOHANG) == 0 && !WIFEXITED(status)) {
+        for (int i = 0; i < 200 && !reaped; ++i) {
+            reaped = waitpid(pid, &status, WNOHANG) == pid;
+            if (!reaped) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!reaped) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             FAIL() << "still running after signal " << sig;
