@@ -8,11 +8,13 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <sstream>
 
 #include "platform/system.hpp"
 #include "platform/utc_time.hpp"
 #include "support/loopback_server.hpp"
 #include "support/temp_dir.hpp"
+#include "orbit_envelope/envelope/observatories.hpp"
 #include "workflow/update_run.hpp"
 
 namespace larkspan {
@@ -21,6 +23,9 @@ namespace fs = std::filesystem;
 using test::read_file;
 using test::write_file;
 using Kind = WatchEvent::Kind;
+
+constexpr double NONE = orbit_envelope::PLAN_NONE;
+#include "orbit_envelope/plan_fixture.inc"
 
 std::string rec(const std::string& key, const std::string& version = "v1") {
     std::string line = key + " 18.50  0.15 K26CG  12.34567  " + version;
@@ -202,6 +207,59 @@ TEST_F(WatchTest, InitialRoundAndReturningObjects) {
     EXPECT_TRUE(watch.round(NOW, settings).events.empty());
     // Without apply the user's file is never touched.
     EXPECT_FALSE(fs::exists(orbit_file));
+}
+
+// With a site each round plans the night from orbits.all, asked for only if
+// changed: a new object comes with its priority and stretch, and an object
+// whose visible stretch begins says so.
+TEST_F(WatchTest, WithASiteThePlanOfEachRound) {
+    // Two objects of the plan's fixture: P10050 rises at Maunakea before 09:00 UTC.
+    std::string all = "Object H G Epoch M Peri Node Incl e n a\n", custom;
+    std::istringstream in(PLAN_ORBITS);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.starts_with("P10050 ") && !line.starts_with("P00010 ")) continue;
+        all += line + "\n";
+        if (custom.find(line.substr(0, 7)) == std::string::npos) custom += line + "\n";
+    }
+    int variant_requests = 0, variant_bodies = 0;
+    test::LoopbackServer variants;
+    variants.get("/orbits.all", [&](const httplib::Request& req, httplib::Response& res) {
+        ++variant_requests;
+        if (req.get_header_value("If-None-Match") == "\"all\"") {
+            res.status = 304;
+            return;
+        }
+        ++variant_bodies;
+        res.set_header("ETag", "\"all\"");
+        res.set_content(all, "text/plain");
+    });
+    variants.start();
+    write_file(dir / "ObsCodes.html", PLAN_OBSCODES);
+    WatchOptions o = options();
+    o.orbit_path.clear();
+    o.initial = true;
+    o.variants_url = variants.base_url() + "orbits.all";
+    o.report_html = dir / "web" / "page.html";
+    o.report_json = dir / "web" / "page.json";
+    orbit_envelope::ReportOptions report;
+    report.site = orbit_envelope::parse_site("568", dir / "ObsCodes.html");
+    report.propagation = orbit_envelope::Propagation::two_body;
+    o.envelope = report;
+    Watch watch(o);
+    set("# orbfeed current orbits\n" + custom);
+
+    WatchRound r = watch.round(parse_utc("2026-12-16T04:00:00Z"), settings);
+    ASSERT_EQ(r.events.size(), 2u) << (r.events.empty() ? "" : r.events[0].reason);
+    EXPECT_EQ(r.events[1].designation, "P10050");
+    EXPECT_TRUE(r.events[1].priority.has_value());
+    EXPECT_FALSE(r.events[1].visible_until_utc.empty());
+    EXPECT_NE(read_file(o.report_json).find("\"priority\""), std::string::npos);
+
+    r = watch.round(parse_utc("2026-12-16T09:00:00Z"), settings);
+    EXPECT_EQ(kinds(r), (std::vector<std::pair<Kind, std::string>>{{Kind::observable, "P10050"}}));
+    EXPECT_EQ(variant_requests, 2);
+    EXPECT_EQ(variant_bodies, 1);  // the second round planned from the file it had
+    EXPECT_NE(read_file(o.report_json).find("2026-12-16T09:00:00"), std::string::npos);
 }
 
 TEST(WatchEvents, LinesAndJson) {
