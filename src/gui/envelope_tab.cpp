@@ -316,7 +316,6 @@ EnvelopeTab::EnvelopeTab(std::shared_ptr<const env::ReportResult> shared, Langua
     QList<QTreeWidgetItem*> items;
     for (const QStringList& cells : rows) items << make_row(tree, cells);
     tree->addTopLevelItems(items);
-    wrap_wide_headings(tree);
     frame_layout->addWidget(tree);
     body_layout->addWidget(frame, 1);
     // The picture of the selected row's object, found by its designation.

@@ -196,18 +196,6 @@ int heading_width(const QTreeWidget* tree, int column) {
 
 }  // namespace
 
-void wrap_wide_headings(QTreeWidget* tree) {
-    for (int c = 0; c < tree->columnCount(); ++c) {
-        const QString heading = tree->headerItem()->text(c);
-        if (heading.contains('\n') || heading_width(tree, c) <= widest_cell(tree, c)) continue;
-        qsizetype best = -1;
-        for (qsizetype at = heading.indexOf(' '); at >= 0; at = heading.indexOf(' ', at + 1)) {
-            if (best < 0 || std::abs(at - heading.size() / 2) < std::abs(best - heading.size() / 2)) best = at;
-        }
-        if (best > 0) tree->headerItem()->setText(c, heading.left(best) + '\n' + heading.mid(best + 1));
-    }
-}
-
 void fit_columns_uncut(QTreeWidget* tree) {
     const std::vector<int> shown = visible_columns(tree);
     if (shown.empty()) return;

@@ -53,10 +53,6 @@ inline constexpr int DEFAULT_FIT_MINIMUM = 500;
 // content, measured in the default interface font.
 void fit_columns_to_table(QTreeWidget* tree, int minimum_width = DEFAULT_FIT_MINIMUM);
 
-// Breaks each heading that is wider than every cell of its column onto two
-// lines, at the space nearest its middle; headings with a line break of
-// their own stay as they are.
-void wrap_wide_headings(QTreeWidget* tree);
 // Widths that cut no heading and no cell: each shown column as wide as its
 // heading (in the header's font) and its widest cell (in the table's font),
 // the room left over shared in proportion. A table narrower than that sum
