@@ -251,11 +251,13 @@ void AllSkyView::paintEvent(QPaintEvent*) {
             const auto within = [&](QPointF corner) { return QLineF(c, corner).length() < g.radius; };
             const bool inside = within(r.topLeft()) && within(r.topRight()) && within(r.bottomLeft()) &&
                                 within(r.bottomRight());
-            const bool free = std::none_of(taken.begin(), taken.end(), [&](const QRectF& q) { return q.intersects(r); });
+            // A little air around each label, so two never read as one.
+            const QRectF room = r.adjusted(-3, -1, 3, 1);
+            const bool free = std::none_of(taken.begin(), taken.end(), [&](const QRectF& q) { return q.intersects(room); });
             if (!inside || !free) continue;
             p.setPen(QColor("#e2e8f0"));
             p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, text);
-            taken.push_back(r);
+            taken.push_back(room);
             break;
         }
     }

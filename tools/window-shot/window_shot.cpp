@@ -37,7 +37,10 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
+    // Windows has no offscreen plugin beside the program: there the window is real.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     std::string language = "de", source_url, custom_orb, out, envelope_site, envelope_time = "now";
     int tab = 0, envelope_row = 0, width = 0, height = 0;
     bool tonight = false;
