@@ -59,18 +59,26 @@ void EnvelopeDialog::add_optics(QGridLayout* grid, int row) {
     field_height_ = entry("envelope_field_height", stored.field_height_arcmin);
     min_altitude_ = entry("envelope_min_altitude", stored.min_altitude_deg);
     sun_limit_ = entry("envelope_sun_limit", stored.sun_limit_deg);
+    limiting_magnitude_ = entry("envelope_limiting_magnitude", stored.limiting_magnitude);
     line(0, Tx::star_fwhm_arcsec, fwhm_);
     line(1, Tx::stack_length_minutes, stack_);
     line(2, Tx::camera_field_arcmin, field_width_, field_height_);
     line(3, Tx::minimum_altitude_deg, min_altitude_);
     line(4, Tx::sun_at_most_deg, sun_limit_);
+    line(5, Tx::limiting_magnitude_v, limiting_magnitude_);
     layout->setColumnStretch(3, 1);
     grid->addWidget(box, row, 0, 1, 2);
 }
 
 env::PlanSettings EnvelopeDialog::optics() const {
-    return {number_of(fwhm_),         number_of(stack_),        number_of(field_width_),
-            number_of(field_height_), number_of(min_altitude_), number_of(sun_limit_)};
+    // By name: a member added to the settings must not fall back to its default here.
+    return {.fwhm_arcsec = number_of(fwhm_),
+            .stack_minutes = number_of(stack_),
+            .field_width_arcmin = number_of(field_width_),
+            .field_height_arcmin = number_of(field_height_),
+            .min_altitude_deg = number_of(min_altitude_),
+            .sun_limit_deg = number_of(sun_limit_),
+            .limiting_magnitude = number_of(limiting_magnitude_)};
 }
 
 EnvelopeDialog::EnvelopeDialog(WindowContext& context, EnvelopeRunner runner)

@@ -51,6 +51,7 @@ private:
     QLineEdit* field_height_ = nullptr;
     QLineEdit* min_altitude_ = nullptr;
     QLineEdit* sun_limit_ = nullptr;
+    QLineEdit* limiting_magnitude_ = nullptr;
 };
 
 }  // namespace larkspan::gui

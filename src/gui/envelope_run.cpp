@@ -11,6 +11,7 @@
 #include "gui/envelope_tab.hpp"
 #include "gui/gui_post.hpp"
 #include "gui/orbit_tabs.hpp"
+#include "gui/tonight_tab.hpp"
 #include "gui/texts.hpp"
 #include "gui/window_context.hpp"
 #include "gui/window_surface.hpp"
@@ -106,10 +107,15 @@ void EnvelopeRun::show_shared(std::shared_ptr<const env::ReportResult> result, d
     surface_.set_status(context_.text(Tx::envelope_created_1_objects_2)
                             .arg(QString::number(result->objects.size()), QString::number(result->samples),
                                  QString::number(elapsed, 'f', 1)));
+    // Without a plan (no site, or one without a horizon) an earlier
+    // night's tab would mislead: it goes.
+    TonightTab* tonight = has_tonight_plan(*result) ? new TonightTab(result, context_.language()) : nullptr;
     auto* tab = new EnvelopeTab(std::move(result), context_.language());
     surface_.tabs().show_envelope_tab(tab, context_.text(Tx::motion_and_pa_envelope));
+    surface_.tabs().show_tonight_tab(tonight, context_.text(Tx::tab_tonight));
     surface_.settle_layout();
     tab->settle();
+    if (tonight) tonight->settle();
 }
 
 }  // namespace larkspan::gui

@@ -1,6 +1,8 @@
 #include "gui/envelope_tab.hpp"
 
+#include <QApplication>
 #include <QEvent>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -145,7 +147,9 @@ void SkyPictureView::paintEvent(QPaintEvent*) {
     }
     p.drawPoints(dots.data(), static_cast<int>(dots.size()));
     p.setPen(QColor("#64748b"));
-    p.drawText(QRectF(0, size - fm.height() - 12, width() - 14, fm.height()), Qt::AlignRight,
+    // Under the square when the view leaves room for it, else inside its corner.
+    const double caption_top = height() >= size + fm.height() ? size : size - fm.height() - 12;
+    p.drawText(QRectF(0, caption_top, width() - 14, fm.height()), Qt::AlignRight,
                QString::fromUtf8("%1: %2′").arg(QString::fromStdString(row_->designation), QString::number(2 * half, 'g', 6)));
 }
 
@@ -227,7 +231,9 @@ void MotionPictureView::paintEvent(QPaintEvent*) {
     if (pic.site) points(pic.site_rate, pic.site_pa, site, 2.5);
     points(pic.geo_rate, pic.geo_pa, geo, 1.5);
     p.setPen(QColor("#64748b"));
-    p.drawText(QRectF(0, size - fm.height() - 2, width() - 4, fm.height()), Qt::AlignRight,
+    // Under the square when the view leaves room for it, else in its corner.
+    const double caption_top = height() >= size + fm.height() ? size : size - fm.height() - 2;
+    p.drawText(QRectF(0, caption_top, width() - 4, fm.height()), Qt::AlignRight,
                QString::fromUtf8("%1: %2 ″/min").arg(QString::fromStdString(pic.designation),
                                                      QString::number(scale, 'g', 6)));
 }
@@ -246,7 +252,7 @@ void EnvelopeFit::refit_envelope() { pending_.start(); }  // a restart drops the
 void EnvelopeFit::apply_envelope_fit() {
     pending_.stop();
     ++fits_;
-    fit_columns_to_table(tree_, ENVELOPE_FIT_MINIMUM);
+    fit_columns_uncut(tree_);
 }
 
 bool EnvelopeFit::eventFilter(QObject* watched, QEvent* event) {
@@ -259,16 +265,12 @@ bool EnvelopeFit::eventFilter(QObject* watched, QEvent* event) {
 EnvelopeTab::EnvelopeTab(std::shared_ptr<const env::ReportResult> shared, Language language, QWidget* parent)
     : QWidget(parent) {
     const env::ReportResult& result = *shared;
-    // Every object's rows, plan and picture stand together.
-    const bool planned = result.site && !result.objects.empty() &&
-                         std::all_of(result.objects.begin(), result.objects.end(),
-                                     [](const env::ObjectEnvelope& o) { return o.plan.has_value(); });
+    // The motion columns only: tonight's plan has a tab of its own.
     std::vector<QStringList> rows;
     rows.reserve(result.objects.size());
     for (const env::ObjectEnvelope& o : result.objects) {
         QStringList cells = envelope_cells(o.row);
         if (result.site && o.site) cells << envelope_site_cells(*o.site);
-        if (planned) cells << envelope_plan_cells(*o.plan, language);
         rows.push_back(std::move(cells));
     }
     QString site_line;
@@ -278,15 +280,6 @@ EnvelopeTab::EnvelopeTab(std::shared_ptr<const env::ReportResult> shared, Langua
         site_line = ui_text(Tx::site_1_erfa_light_time, language)
                         .arg(site_caption(*result.site), ui_text(how, language));
     }
-    QString plan_line;
-    if (planned) {
-        const auto degrees = [](double v) { return std::isfinite(v) ? QString::number(v, 'f', 1) : QString("–"); };
-        plan_line = ui_text(Tx::plan_sky_line, language)
-                        .arg(degrees(result.sky.sun_altitude_deg), degrees(result.sky.moon_altitude_deg),
-                             QString::number(result.sky.moon_illumination * 100, 'f', 0),
-                             QString::number(result.observable()));
-    }
-    const env::PlanSettings plan_settings = result.plan_settings;
 
     QWidget* tab = this;
     auto* layout = new QVBoxLayout(tab);
@@ -301,12 +294,6 @@ EnvelopeTab::EnvelopeTab(std::shared_ptr<const env::ReportResult> shared, Langua
         site_label->setObjectName("envelope_site");
         layout->addWidget(site_label, 0, Qt::AlignLeft);
     }
-    if (!plan_line.isEmpty()) {
-        auto* sky_label = new QLabel(plan_line, tab);
-        sky_label->setTextFormat(Qt::PlainText);
-        sky_label->setObjectName("envelope_plan_sky");
-        layout->addWidget(sky_label, 0, Qt::AlignLeft);
-    }
     layout->addSpacing(5);
     auto* body = new QWidget(tab);
     auto* body_layout = new QHBoxLayout(body);
@@ -317,12 +304,14 @@ EnvelopeTab::EnvelopeTab(std::shared_ptr<const env::ReportResult> shared, Langua
     tree_ = new QTreeWidget(frame);
     QTreeWidget* tree = tree_;
     tree->setFont(fixed_font(9));
-    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Headings in the interface's font, which is narrower than the cells' fixed one.
+    tree->header()->setFont(QApplication::font());
+    // Headings are never cut: a table wider than its room scrolls sideways.
+    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     std::vector<DescribedColumn> columns;
     add_columns(columns, env::envelope_columns(), true);
     if (!site_line.isEmpty()) add_columns(columns, env::site_columns(), false);
-    if (planned) add_columns(columns, env::plan_columns(), false);
     setup_described_table(tree, columns.data(), columns.size(), language);
     QList<QTreeWidgetItem*> items;
     for (const QStringList& cells : rows) items << make_row(tree, cells);
@@ -333,25 +322,15 @@ EnvelopeTab::EnvelopeTab(std::shared_ptr<const env::ReportResult> shared, Langua
     auto* view = new MotionPictureView(language, body);
     view->setObjectName("envelope_picture");
     body_layout->addWidget(view, 0);
-    SkyPictureView* sky = nullptr;
-    if (planned) {
-        sky = new SkyPictureView(language, body);
-        sky->setObjectName("envelope_sky_picture");
-        body_layout->addWidget(sky, 0);
-    }
-    connect(tree, &QTreeWidget::currentItemChanged, view, [view, sky, shared, plan_settings](QTreeWidgetItem* item) {
+    connect(tree, &QTreeWidget::currentItemChanged, view, [view, shared](QTreeWidgetItem* item) {
         const env::MotionPicture* shown = nullptr;
-        const env::PlanRow* planned_row = nullptr;
         if (item) {
             const std::string key = item->text(0).toStdString();
             for (const env::ObjectEnvelope& o : shared->objects) {
-                if (o.row.designation != key) continue;
-                if (o.picture) shown = &*o.picture;
-                if (o.plan) planned_row = &*o.plan;
+                if (o.row.designation == key && o.picture) shown = &*o.picture;
             }
         }
         view->set_picture(shown);
-        if (sky) sky->set_row(planned_row, plan_settings);
     });
     layout->addWidget(body, 1);
     layout->addSpacing(5);
@@ -364,7 +343,6 @@ EnvelopeTab::EnvelopeTab(std::shared_ptr<const env::ReportResult> shared, Langua
         desktop_services().open_url(file_url(env::default_out(desktop_services().program_dir())));
     });
     layout->addWidget(open, 0, Qt::AlignLeft);
-
 }
 
 void EnvelopeTab::settle() {

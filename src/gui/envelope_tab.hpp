@@ -2,7 +2,7 @@
 // The envelope's result tab: the table of every object's motion range and
 // position-angle arc, from the Earth's centre and from the site when one was
 // given, the picture of the selected object's motion, and the button to the
-// web page.
+// web page. Tonight's plan has its own tab (tonight_tab.hpp).
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -20,7 +20,6 @@ class QTreeWidget;
 namespace larkspan::gui {
 
 inline constexpr int ENVELOPE_FIT_DELAY_MS = 100;
-inline constexpr int ENVELOPE_FIT_MINIMUM = 220;
 
 // The five cells of one report row: designation, variants, motion range, PA
 // arc and PA width.
@@ -74,7 +73,7 @@ private:
     orbit_envelope::PlanSettings settings_;
 };
 
-// Fits the envelope table's columns once a burst of size changes is over.
+// Fits a table's columns (fit_columns_uncut) once a burst of size changes is over.
 class EnvelopeFit : public QObject {
     Q_OBJECT
 public:

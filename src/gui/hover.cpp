@@ -156,6 +156,7 @@ QString TreeHover::message() const {
     }
     const QTreeWidgetItem* item = tree_->itemFromIndex(target_.row);
     if (item == nullptr) return {};
+    if (row_text_) return row_text_(item);
     QStringList cells;
     for (int c = 0; c < tree_->columnCount(); ++c) cells << item->text(c);
     return cells.join(" | ");

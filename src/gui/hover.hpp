@@ -12,6 +12,7 @@
 #include <string>
 
 class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 
 namespace larkspan::gui {
@@ -59,6 +60,8 @@ public:
     TreeHover(QTreeWidget* tree, std::map<std::string, QString> explanations = {},
               int delay_ms = TREE_HOVER_DELAY_MS);
     QLabel* popup() const { return popup_; }
+    // What a row's popup says; without this, the row's cells joined by " | ".
+    void set_row_text(std::function<QString(const QTreeWidgetItem*)> row_text) { row_text_ = std::move(row_text); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -78,6 +81,7 @@ private:
 
     QTreeWidget* tree_;
     std::map<std::string, QString> explanations_;
+    std::function<QString(const QTreeWidgetItem*)> row_text_;
     int delay_ms_;
     Target target_;
     QPointer<QLabel> popup_;

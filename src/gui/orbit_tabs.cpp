@@ -10,6 +10,7 @@
 #include "gui/desktop.hpp"
 #include "gui/stored_orbits_table.hpp"
 #include "gui/texts.hpp"
+#include "gui/tonight_tab.hpp"
 
 namespace larkspan::gui {
 namespace {
@@ -92,7 +93,10 @@ void OrbitTabs::select_all_shown() {
         case 0: update_list_->selectAll(); break;
         case 1: stored_->table()->selectAll(); break;
         case 2: stale_list_->selectAll(); break;
-        default: break;  // the envelope tab has nothing to select
+        default:
+            // The envelope tab has nothing to select; tonight's table has.
+            if (tonight_tab_ && currentWidget() == tonight_tab_) tonight_tab_->select_all();
+            break;
     }
 }
 
@@ -105,6 +109,17 @@ void OrbitTabs::show_envelope_tab(QWidget* tab, const QString& title) {
     tab->setParent(this);
     addTab(tab, title);
     setCurrentWidget(tab);
+}
+
+void OrbitTabs::show_tonight_tab(TonightTab* tab, const QString& title) {
+    if (tonight_tab_) {
+        removeTab(indexOf(tonight_tab_));
+        tonight_tab_->deleteLater();
+    }
+    tonight_tab_ = tab;
+    if (!tab) return;
+    tab->setParent(this);
+    addTab(tab, title);
 }
 
 }  // namespace larkspan::gui

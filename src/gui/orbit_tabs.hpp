@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/tonight_tab.hpp"
 #include "text/language.hpp"
 
 class QListWidget;
@@ -42,6 +43,10 @@ public:
     void show_envelope_tab(QWidget* tab, const QString& title);
     // Absent until the first result.
     QWidget* envelope_tab() const { return envelope_tab_; }
+    // Tonight's plan beside the envelope's tab, replacing the earlier one;
+    // null drops the earlier one (a run without a plan to show).
+    void show_tonight_tab(TonightTab* tab, const QString& title);
+    TonightTab* tonight_tab() const { return tonight_tab_; }
 
     QListWidget* update_list() const { return update_list_; }
     StoredOrbitsTable& stored() const { return *stored_; }
@@ -55,6 +60,7 @@ private:
     StoredOrbitsTable* stored_ = nullptr;
     QListWidget* stale_list_ = nullptr;
     QPointer<QWidget> envelope_tab_;
+    QPointer<TonightTab> tonight_tab_;
 };
 
 // One line of the first tab: the tag padded to 9 characters, a blank, the key.

@@ -174,6 +174,56 @@ void fit_columns_to_table(QTreeWidget* tree, int minimum_width) {
     }
 }
 
+namespace {
+
+// Room around a heading's text (the style's margins and the section's edge)
+// and around a cell's text (the item's margins and focus frame).
+constexpr int HEADING_PADDING = 12;
+constexpr int CELL_PADDING = 10;
+
+int widest_cell(const QTreeWidget* tree, int column) {
+    const QFontMetrics metrics(tree->font());
+    int widest = 0;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        widest = std::max(widest, metrics.horizontalAdvance(tree->topLevelItem(i)->text(column)));
+    }
+    return widest;
+}
+
+int heading_width(const QTreeWidget* tree, int column) {
+    return QFontMetrics(tree->header()->font()).size(0, tree->headerItem()->text(column)).width();
+}
+
+}  // namespace
+
+void fit_columns_uncut(QTreeWidget* tree) {
+    const std::vector<int> shown = visible_columns(tree);
+    if (shown.empty()) return;
+    std::vector<int> widths;
+    int sum = 0;
+    for (const int c : shown) {
+        const int w = std::max({MIN_COLUMN, heading_width(tree, c) + HEADING_PADDING, widest_cell(tree, c) + CELL_PADDING});
+        widths.push_back(w);
+        sum += w;
+    }
+    // The viewport already leaves out a vertical scroll bar.
+    const int available = tree->viewport()->width();
+    if (sum < available) {
+        int given = 0;
+        for (int& w : widths) {
+            const int extra = static_cast<int>(static_cast<long long>(available - sum) * w / sum);
+            w += extra;
+            given += extra;
+        }
+        widths.back() += available - sum - given;
+    }
+    QHeaderView* header = tree->header();
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        header->setSectionResizeMode(shown[i], QHeaderView::Interactive);
+        header->resizeSection(shown[i], widths[i]);
+    }
+}
+
 bool has_saved_widths(const QTreeWidget* tree) { return tree->property(SAVED_WIDTHS).isValid(); }
 
 void toggle_optimal_widths(QTreeWidget* tree, QPushButton* button, Language language) {

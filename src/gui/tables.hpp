@@ -53,6 +53,12 @@ inline constexpr int DEFAULT_FIT_MINIMUM = 500;
 // content, measured in the default interface font.
 void fit_columns_to_table(QTreeWidget* tree, int minimum_width = DEFAULT_FIT_MINIMUM);
 
+// Widths that cut no heading and no cell: each shown column as wide as its
+// heading (in the header's font) and its widest cell (in the table's font),
+// the room left over shared in proportion. A table narrower than that sum
+// scrolls sideways.
+void fit_columns_uncut(QTreeWidget* tree);
+
 // Switches between fitted widths and the widths before the fit, relabelling `button`.
 void toggle_optimal_widths(QTreeWidget* tree, QPushButton* button, Language language);
 bool has_saved_widths(const QTreeWidget* tree);

@@ -140,6 +140,34 @@ enum class Tx {
     optics_explained,
     too_widely_spread_to_tile,
     plan_sky_line,
+    limiting_magnitude_v,
+    tab_tonight,
+    tonight_hint,
+    copy_search_window,
+    copy_search_window_hint,
+    tonight_object,
+    tonight_priority,
+    tonight_too_wide,
+    tonight_altitude,
+    tonight_visible_until,
+    tonight_visible_until_explained,
+    tonight_spread,
+    tonight_motion_band,
+    tonight_pa_arc,
+    hover_neo,
+    hover_last_observed,
+    hover_never_observed,
+    hover_tomorrow,
+    hover_hours,
+    hover_detectable,
+    word_yes,
+    word_no,
+    priority_parts_line,
+    level_none,
+    level_low,
+    level_medium,
+    level_high,
+    below_horizon_count,
     being_determined,
     finish_separator,
     ready_line,
@@ -175,6 +203,8 @@ enum class Tx {
 
 // The text in the interface language.
 QString ui_text(Tx id, Language language);
+// The text in every language, for tables described once (DescribedColumn).
+const Texts& ui_texts(Tx id);
 
 // The words for a step the engine reports.
 QString activity_text(Activity activity, Language language);

@@ -17,6 +17,7 @@
 #include "gui/envelope_dialog.hpp"
 #include "gui/envelope_tab.hpp"
 #include "gui/tables.hpp"
+#include "gui/tonight_tab.hpp"
 #include "gui_test_util.hpp"
 #include "support/loopback_server.hpp"
 
@@ -423,6 +424,87 @@ TEST_F(Envelope, OpticsGroupIsCheckedRememberedAndUsed) {
     next->close();
 }
 
+// The limiting magnitude stands with the optics: shown from the settings,
+// checked on Start with the plan's message, remembered and used by the run.
+TEST_F(Envelope, LimitingMagnitudeIsCheckedRememberedAndUsed) {
+    service.serve("/orbits.all", ORBITS_ALL);
+    start_service();
+    store_settings({{"language", "de"}, {"envelope_limiting_magnitude", 19.0}});
+    const auto w = open();
+    w->show();
+    QPointer<EnvelopeDialog> d = dialog(*w);
+    QLineEdit* limit = test::entry(*d, "envelope_limiting_magnitude");
+    EXPECT_EQ(limit->text(), "19");
+    for (const auto& [typed, message] : {
+             std::pair<QString, QString>{"31", "Die Grenzgröße muss zwischen 5 und 30 mag liegen: 31."},
+             std::pair<QString, QString>{"hell", "Die Grenzgröße muss zwischen 5 und 30 mag liegen: nan."},
+         }) {
+        dialogs.shown.clear();
+        limit->setText(typed);
+        d->generate();
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].first, "error");
+        EXPECT_EQ(dialogs.shown[0].second, message);
+        flush_deletes();
+        ASSERT_FALSE(d.isNull());
+    }
+    EXPECT_EQ(load_settings(settings_file())["envelope_limiting_magnitude"], 19.0);
+    dialogs.shown.clear();
+    limit->setText("21.5");
+    test::entry(*d, "time_entry")->setText("2025-12-13 06:00:00");
+    test::entry(*d, "site_entry")->setText("-70.7366,-30.2407,2715");
+    d->generate();
+    ASSERT_TRUE(test::spin_until([&] { return w->tabs().envelope_tab() != nullptr || !dialogs.shown.empty(); }, 20000));
+    ASSERT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].second.toStdString();
+    EXPECT_EQ(load_settings(settings_file())["envelope_limiting_magnitude"], 21.5);
+    const text::Json doc = text::Json::parse(larkspan::test::read_file(program / "web" / "bewegung_pa_huelle.json"));
+    EXPECT_EQ(doc["topocentric"]["plan"]["limiting_magnitude"], 21.5);
+    QPointer<EnvelopeDialog> next = dialog(*w);
+    EXPECT_EQ(test::entry(*next, "envelope_limiting_magnitude")->text(), "21.5");
+    next->close();
+}
+
+// Tonight's tab comes with a run from a site and goes with a run without one.
+TEST_F(Envelope, TonightTabOnlyAfterARunFromASite) {
+    service.serve("/orbits.all", ORBITS_ALL);
+    start_service();
+    const auto w = window("de");
+    w->show();
+    run(*w, "2025-12-13 06:00:00");
+    ASSERT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].second.toStdString();
+    EXPECT_EQ(w->tabs().tonight_tab(), nullptr);
+    EXPECT_EQ(w->tabs().count(), 4);
+
+    run_with_site(*w, "-70.7366,-30.2407,2715");
+    ASSERT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].second.toStdString();
+    QPointer<TonightTab> first = w->tabs().tonight_tab();
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(w->tabs().count(), 5);
+    EXPECT_EQ(w->tabs().tabText(w->tabs().indexOf(first)), "Heute Nacht");
+    EXPECT_EQ(first->findChild<QTreeWidget*>("tonight_table")->topLevelItemCount(), 2);
+    // The envelope's own table keeps to the motion: geocentric and site columns.
+    EXPECT_EQ(table(*w)->columnCount(), 11);
+
+    // Each run from a site builds it anew.
+    run_with_site(*w, "-70.7366,-30.2407,2715");
+    flush_deletes();
+    EXPECT_TRUE(first.isNull());
+    ASSERT_NE(w->tabs().tonight_tab(), nullptr);
+    EXPECT_EQ(w->tabs().count(), 5);
+
+    // The dialog proposes the remembered site; emptied, the run has none.
+    EnvelopeDialog* d = dialog(*w);
+    test::entry(*d, "site_entry")->setText("");
+    test::entry(*d, "time_entry")->setText("2025-12-13 07:00:00");
+    const QPointer<QWidget> old = w->tabs().envelope_tab();
+    d->generate();
+    ASSERT_TRUE(test::spin_until([&] { return w->tabs().envelope_tab() != old || !dialogs.shown.empty(); }, 20000));
+    ASSERT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].second.toStdString();
+    flush_deletes();
+    EXPECT_EQ(w->tabs().tonight_tab(), nullptr);
+    EXPECT_EQ(w->tabs().count(), 4);
+}
+
 // A stored value out of its range is shown as it stands and refused on
 // Start with the same message; the settings keep it until the user mends it.
 TEST_F(Envelope, StoredOpticsOutOfRangeAreShownAndRefused) {
@@ -530,7 +612,7 @@ TEST_F(Envelope, TableSortsAndRefitsOnceAfterABurstOfResizes) {
     QTreeWidget* tree = table(*w);
     EXPECT_EQ(headings(tree), (QStringList{"Object", "Variants", "Motion min–max (\"/min)", "Median (\"/min)",
                                            "PA envelope", "PA width"}));
-    EXPECT_EQ(tree->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(tree->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
 
     // Right-aligned fixed-width numbers sort as text by the lower, then the upper value.
     sort_tree(tree, "motion", false);

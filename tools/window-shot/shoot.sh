@@ -26,9 +26,15 @@ mkdir -p docs
   --out docs/window_de.png
 "$build/bin/window-shot" --language en --source-url "$url" --custom-orb "$work/tycho/CUSTOM.ORB" --tab 1 \
   --out docs/window_en.png
-# The envelope tab with tonight's plan from Maunakea (568): the variant orbits
-# come from the same local service.
-LARKSPAN_ORBIT_SERVICE="http://127.0.0.1:$(cat "$work/port")/" \
-  "$build/bin/window-shot" --language en --source-url "$url" --envelope-site 568 \
-  --envelope-time 2026-12-16T09:00:00Z --envelope-row 6 --size 2300x560 --out docs/envelope_plan_en.png
-echo "docs/window_de.png docs/window_en.png docs/envelope_plan_en.png"
+# The envelope tab and tonight's plan from Maunakea (568) at the window's
+# first size: the variant orbits come from the same local service. On an X
+# display (DISPLAY set, e.g. under xvfb-run) these two are the real window.
+envelope_shot() {  # tonight (0/1), row, picture
+  LARKSPAN_ORBIT_SERVICE="http://127.0.0.1:$(cat "$work/port")/" \
+    "$build/bin/window-shot" --language en --source-url "$url" --envelope-site 568 \
+    --envelope-time 2026-12-16T09:00:00Z --tonight "$1" --envelope-row "$2" --out "$3"
+}
+if [ -n "${DISPLAY:-}" ]; then export QT_QPA_PLATFORM=xcb; fi
+envelope_shot 0 6 docs/envelope_plan_en.png
+envelope_shot 1 0 docs/tonight_en.png
+echo "docs/window_de.png docs/window_en.png docs/envelope_plan_en.png docs/tonight_en.png"

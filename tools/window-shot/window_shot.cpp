@@ -1,8 +1,10 @@
 // Renders the main window after one check to a PNG, without a screen:
 //   window-shot --language de|en --source-url URL [--custom-orb PATH] [--tab N]
-//               [--envelope-site SITE --envelope-time TIME [--envelope-row N]] [--size WxH] --out FILE.png
+//               [--envelope-site SITE --envelope-time TIME [--envelope-row N] [--tonight 1]] [--size WxH]
+//               --out FILE.png
 // With a site it then computes the envelope from there (the variant orbits
-// from LARKSPAN_ORBIT_SERVICE) and shows its tab.
+// from LARKSPAN_ORBIT_SERVICE) and shows its tab, or with --tonight the tab
+// of tonight's plan. Without --size the window keeps its default size.
 // The settings live in a temporary folder, so nothing of the user's changes.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -28,16 +30,20 @@ namespace {
 [[noreturn]] void usage() {
     std::fprintf(stderr,
                  "usage: window-shot --language de|en --source-url URL [--custom-orb PATH] [--tab N] "
-                 "[--envelope-site SITE --envelope-time TIME [--envelope-row N]] [--size WxH] --out FILE.png\n");
+                 "[--envelope-site SITE --envelope-time TIME [--envelope-row N] [--tonight 1]] [--size WxH] --out FILE.png\n");
     std::exit(2);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
+    // Windows has no offscreen plugin beside the program: there the window is real.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     std::string language = "de", source_url, custom_orb, out, envelope_site, envelope_time = "now";
-    int tab = 0, envelope_row = 0, width = 1500, height = 640;
+    int tab = 0, envelope_row = 0, width = 0, height = 0;
+    bool tonight = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         const std::string value = argv[i + 1];
@@ -49,6 +55,7 @@ int main(int argc, char** argv) {
         else if (key == "--envelope-site") envelope_site = value;
         else if (key == "--envelope-time") envelope_time = value;
         else if (key == "--envelope-row") envelope_row = std::atoi(value.c_str());
+        else if (key == "--tonight") tonight = value == "1";
         else if (key == "--size") std::sscanf(value.c_str(), "%dx%d", &width, &height);
         else usage();
     }
@@ -82,18 +89,24 @@ int main(int argc, char** argv) {
     window.tabs().setCurrentIndex(tab);
     QApplication::processEvents();
     if (!envelope_site.empty()) {
-        window.resize(width, height);
+        if (width > 0 && height > 0) window.resize(width, height);
         window.envelope_run().start(envelope_time, larkspan::envelope_choices(settings, {.site = envelope_site}));
         timer.restart();
         while (!window.tabs().envelope_tab() && timer.elapsed() < 120000) {
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         }
         QApplication::processEvents();
-        if (auto* tree = window.tabs().envelope_tab() ? window.tabs().envelope_tab()->findChild<QTreeWidget*>() : nullptr;
+        QWidget* shown = window.tabs().envelope_tab();
+        if (tonight && window.tabs().tonight_tab()) shown = window.tabs().tonight_tab();
+        if (shown) window.tabs().setCurrentWidget(shown);
+        QApplication::processEvents();
+        if (auto* tree = shown ? shown->findChild<QTreeWidget*>() : nullptr;
             tree && envelope_row < tree->topLevelItemCount()) {
             tree->setCurrentItem(tree->topLevelItem(envelope_row));
         }
-        QApplication::processEvents();
+        // The tables refit a moment after their last resize.
+        timer.restart();
+        while (timer.elapsed() < 500) QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     if (!window.grab().save(QString::fromStdString(out))) {
         std::fprintf(stderr, "window-shot: cannot write %s\n", out.c_str());
