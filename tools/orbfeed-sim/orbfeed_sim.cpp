@@ -33,6 +33,7 @@
 //   500:NAME       answer 500
 //   drop:NAME      close the connection without answering
 //   truncate:NAME  announce the whole Content-Length, send half the body, close
+//                  (a 304 has no body to cut and goes out whole)
 // NAME is CUSTOM.ORB, status.json or orbits.all. The k-th request of
 // /CUSTOM.ORB (k = 1, 2, ...) is served from step k-1, and so is every later
 // request of the other two files until the next one of /CUSTOM.ORB (before
