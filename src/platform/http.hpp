@@ -73,7 +73,8 @@ HttpResponse http_get(const HttpRequest& request);
 // The same, handing the body to `consume` piece by piece as it arrives
 // instead of keeping it, so that a large file can be read while it is still
 // coming. Only the body of a final response with a 2xx status is handed on;
-// `body` of the result stays empty. An exception from `consume` ends the
+// `body` of the result stays empty (a 304 to a conditional request returns
+// without `consume` or `expect` being called). An exception from `consume` ends the
 // transfer and leaves this function unchanged. The limits and checks are
 // those of http_get, so a consumer may already have seen part of a body
 // when a short body or the deadline raises HttpError at the end. The time
