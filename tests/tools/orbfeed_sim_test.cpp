@@ -83,7 +83,8 @@ struct Stats {
 // written just after each response has gone out, which can be after the
 // client has read it.
 Stats stats_after(const fs::path& file, long long requests) {
-    static const std::regex FORM(R"(\{"requests": (\d+), "not_modified": (\d+), "bytes_sent": (\d+)\}\n)");
+    static const std::regex FORM(
+        R"(\{"requests": (\d+), "not_modified": (\d+), "bytes_sent": (\d+), "custom_orb_requests": \d+\}\n)");
     Stats stats;
     for (int i = 0; i < 1000; ++i) {
         std::smatch m;

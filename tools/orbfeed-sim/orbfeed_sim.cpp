@@ -21,9 +21,10 @@
 // date. A 304 has no body and no Content-Length.
 //
 // --stats-file FILE is replaced (temporary file, then rename) after every
-// response by {"requests": N, "not_modified": N, "bytes_sent": N}: every
-// response counts, bytes_sent being its status line, headers and the body
-// bytes written.
+// response by {"requests": N, "not_modified": N, "bytes_sent": N,
+// "custom_orb_requests": N}: every response counts, bytes_sent being its
+// status line, headers and the body bytes written; the last counts the
+// requests of /CUSTOM.ORB (a watch's rounds).
 //
 // --script FILE serves a sequence of roots instead of one, for watch runs.
 // One step per line (blank lines and lines starting with # are skipped):
@@ -240,6 +241,7 @@ public:
     void count(const httplib::Request& req, const httplib::Response& res) {
         std::lock_guard lock(mutex_);
         ++requests_;
+        if (req.path == "/CUSTOM.ORB") ++custom_orb_;
         if (res.status == 304) ++not_modified_;
         if (!exchange.dropped) {
             bytes_ += exchange.head + exchange.body;
@@ -251,7 +253,7 @@ public:
         {
             std::ofstream out(tmp, std::ios::trunc);
             out << "{\"requests\": " << requests_ << ", \"not_modified\": " << not_modified_
-                << ", \"bytes_sent\": " << bytes_ << "}\n";
+                << ", \"bytes_sent\": " << bytes_ << ", \"custom_orb_requests\": " << custom_orb_ << "}\n";
         }
         std::error_code ec;
         fs::rename(tmp, file_, ec);
@@ -260,7 +262,7 @@ public:
 private:
     fs::path file_;
     std::mutex mutex_;
-    std::uint64_t requests_ = 0, not_modified_ = 0, bytes_ = 0;
+    std::uint64_t requests_ = 0, not_modified_ = 0, bytes_ = 0, custom_orb_ = 0;
 };
 
 const char* reason_of(int status) {
