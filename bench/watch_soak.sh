@@ -33,7 +33,8 @@ done
 mkdir -p "$work/states/garbage" "$work/states/stale"
 cp "$root/demo/state1/CUSTOM.ORB" "$work/states/garbage/"
 printf 'no orbits here\n' > "$work/states/garbage/orbits.all"
-cp "$root/demo/state2/CUSTOM.ORB" "$root/demo/state2/orbits.all" "$work/states/stale/"
+# Another file than the step before it: an unchanged one would need no verdict.
+cp "$root/demo/state1/CUSTOM.ORB" "$root/demo/state2/orbits.all" "$work/states/stale/"
 touch -d '3 hours ago' "$work/states/stale/CUSTOM.ORB"
 cat > "$work/states/stale/status.json" <<'JSON'
 {"schema": "orbfeed.activity-status.v1", "mpc_retrieval_ok": false, "checked_utc": "2026-01-01T00:00:00Z"}
@@ -75,7 +76,8 @@ while kill -0 "$watch_pid" 2>/dev/null; do
   if [ -z "$early" ] && [ "$n" -ge 101 ]; then
     early="$(rss_kb $watch_pid) $(open_files $watch_pid)"
   fi
-  if [ -z "$late" ] && [ "$n" -ge "$rounds" ]; then
+  # A few rounds before the end: the last one exits at once.
+  if [ -z "$late" ] && [ "$n" -ge $((rounds - 5)) ]; then
     late="$(rss_kb $watch_pid) $(open_files $watch_pid)"
   fi
   sleep 0.02
@@ -87,16 +89,18 @@ read -r early_rss early_fd <<<"$early"
 read -r late_rss late_fd <<<"$late"
 echo "  exit status $status after $(awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.0f", b - a }') s; errors: $(wc -c < "$work/errors.txt") bytes"
 echo "  after round 100:  RSS $((early_rss / 1024)) MB, $early_fd open files"
-echo "  after round $rounds: RSS $((late_rss / 1024)) MB, $late_fd open files"
+echo "  after round $((rounds - 5)): RSS $((late_rss / 1024)) MB, $late_fd open files"
 awk -v a="$early_rss" -v b="$late_rss" 'BEGIN { printf "  -> growth %.1f MB (target within 5 MB)\n", (b - a) / 1024 }'
 # Every cycle but the first says the same: count each kind of event.
 for kind in new changed gone failed observable; do
   printf '  %-10s %6d\n' "$kind" "$(grep -c "\"event\":\"$kind\"" "$work/events.jsonl" || true)"
 done
 full=$(( (rounds - 1) / cycle ))
-echo "  ($full full cycles after the first round; each has its changes and its $((cycle - 3)) failed rounds)"
+echo "  ($full full cycles after the first round; each has its changes and 4 failed rounds)"
 
 echo "quiet night: the service unchanged, no site"
+# settings.json remembers the soak's service; this run asks the new one.
+rm -f "$work/app/settings.json"
 start_sim --root "$work/states/state2"
 cpu_of_run() {  # cpu_of_run ROUNDS -> user+sys seconds of the watch
   /usr/bin/time -f "%U %S" -o "$work/time.txt" env LARKSPAN_WATCH_INTERVAL_SECONDS=0 LARKSPAN_WATCH_ROUNDS="$1" \
