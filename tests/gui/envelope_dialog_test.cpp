@@ -145,12 +145,12 @@ TEST(EnvelopeCells, PlanCountsWithoutANumber) {
     plan.designation = "X";
     plan.grid_trials = 1234;
     plan.pointings = 7;
-    EXPECT_EQ(envelope_plan_cells(plan, Language::english).mid(8), (QStringList{"    1234", "       7"}));
+    EXPECT_EQ(envelope_plan_cells(plan, Language::english).mid(9), (QStringList{"    1234", "       7"}));
     plan.grid_trials.reset();
     plan.grid_trials_note = env::CountNote::too_many;
     plan.pointings.reset();
     plan.pointings_note = env::CountNote::too_wide;
-    EXPECT_EQ(envelope_plan_cells(plan, Language::english).mid(8), (QStringList{"> 1.000.000.000", "too widely spread"}));
+    EXPECT_EQ(envelope_plan_cells(plan, Language::english).mid(9), (QStringList{"> 1.000.000.000", "too widely spread"}));
     EXPECT_EQ(envelope_plan_cells(plan, Language::german).last(), "zu weit verteilt");
     plan.pointings_note = env::CountNote::too_many;
     EXPECT_EQ(envelope_plan_cells(plan, Language::english).last(), "> 1.000.000.000");
@@ -294,24 +294,15 @@ TEST_F(Envelope, FromTheObserversSite) {
     EXPECT_EQ(headings(tree),
               (QStringList{"Object", "Variants", "Motion min–max (\"/min)", "Median (\"/min)", "PA envelope",
                            "PA width", "Site min–max (\"/min)", "Site 5–95 %", "Site median (\"/min)", "Site PA",
-                           "Site PA width", "RA / Dec (J2000)", "Spread 95 % / max (′)", "Altitude / azimuth (°)",
-                           "Moon distance (°)", "V (mag)", "Observable", "Visible (UTC)", "Grid (″/min / °)",
-                           "Trials", "Fields"}));
+                           "Site PA width"}));
     const text::Json doc = text::Json::parse(larkspan::test::read_file(program / "web" / "bewegung_pa_huelle.json"));
     for (int i = 0; i < 2; ++i) {
         const auto k = static_cast<std::size_t>(i);
         const QStringList cells = row_cells(tree->topLevelItem(i));
-        EXPECT_EQ(cells.mid(0, 11), envelope_cells(document_row(doc["rows"][k])) +
-                                        envelope_site_cells(document_site_row(doc["topocentric"]["rows"][k])));
-        // The plan's cells as the document has it: fields and trials are counts.
-        const auto& seen = doc["topocentric"]["rows"][k];
-        EXPECT_EQ(cells[20].trimmed(), QString::number(seen["pointings"].get<long long>()));
-        EXPECT_EQ(cells[19].trimmed(), QString::number(seen["grid_trials"].get<long long>()));
+        // The motion columns only: the plan has its own tab.
+        EXPECT_EQ(cells, envelope_cells(document_row(doc["rows"][k])) +
+                             envelope_site_cells(document_site_row(doc["topocentric"]["rows"][k])));
     }
-    auto* sky_line = w->tabs().envelope_tab()->findChild<QLabel*>("envelope_plan_sky");
-    ASSERT_NE(sky_line, nullptr);
-    EXPECT_TRUE(sky_line->text().startsWith("Sun ")) << sky_line->text().toStdString();
-    EXPECT_TRUE(sky_line->text().endsWith(" observable"));
     auto* site = w->tabs().envelope_tab()->findChild<QLabel*>("envelope_site");
     ASSERT_NE(site, nullptr);
     EXPECT_EQ(site->text(), "Site: -70.7366,-30.2407,2715 (ERFA, light time, n-body orbits under the Sun, planets and Moon; "
@@ -329,14 +320,6 @@ TEST_F(Envelope, FromTheObserversSite) {
     EXPECT_EQ(view->picture()->site_rate.size(), 2u);
     EXPECT_TRUE(view->picture()->site);
     EXPECT_FALSE(view->grab().isNull());
-    // So does the sky picture beside it.
-    auto* sky = w->tabs().envelope_tab()->findChild<SkyPictureView*>("envelope_sky_picture");
-    ASSERT_NE(sky, nullptr);
-    ASSERT_NE(sky->row(), nullptr);
-    EXPECT_EQ(sky->row()->designation, "P21Abc");
-    EXPECT_EQ(sky->row()->picture.east.size(), 2u);
-    EXPECT_FALSE(sky->grab().isNull());
-
     // The next dialog proposes the remembered site.
     QPointer<EnvelopeDialog> next = dialog(*w);
     EXPECT_EQ(test::entry(*next, "site_entry")->text(), "-70.7366,-30.2407,2715");
