@@ -32,6 +32,8 @@ constexpr std::size_t RETAINED_CHUNKS = 32;
 
 // Extrapolation: substeps 2, 4, 6, ... per column.
 constexpr int MAX_COLUMNS = 8;
+// The error allowed per step on the way to a later instant (NBodyModel::places).
+constexpr double LATER_TOLERANCE = 1e-7;
 // A step never starts below this distance scale: closer than the Moon's
 // radius a variant is gone anyway.
 constexpr double SMALLEST_SCALE = 1e-4;
@@ -358,6 +360,10 @@ public:
         return true;
     }
 
+    // The error allowed per step from now on, as a share of each variant's
+    // distance from the Earth (STEP_TOLERANCE until changed).
+    void set_tolerance(double tolerance) { tolerance_ = tolerance; }
+
     // After advance_to returned false: the variants (indices, ascending)
     // to integrate alone.
     const std::vector<std::size_t>& leaving() const { return leaving_; }
@@ -601,7 +607,7 @@ private:
                     if (!alive_[k]) continue;
                     double e = 0;
                     for (std::size_t c = 0; c < 6; ++c) e = std::max(e, std::fabs(best[c * n + k] - next[c * n + k]));
-                    const double scaled = e / (STEP_TOLERANCE * scale_[k]);
+                    const double scaled = e / (tolerance_ * scale_[k]);
                     if (scaled > err) worst = k;
                     err = std::max(err, scaled);
                 }
@@ -665,6 +671,7 @@ private:
     std::vector<std::vector<double>>& rows_ = ws_.rows;
     std::vector<std::vector<double>>& prev_ = ws_.prev;
     double t_ = 0, step_ = 0;
+    double tolerance_ = STEP_TOLERANCE;
     double f0_at_ = NaN;  // the time f0_ holds the pull for, if any
     long steps_ = 0, budget_;
     std::vector<std::size_t> leaving_;
@@ -805,6 +812,10 @@ void NBodyModel::places(const PreparedOrbit* orbits, std::size_t count, Vec3* pl
     // The day after, from where the instants left the swarm.
     const auto on_to_later = [&](Swarm& swarm, const std::vector<std::size_t>& members) {
         if (!later) return true;
+        // Tomorrow's places only measure a spread of arcminutes: a thousand
+        // times the error per step still keeps them well within an arcsecond,
+        // in a fraction of the steps.
+        swarm.set_tolerance(LATER_TOLERANCE);
         if (!swarm.advance_to(later->tdb_jd - epoch)) return false;
         const auto states = swarm.states();
         for (std::size_t k = 0; k < members.size(); ++k)

@@ -110,8 +110,10 @@ public:
 
     // Safe to call from several threads at once.
     // With `place_later` (and a later instant made with), each variant's
-    // place there too, integrated on from the instant; NaN for a variant
-    // lost on the way, which keeps its places at the instant.
+    // place there too, integrated on from the instant with a thousand times
+    // the error per step (a spread of arcminutes a day on needs no more);
+    // NaN for a variant lost on the way, which keeps its places at the
+    // instant.
     void places(const PreparedOrbit* orbits, std::size_t count, Vec3* place0, Vec3* place1,
                 Vec3* place_later = nullptr) const;
 
