@@ -60,6 +60,8 @@ shoot en window_windows_en
 # Tonight's plan from Maunakea (568) in German at the window's first size:
 # window-shot.exe shows the real window with Windows' own platform plugin
 # and style, runs the envelope against the same service and saves the window.
+# The pointer goes aside first, so no row shows as hovered.
+xdotool mousemove 0 0
 LARKSPAN_ORBIT_SERVICE="http://127.0.0.1:$port/" wine "$(winepath -w "$build/bin/window-shot.exe")" --language de \
   --source-url "http://127.0.0.1:$port/CUSTOM.ORB" --envelope-site 568 --envelope-time 2026-12-16T09:00:00Z \
   --tonight 1 --out "$(winepath -w "$out/tonight_windows_de.png")" >/dev/null 2>&1 &
