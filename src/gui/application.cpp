@@ -22,6 +22,9 @@
 #include "gui/dialogs.hpp"
 #include "gui/envelope_run.hpp"
 #include "gui/gui_post.hpp"
+#include "gui/night_watch.hpp"
+#include "gui/notifier.hpp"
+#include "gui/tonight_tab.hpp"
 #include "gui/orbit_tabs.hpp"
 #include "gui/progress_area.hpp"
 #include "gui/texts.hpp"
@@ -59,7 +62,21 @@ Application::Application(ApplicationSetup setup)
           setup_.settings_path.empty() ? settings_path() : setup_.settings_path)),
       post_(std::make_shared<GuiPost>(this)),
       check_(std::make_unique<CheckCycle>(*context_, surface(), post_, setup_.download, [this] { choose_custom(); })),
-      envelope_(std::make_unique<EnvelopeRun>(*context_, surface(), post_)) {
+      envelope_(std::make_unique<EnvelopeRun>(*context_, surface(), post_)),
+      own_notifier_(setup_.notifier != nullptr ? nullptr : tray_notifier()) {
+    NightWatchHooks hooks{
+        .others_busy = [this] { return check_->running() || envelope_->running(); },
+        .show_comparison = [this](const Comparison& cmp, const OrbitFile& stored) { check_->show_watch_round(cmp, stored); },
+        .show_report = [this](std::shared_ptr<const orbit_envelope::ReportResult> report,
+                              double elapsed) { envelope_->show_shared(std::move(report), elapsed); },
+        .show_object = [this](const std::string& designation) { show_object(designation); }};
+    watch_ = std::make_unique<NightWatch>(
+        *context_, surface(), post_, setup_.download,
+        setup_.notifier != nullptr ? *setup_.notifier : *own_notifier_,
+        setup_.clock ? setup_.clock : std::function<platform::Instant()>(platform::utc_now), std::move(hooks));
+    // A run asked for during a round of the watch waits for its end.
+    envelope_->set_gate([this](std::function<void()> run) { watch_->when_idle(std::move(run)); });
+    check_->set_gate([this](std::function<void()> run) { watch_->when_idle(std::move(run)); });
     // A found orbit file is stored at once, also when it is unchanged; a
     // failing save ends the construction and the entry reports it.
     const std::optional<std::string> found = tycho_.find_custom_orb(settings());
@@ -90,11 +107,17 @@ Application::Application(ApplicationSetup setup)
         }
         QTimer::singleShot(FIRST_CHECK_DELAY_MS, this, [this] { check_->refresh(); });
     }
+    // The watch goes on where it was left on.
+    if (watch_settings(settings()).enabled) {
+        QTimer::singleShot(FIRST_CHECK_DELAY_MS, this, [this] { watch_->set_on(true); });
+    }
 }
 
 Application::~Application() {
     qApp->removeEventFilter(this);
     post_->detach();
+    // Before the parts it shows on go: a round in flight ends first.
+    watch_.reset();
 }
 
 Settings& Application::settings() { return context_->settings(); }
@@ -126,9 +149,11 @@ void Application::build_parts() {
         MenuCommands{.choose = command(&Application::choose_custom),
                      .exit = [this] { close(); },
                      .load = [this] { check_->refresh(); },
-                     .apply = [this] { check_->apply_selected(true); },
-                     .remove = [this] { check_->remove_selected(); },
+                     .apply = [this] { watch_->when_idle([this] { check_->apply_selected(true); }); },
+                     .remove = [this] { watch_->when_idle([this] { check_->remove_selected(); }); },
                      .envelope = [this] { envelope_->open_dialog(); },
+                     .watch = [this](bool on) { watch_->set_on(on); },
+                     .watch_on = watch_->on() || watch_settings(settings()).enabled,
                      .settings = command(&Application::settings_dialog),
                      .task = command(&Application::schedule),
                      .task_remove = command(&Application::unschedule),
@@ -157,8 +182,9 @@ void Application::build_parts() {
 
     controls_ = new ControlButtons(language(),
                                    {command(&Application::choose_custom), command(&Application::search_custom),
-                                    [this] { check_->refresh(); }, [this] { check_->apply_selected(true); },
-                                    [this] { check_->remove_selected(); }},
+                                    [this] { check_->refresh(); },
+                                    [this] { watch_->when_idle([this] { check_->apply_selected(true); }); },
+                                    [this] { watch_->when_idle([this] { check_->remove_selected(); }); }},
                                    outer);
     controls_->lay_out(width());
     column->addWidget(controls_);
@@ -186,6 +212,7 @@ void Application::build_parts() {
     column->addLayout(footer);
 
     setCentralWidget(outer);
+    watch_->show_events();
 }
 
 void Application::responsive_layout(int width) {
@@ -237,6 +264,16 @@ void Application::set_status(const QString& message) {
     path_label_->setText("CUSTOM.ORB: " +
                         (path.empty() ? text(Tx::not_found_use_find_custom)
                                       : QString::fromStdString(path)));
+}
+
+void Application::show_object(const std::string& designation) {
+    if (isMinimized()) showNormal();
+    show();
+    raise();
+    activateWindow();
+    if (TonightTab* tonight = tabs_->tonight_tab(); tonight && tonight->select_object(designation)) {
+        tabs_->setCurrentWidget(tonight);
+    }
 }
 
 void Application::select_all() { tabs_->select_all_shown(); }

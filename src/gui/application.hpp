@@ -18,6 +18,7 @@
 #include "gui/texts.hpp"
 #include "gui/tycho_lookup.hpp"
 #include "gui/window_surface.hpp"
+#include "platform/clock.hpp"
 #include "source/orbfeed.hpp"
 #include "workflow/settings.hpp"
 #include "workflow/update_manifest.hpp"
@@ -32,6 +33,8 @@ class ControlButtons;
 class Dialogs;
 class EnvelopeRun;
 class GuiPost;
+class NightWatch;
+class Notifier;
 class OrbitTabs;
 class ProgressArea;
 class WindowContext;
@@ -48,6 +51,10 @@ struct ApplicationSetup {
     // The search that may look into Tycho's dialog. Empty: the scripted
     // `tycho`'s quiet search when one is given, else the real search.
     std::function<std::optional<std::string>(const text::Json& settings)> search_custom_orb;
+    // The night watch's notifications; empty: the system tray's.
+    Notifier* notifier = nullptr;
+    // The night watch's clock; empty: the system's.
+    std::function<platform::Instant()> clock;
 };
 
 inline constexpr int FIRST_CHECK_DELAY_MS = 120;
@@ -77,6 +84,7 @@ public:
     // both keep their state across rebuild().
     CheckCycle& check_cycle() const { return *check_; }
     EnvelopeRun& envelope_run() const { return *envelope_; }
+    NightWatch& night_watch() const { return *watch_; }
 
     // ---- commands ----
     void choose_custom();
@@ -92,6 +100,8 @@ public:
     void open_website();
     void about();
     void set_status(const QString& message) override;
+    // Forward, with the object selected in the Tonight tab when it has one.
+    void show_object(const std::string& designation);
     // Builds every part anew in the current language; the state survives.
     void rebuild();
 
@@ -116,6 +126,8 @@ private:
     std::shared_ptr<GuiPost> post_;
     std::unique_ptr<CheckCycle> check_;
     std::unique_ptr<EnvelopeRun> envelope_;
+    std::unique_ptr<Notifier> own_notifier_;
+    std::unique_ptr<NightWatch> watch_;
     QPixmap logo_;
     // The parts; owned by the widget tree and made anew by rebuild().
     MenuActions menu_actions_;

@@ -72,9 +72,20 @@ CheckCycle::CheckCycle(WindowContext& context, WindowSurface& surface, std::shar
 QString CheckCycle::text(Tx id) const { return context_.text(id); }
 
 void CheckCycle::refresh() {
+    if (!gate_) {
+        begin_check();
+        return;
+    }
+    // Counted as running while it waits, so no round starts before it.
+    running_ = true;
+    gate_([this] { begin_check(); });
+}
+
+void CheckCycle::begin_check() {
     surface_.set_status(text(Tx::checking_current_orbits));
     surface_.start_progress();
     surface_.set_progress(2, text(Tx::preparing_check));
+    running_ = true;
     CheckInput input{source_url(context_.settings(), OnOtherType::empty), context_.orbit_path(),
                      context_.language(), download_, ++generation_};
     // Detached: closing the window ends the program without waiting for a download.
@@ -89,17 +100,21 @@ void CheckCycle::progressed(unsigned generation, int percent, const QString& act
 }
 
 void CheckCycle::succeeded(unsigned generation, UpdateRun run) {
-    if (generation == generation_) show_result(std::move(run));
+    if (generation != generation_) return;
+    running_ = false;
+    show_result(std::move(run));
 }
 
 void CheckCycle::failed(unsigned generation, const QString& finished, const QString& message) {
     if (generation != generation_) return;
+    running_ = false;
     surface_.set_progress(100, finished);
     surface_.set_status(message);
 }
 
 void CheckCycle::show_result(UpdateRun run) {
     update_ = std::move(run);
+    watch_shown_ = false;
     const OrbitFile& existing = update_->local();
     const OrbitFile& current = update_->current();
     const Comparison& cmp = update_->comparison();
@@ -128,6 +143,14 @@ void CheckCycle::show_result(UpdateRun run) {
         tabs.select_all_updates();
         apply_selected(false);
     }
+}
+
+void CheckCycle::show_watch_round(const Comparison& comparison, const OrbitFile& stored) {
+    watch_shown_ = true;
+    OrbitTabs& tabs = surface_.tabs();
+    tabs.show_comparison(comparison);
+    surface_.settle_layout();
+    tabs.show_stored(stored);
 }
 
 }  // namespace larkspan::gui

@@ -26,8 +26,12 @@ public:
     CheckCycle(WindowContext& context, WindowSurface& surface, std::shared_ptr<GuiPost> post,
                DownloadOptions download, std::function<void()> choose_orbit_file);
 
-    // Starts a check; the results of one it overtakes are dropped.
+    // Starts a check (through the gate when one is set); the results of one
+    // it overtakes are dropped.
     void refresh();
+    // Starts checks through `gate`, which may hold one back until the night
+    // watch's round ends.
+    void set_gate(std::function<void(std::function<void()>)> gate) { gate_ = std::move(gate); }
     // Writes the selected new and updated orbits into the orbit file (after
     // a question when `confirm`) and checks again.
     void apply_selected(bool confirm = true);
@@ -37,6 +41,11 @@ public:
     void show_result(UpdateRun run);
     // The last check, with the edits made from it; none before the first.
     const UpdateRun* last_check() const { return update_ ? &*update_ : nullptr; }
+    // A check is on its way.
+    bool running() const { return running_; }
+    // The lists and the table from a round of the night watch. An apply or
+    // a removal after it checks again first: the lists are not the last check's.
+    void show_watch_round(const Comparison& comparison, const OrbitFile& stored);
 
 private:
     // The worker hands its results back through these, posted to the
@@ -52,6 +61,7 @@ private:
     bool results_match_orb_file(bool tell);
     // The error box of an edit whose write failed.
     void report_write_failure(const std::exception& e);
+    void begin_check();
     QString text(Tx id) const;
 
     WindowContext& context_;
@@ -62,6 +72,9 @@ private:
     std::optional<UpdateRun> update_;
     // Counts the checks started.
     unsigned generation_ = 0;
+    bool running_ = false;
+    std::function<void(std::function<void()>)> gate_;
+    bool watch_shown_ = false;
 };
 
 }  // namespace larkspan::gui

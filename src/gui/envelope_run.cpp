@@ -73,6 +73,16 @@ void EnvelopeRun::open_dialog() {
 }
 
 void EnvelopeRun::start(const std::string& when_text, const EnvelopeChoices& choices) {
+    if (!gate_) {
+        begin(when_text, choices);
+        return;
+    }
+    // Counted as running while it waits, so the dialog does not start a second.
+    running_ = true;
+    gate_([this, when_text, choices] { begin(when_text, choices); });
+}
+
+void EnvelopeRun::begin(const std::string& when_text, const EnvelopeChoices& choices) {
     surface_.set_status(context_.text(Tx::calculating_motion_and_pa_envelope));
     surface_.start_progress();
     surface_.set_progress(2, context_.text(Tx::preparing_envelope_calculation));

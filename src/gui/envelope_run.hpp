@@ -3,6 +3,7 @@
 // writes the report files, and the result tab. The window composes one; it
 // outlives the widgets rebuilt with the language.
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,10 @@ public:
     bool running() const { return running_; }
     // The result tab from the rows the report files were written from.
     void show_result(const orbit_envelope::ReportResult& result, double elapsed);
+    void show_shared(std::shared_ptr<const orbit_envelope::ReportResult> result, double elapsed);
+    // Starts runs through `gate` (which may hold one back until the night
+    // watch's round ends) instead of at once.
+    void set_gate(std::function<void(std::function<void()>)> gate) { gate_ = std::move(gate); }
 
 private:
     // The worker hands its results back through these, posted to the
@@ -35,13 +40,14 @@ private:
     friend class EnvelopeWorker;
     void progressed(int percent, const QString& activity);
     void finished(std::shared_ptr<const orbit_envelope::ReportResult> result, double elapsed);
-    void show_shared(std::shared_ptr<const orbit_envelope::ReportResult> result, double elapsed);
+    void begin(const std::string& when_text, const EnvelopeChoices& choices);
     void failed(const QString& message);
 
     WindowContext& context_;
     WindowSurface& surface_;
     std::shared_ptr<GuiPost> post_;
     bool running_ = false;
+    std::function<void(std::function<void()>)> gate_;
 };
 
 }  // namespace larkspan::gui

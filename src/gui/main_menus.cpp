@@ -29,6 +29,12 @@ MenuActions install_menus(QMainWindow& window, Language language, const MenuComm
     m.remove = add(actions, Tx::remove_menu, commands.remove);
     actions->addSeparator();
     m.envelope = add(actions, Tx::envelope, commands.envelope);
+    actions->addSeparator();
+    m.watch = actions->addAction(ui_text(Tx::night_watch, language));
+    m.watch->setObjectName("night_watch");
+    m.watch->setCheckable(true);
+    m.watch->setChecked(commands.watch_on);
+    QObject::connect(m.watch, &QAction::toggled, &window, [command = commands.watch](bool on) { command(on); });
 
     QMenu* settings = bar->addMenu(ui_text(Tx::settings, language));
     m.settings = add(settings, Tx::settings_open, commands.settings);

@@ -14,6 +14,9 @@ namespace larkspan::gui {
 struct MenuCommands {
     std::function<void()> choose, exit;
     std::function<void()> load, apply, remove, envelope;
+    // The night watch's checkable item: turned on or off, and how it starts.
+    std::function<void(bool)> watch;
+    bool watch_on = false;
     std::function<void()> settings, task, task_remove;
     std::function<void()> manual, updates, website, about;
 };
@@ -26,6 +29,7 @@ struct MenuActions {
     QAction* apply = nullptr;
     QAction* remove = nullptr;
     QAction* envelope = nullptr;
+    QAction* watch = nullptr;
     QAction* settings = nullptr;
     QAction* task = nullptr;
     QAction* task_remove = nullptr;

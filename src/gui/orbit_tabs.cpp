@@ -122,4 +122,19 @@ void OrbitTabs::show_tonight_tab(TonightTab* tab, const QString& title) {
     addTab(tab, title);
 }
 
+void OrbitTabs::show_events_tab(QWidget* tab, const QString& title) {
+    const bool was_current = events_tab_ && currentWidget() == events_tab_;
+    int index = -1;
+    if (events_tab_) {
+        index = indexOf(events_tab_);
+        removeTab(index);
+        events_tab_->deleteLater();
+    }
+    events_tab_ = tab;
+    tab->setParent(this);
+    // In its old place, so the user's view stays put.
+    index = insertTab(index, tab, title);
+    if (was_current) setCurrentIndex(index);
+}
+
 }  // namespace larkspan::gui

@@ -47,6 +47,9 @@ public:
     // null drops the earlier one (a run without a plan to show).
     void show_tonight_tab(TonightTab* tab, const QString& title);
     TonightTab* tonight_tab() const { return tonight_tab_; }
+    // The night watch's events, replacing the earlier list; not shown by itself.
+    void show_events_tab(QWidget* tab, const QString& title);
+    QWidget* events_tab() const { return events_tab_; }
 
     QListWidget* update_list() const { return update_list_; }
     StoredOrbitsTable& stored() const { return *stored_; }
@@ -61,6 +64,7 @@ private:
     QListWidget* stale_list_ = nullptr;
     QPointer<QWidget> envelope_tab_;
     QPointer<TonightTab> tonight_tab_;
+    QPointer<QWidget> events_tab_;
 };
 
 // One line of the first tab: the tag padded to 9 characters, a blank, the key.

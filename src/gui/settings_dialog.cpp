@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QGroupBox>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "gui/dialogs.hpp"
@@ -106,16 +108,48 @@ SettingsDialog::SettingsDialog(WindowContext& context, std::function<void()> sav
     set_char_width(language_box_, 14);
     grid->addWidget(language_box_, 6, 1, Qt::AlignLeft);
 
+    const WatchSettings watch = watch_settings(s);
+    auto* watch_group = new QGroupBox(context.text(Tx::night_watch_group), frame);
+    new HoverHelp(watch_group, context.text(Tx::watch_settings_hint));
+    auto* watch_grid = new QGridLayout(watch_group);
+    const auto spin = [&](const char* name, int low, int high, int value) {
+        auto* box = new QSpinBox(watch_group);
+        box->setObjectName(name);
+        box->setRange(low, high);
+        box->setValue(value);
+        set_char_width(box, 6);
+        return box;
+    };
+    watch_interval_ = spin("watch_interval", 1, 120, watch.interval_minutes);
+    watch_grid->addWidget(new QLabel(context.text(Tx::watch_interval_minutes), watch_group), 0, 0);
+    watch_grid->addWidget(watch_interval_, 0, 1, Qt::AlignLeft);
+    watch_priority_ = spin("watch_priority", 0, 100, watch.notify_priority);
+    watch_grid->addWidget(new QLabel(context.text(Tx::watch_notify_priority), watch_group), 1, 0);
+    watch_grid->addWidget(watch_priority_, 1, 1, Qt::AlignLeft);
+    watch_apply_ = new QCheckBox(context.text(Tx::watch_apply_automatically), watch_group);
+    watch_apply_->setObjectName("watch_apply");
+    watch_apply_->setChecked(watch.apply);
+    watch_grid->addWidget(watch_apply_, 2, 0, 1, 2);
+    watch_sound_ = new QCheckBox(context.text(Tx::watch_sound), watch_group);
+    watch_sound_->setObjectName("watch_sound");
+    watch_sound_->setChecked(watch.sound);
+    watch_grid->addWidget(watch_sound_, 3, 0, 1, 2);
+    watch_grid->setColumnStretch(2, 1);
+    auto* watch_cell = new QVBoxLayout();
+    watch_cell->setContentsMargins(0, 10, 0, 4);
+    watch_cell->addWidget(watch_group);
+    grid->addLayout(watch_cell, 7, 0, 1, 2);
+
     auto* save_button = hover_button(frame, context.text(Tx::save), context.text(Tx::saves_paths_and_update_settings));
     save_button->setObjectName("save_button");
     auto* cancel_button = hover_button(frame, context.text(Tx::cancel),
                                        context.text(Tx::closes_dialog_without_saving_changes));
     cancel_button->setObjectName("cancel_button");
-    grid->addWidget(save_button, 7, 0, Qt::AlignRight);
+    grid->addWidget(save_button, 8, 0, Qt::AlignRight);
     auto* cancel_cell = new QVBoxLayout();
     cancel_cell->setContentsMargins(0, 8, 0, 8);
     cancel_cell->addWidget(cancel_button, 0, Qt::AlignRight);
-    grid->addLayout(cancel_cell, 7, 1);
+    grid->addLayout(cancel_cell, 8, 1);
     connect(save_button, &QPushButton::clicked, this, &SettingsDialog::save);
     connect(cancel_button, &QPushButton::clicked, this, &QDialog::close);
     // Enter in a field must not press a button (the first would open the file picker).
@@ -137,6 +171,12 @@ void SettingsDialog::save() {
     set_immediate_update(s, immediate_box_->isChecked());
     set_retain_obsolete(s, retain_box_->isChecked());
     set_interface_language(s, static_cast<Language>(language_box_->currentIndex()));
+    WatchSettings watch = watch_settings(s);
+    watch.interval_minutes = watch_interval_->value();
+    watch.apply = watch_apply_->isChecked();
+    watch.notify_priority = watch_priority_->value();
+    watch.sound = watch_sound_->isChecked();
+    set_watch_settings(s, watch);
     drop_retired_settings(s);
     if (!context_.save_or_report(this)) return;
     close();

@@ -7,6 +7,7 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QSpinBox;
 
 namespace larkspan::gui {
 
@@ -31,6 +32,10 @@ private:
     QCheckBox* immediate_box_ = nullptr;
     QCheckBox* retain_box_ = nullptr;
     QComboBox* language_box_ = nullptr;
+    QSpinBox* watch_interval_ = nullptr;
+    QCheckBox* watch_apply_ = nullptr;
+    QSpinBox* watch_priority_ = nullptr;
+    QCheckBox* watch_sound_ = nullptr;
     WindowContext& context_;
     std::function<void()> saved_;
 };

@@ -437,6 +437,24 @@ void TonightTab::settle() {
 
 void TonightTab::select_all() { tree_->selectAll(); }
 
+bool TonightTab::select_object(const std::string& designation) {
+    for (std::size_t row = 0; row < objects_.size(); ++row) {
+        if (objects_[row]->plan->designation != designation) continue;
+        QTreeWidgetItem* item = item_of(row);
+        if (!item) return false;
+        tree_->setCurrentItem(item);
+        tree_->scrollToItem(item);
+        return true;
+    }
+    return false;
+}
+
+std::string TonightTab::current_object() const {
+    const QTreeWidgetItem* item = tree_->currentItem();
+    if (!item) return {};
+    return objects_[item->data(0, ROW_ROLE).toULongLong()]->plan->designation;
+}
+
 void TonightTab::copy_search_window() {
     // In the table's order, as the user sees the rows.
     std::vector<const env::ObjectEnvelope*> chosen;

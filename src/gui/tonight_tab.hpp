@@ -75,6 +75,10 @@ public:
     // Once placed and shown: fits the columns and selects the first object.
     void settle();
     void select_all();
+    // Makes the object's row the current one; false when it is not in the plan.
+    bool select_object(const std::string& designation);
+    // The current row's object; empty when none.
+    std::string current_object() const;
     // The selected rows' search windows, one line each, on the clipboard.
     void copy_search_window();
 

@@ -8,6 +8,7 @@
 #include "gui/dialogs.hpp"
 #include "gui/gui_post.hpp"
 #include "gui/help_dialogs.hpp"
+#include "gui/night_watch.hpp"
 #include "gui/settings_dialog.hpp"
 #include "gui/task_dialogs.hpp"
 #include "gui/texts.hpp"
@@ -20,6 +21,7 @@ namespace larkspan::gui {
 void Application::settings_dialog() {
     auto* dialog = new SettingsDialog(*context_, [this] {
         rebuild();
+        watch_->restart();  // with the new interval, apply and site
         check_->refresh();
     });
     dialog->show();

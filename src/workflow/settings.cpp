@@ -36,6 +36,11 @@ constexpr const char* ENVELOPE_FIELD = "envelope_field_arcmin";
 constexpr const char* ENVELOPE_MIN_ALTITUDE = "envelope_min_altitude_deg";
 constexpr const char* ENVELOPE_SUN_LIMIT = "envelope_sun_limit_deg";
 constexpr const char* ENVELOPE_LIMITING_MAGNITUDE = "envelope_limiting_magnitude";
+constexpr const char* WATCH_ENABLED = "watch_enabled";
+constexpr const char* WATCH_INTERVAL = "watch_interval_minutes";
+constexpr const char* WATCH_APPLY = "watch_apply";
+constexpr const char* WATCH_NOTIFY_PRIORITY = "watch_notify_priority";
+constexpr const char* WATCH_SOUND = "watch_sound";
 constexpr const char* RETIRED_ORBFEED_ROOT = "orbfeed_root";
 
 // A text setting: the stored string; "" when absent or null.
@@ -324,6 +329,39 @@ void set_task_settings(Settings& settings, const TaskSettings& task) {
     settings[TASK_TIME] = task.time;
     settings[TASK_SCHEDULE] = task.schedule;
     settings[TASK_MODIFIER] = task.modifier;
+}
+
+namespace {
+// A whole number setting clamped to [low, high]; `fallback` for another type.
+int setting_whole(const Settings& settings, const char* key, int fallback, int low, int high) {
+    const auto it = settings.find(key);
+    if (it == settings.end() || !it->is_number()) return fallback;
+    const double v = it->get<double>();
+    if (!std::isfinite(v)) return fallback;
+    return static_cast<int>(std::clamp(std::round(v), static_cast<double>(low), static_cast<double>(high)));
+}
+}  // namespace
+
+WatchSettings watch_settings(const Settings& settings) {
+    WatchSettings w;
+    w.enabled = setting_flag(settings, WATCH_ENABLED, w.enabled);
+    w.interval_minutes = setting_whole(settings, WATCH_INTERVAL, w.interval_minutes, 1, 120);
+    w.apply = setting_flag(settings, WATCH_APPLY, w.apply);
+    w.notify_priority = setting_whole(settings, WATCH_NOTIFY_PRIORITY, w.notify_priority, 0, 100);
+    w.sound = setting_flag(settings, WATCH_SOUND, w.sound);
+    return w;
+}
+
+void set_watch_settings(Settings& settings, const WatchSettings& watch) {
+    settings[WATCH_ENABLED] = watch.enabled;
+    settings[WATCH_INTERVAL] = watch.interval_minutes;
+    settings[WATCH_APPLY] = watch.apply;
+    settings[WATCH_NOTIFY_PRIORITY] = watch.notify_priority;
+    settings[WATCH_SOUND] = watch.sound;
+}
+
+std::string last_orbit_refresh(const Settings& settings) {
+    return setting_text(settings, LAST_ORBIT_REFRESH_UTC, OnOtherType::empty);
 }
 
 void drop_retired_settings(Settings& settings) { settings.erase(RETIRED_ORBFEED_ROOT); }

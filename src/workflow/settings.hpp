@@ -88,6 +88,20 @@ struct TaskSettings {
 TaskSettings task_settings(const Settings& settings);
 void set_task_settings(Settings& settings, const TaskSettings& task);
 
+// The window's night watch. Values out of their range (a hand-edited file)
+// read as the nearest allowed one; another type reads as the default.
+struct WatchSettings {
+    bool enabled = false;
+    int interval_minutes = 5;   // 1..120
+    bool apply = false;         // new orbits go into the orbit file at once
+    int notify_priority = 1;    // 0..100: the lowest priority that notifies
+    bool sound = false;         // the system sound with a notification
+};
+WatchSettings watch_settings(const Settings& settings);
+void set_watch_settings(Settings& settings, const WatchSettings& watch);
+// When an apply last wrote the orbit file (ISO 8601 UTC); "" when never.
+std::string last_orbit_refresh(const Settings& settings);
+
 // Drops keys earlier versions wrote that nothing reads any more.
 void drop_retired_settings(Settings& settings);
 
