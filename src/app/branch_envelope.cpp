@@ -19,18 +19,6 @@ namespace larkspan {
 namespace fs = std::filesystem;
 namespace {
 
-EnvelopeOverrides overrides_of(const Options& o) {
-    EnvelopeOverrides v;
-    v.site = o.envelope_site;
-    v.cadence_seconds = o.envelope_cadence;
-    v.fwhm = o.envelope_fwhm;
-    v.stack_minutes = o.envelope_stack_minutes;
-    v.field = o.envelope_field;
-    v.min_altitude = o.envelope_min_altitude;
-    v.sun_limit = o.envelope_sun_limit;
-    v.limiting_magnitude = o.envelope_limiting_magnitude;
-    return v;
-}
 
 // What to take first tonight: the objects of highest priority, one line each.
 void print_first_to_take(const orbit_envelope::EnvelopeReport& report, std::ostream& out) {
@@ -52,6 +40,19 @@ void print_first_to_take(const orbit_envelope::EnvelopeReport& report, std::ostr
 
 }  // namespace
 
+EnvelopeOverrides envelope_overrides(const Options& o) {
+    EnvelopeOverrides v;
+    v.site = o.envelope_site;
+    v.cadence_seconds = o.envelope_cadence;
+    v.fwhm = o.envelope_fwhm;
+    v.stack_minutes = o.envelope_stack_minutes;
+    v.field = o.envelope_field;
+    v.min_altitude = o.envelope_min_altitude;
+    v.sun_limit = o.envelope_sun_limit;
+    v.limiting_magnitude = o.envelope_limiting_magnitude;
+    return v;
+}
+
 int envelope_branch(const Options& o, std::ostream& out, std::ostream& err) {
     namespace env = orbit_envelope;
     const fs::path html = o.envelope_out ? platform::path_from_utf8(*o.envelope_out) : env::default_out(app_dir());
@@ -60,7 +61,7 @@ int envelope_branch(const Options& o, std::ostream& out, std::ostream& err) {
     const EnvelopeSettings stored = envelope_settings(settings_path(), o.custom_orb);
     if (!stored.note.empty()) err << stored.note << "\n";
     // Checked before anything is downloaded.
-    const EnvelopeChoices choices = envelope_choices(stored.settings, overrides_of(o));
+    const EnvelopeChoices choices = envelope_choices(stored.settings, envelope_overrides(o));
     env::check_report_paths(html, json, stored.kept);
     EnvelopeRequest request = envelope_request(choices);
     // The parser admits only the two names.

@@ -57,19 +57,6 @@ std::chrono::milliseconds duration_of(const Options& o) {
     return std::chrono::milliseconds(static_cast<long long>(std::llround(hours * 3600 * 1000)));
 }
 
-EnvelopeOverrides overrides_of(const Options& o) {
-    EnvelopeOverrides v;
-    v.site = o.envelope_site;
-    v.cadence_seconds = o.envelope_cadence;
-    v.fwhm = o.envelope_fwhm;
-    v.stack_minutes = o.envelope_stack_minutes;
-    v.field = o.envelope_field;
-    v.min_altitude = o.envelope_min_altitude;
-    v.sun_limit = o.envelope_sun_limit;
-    v.limiting_magnitude = o.envelope_limiting_magnitude;
-    return v;
-}
-
 }  // namespace
 
 int watch_branch(const Options& o, Settings& settings, const std::optional<std::string>& orbit_path,
@@ -90,7 +77,7 @@ int watch_branch(const Options& o, Settings& settings, const std::optional<std::
     w.initial = o.watch_initial;
     w.cancelled = [] { return platform::stop_requested(); };
 
-    const EnvelopeChoices choices = envelope_choices(settings, overrides_of(o));
+    const EnvelopeChoices choices = envelope_choices(settings, envelope_overrides(o));
     if (!choices.site_text.empty()) {
         EnvelopeRequest request = envelope_request(choices);
         request.options.propagation =

@@ -6,9 +6,13 @@
 #include <string>
 
 #include "app/options.hpp"
+#include "workflow/envelope_run.hpp"
 #include "workflow/settings.hpp"
 
 namespace larkspan {
+
+// What the envelope options of the command line override for a run.
+EnvelopeOverrides envelope_overrides(const Options& options);
 
 // Notes for the user (not errors) go to `err`.
 int envelope_branch(const Options& options, std::ostream& out, std::ostream& err);

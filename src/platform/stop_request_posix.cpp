@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <thread>
 
 #include "platform/stop_request.hpp"
 
@@ -31,17 +30,6 @@ void listen_for_stop() {
 bool stop_requested() { return stop.load(); }
 
 void request_stop() { stop.store(true); }
-
-bool sleep_unless_stopped(std::chrono::milliseconds duration) {
-    using namespace std::chrono;
-    const auto until = steady_clock::now() + duration;
-    while (!stop.load()) {
-        const auto left = until - steady_clock::now();
-        if (left <= steady_clock::duration::zero()) return false;
-        std::this_thread::sleep_for(std::min<steady_clock::duration>(left, milliseconds(50)));
-    }
-    return true;
-}
 
 void stop_finished() {}
 
