@@ -66,7 +66,7 @@ Application::Application(ApplicationSetup setup)
       own_notifier_(setup_.notifier != nullptr ? nullptr : tray_notifier()) {
     NightWatchHooks hooks{
         .others_busy = [this] { return check_->running() || envelope_->running(); },
-        .show_comparison = [this](const Comparison& cmp, const OrbitFile& stored) { check_->show_watch_round(cmp, stored); },
+        .show_update = [this](UpdateRun run) { check_->show_watch_round(std::move(run)); },
         .show_report = [this](std::shared_ptr<const orbit_envelope::ReportResult> report,
                               double elapsed) { envelope_->show_shared(std::move(report), elapsed); },
         .show_object = [this](const std::string& designation) { show_object(designation); }};

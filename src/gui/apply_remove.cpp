@@ -12,11 +12,6 @@
 
 namespace larkspan::gui {
 bool CheckCycle::results_match_orb_file(bool tell) {
-    // Lists from a round of the watch: a check behind them comes first, quietly.
-    if (watch_shown_) {
-        refresh();
-        return false;
-    }
     if (update_ && update_->still_describes(context_.orbit_path())) return true;
     // The stored catalogue was read from another file, or this one was edited
     // since (by the user or the scheduled task): writing it would replace

@@ -114,7 +114,6 @@ void CheckCycle::failed(unsigned generation, const QString& finished, const QStr
 
 void CheckCycle::show_result(UpdateRun run) {
     update_ = std::move(run);
-    watch_shown_ = false;
     const OrbitFile& existing = update_->local();
     const OrbitFile& current = update_->current();
     const Comparison& cmp = update_->comparison();
@@ -145,12 +144,14 @@ void CheckCycle::show_result(UpdateRun run) {
     }
 }
 
-void CheckCycle::show_watch_round(const Comparison& comparison, const OrbitFile& stored) {
-    watch_shown_ = true;
+void CheckCycle::show_watch_round(UpdateRun run) {
+    // A check of the user's in flight has the newer word.
+    if (running_) return;
+    update_ = std::move(run);
     OrbitTabs& tabs = surface_.tabs();
-    tabs.show_comparison(comparison);
+    tabs.show_comparison(update_->comparison());
     surface_.settle_layout();
-    tabs.show_stored(stored);
+    tabs.show_stored(update_->local());
 }
 
 }  // namespace larkspan::gui

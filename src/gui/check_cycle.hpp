@@ -43,9 +43,10 @@ public:
     const UpdateRun* last_check() const { return update_ ? &*update_ : nullptr; }
     // A check is on its way.
     bool running() const { return running_; }
-    // The lists and the table from a round of the night watch. An apply or
-    // a removal after it checks again first: the lists are not the last check's.
-    void show_watch_round(const Comparison& comparison, const OrbitFile& stored);
+    // The lists and the table from a round of the night watch; an apply or
+    // a removal goes on from them as from a check's (the watch applies by
+    // itself when asked, so no immediate update here).
+    void show_watch_round(UpdateRun run);
 
 private:
     // The worker hands its results back through these, posted to the
@@ -74,7 +75,6 @@ private:
     unsigned generation_ = 0;
     bool running_ = false;
     std::function<void(std::function<void()>)> gate_;
-    bool watch_shown_ = false;
 };
 
 }  // namespace larkspan::gui

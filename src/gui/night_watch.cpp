@@ -25,7 +25,9 @@ namespace env = orbit_envelope;
 struct NightWatch::Outcome {
     WatchRound round;
     Settings settings;                // the copy the round may have stamped
-    std::optional<OrbitFile> stored;  // the orbit file after the round, when readable
+    // The lists against the user's file as it reads after the round, when
+    // CUSTOM.ORB came anew; an apply or removal goes on from them.
+    std::optional<UpdateRun> update;
     double elapsed = 0;
 };
 
@@ -65,7 +67,7 @@ WatchOptions watch_options(const RoundInput& in) {
 }
 
 // Never touches a widget or the watch's fields.
-void run_round(RoundInput in, Settings& settings_out, WatchRound& out, std::optional<OrbitFile>& stored) {
+void run_round(RoundInput in, Settings& settings_out, WatchRound& out, std::optional<UpdateRun>& update) {
     try {
         // Made here: the site's code is looked up in a file.
         if (!*in.watch) in.watch->emplace(watch_options(in));
@@ -80,11 +82,11 @@ void run_round(RoundInput in, Settings& settings_out, WatchRound& out, std::opti
         failed.reason = e.what();
         out.events.push_back(failed);
     }
-    if (out.comparison && !in.orbit_path.empty()) {
+    if (out.current) {
         try {
-            stored = read_orbit_file(platform::path_from_utf8(in.orbit_path));
+            update = UpdateRun::against_file(*out.current, out.source_detail, in.orbit_path, /*guard_file=*/true);
         } catch (const std::exception&) {
-            stored = OrbitFile{};  // not there yet: nothing stored
+            // Unreadable now: the lists stay as they were, the next edit checks first.
         }
     }
     settings_out = std::move(in.settings);
@@ -193,7 +195,7 @@ void NightWatch::start_round() {
     worker_ = std::thread([input = std::move(input), post = post_, self = this, session = session_]() mutable {
         const auto started = std::chrono::steady_clock::now();
         auto outcome = std::make_shared<Outcome>();
-        run_round(std::move(input), outcome->settings, outcome->round, outcome->stored);
+        run_round(std::move(input), outcome->settings, outcome->round, outcome->update);
         outcome->elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         post->post([self, session, outcome] { self->round_done(session, outcome); });
     });
@@ -208,9 +210,7 @@ void NightWatch::round_done(unsigned session, std::shared_ptr<Outcome> outcome) 
         if (!(round.failed && cancelled_->load())) {
             for (const WatchEvent& e : round.events) events_.insert(events_.begin(), e);
             show_events();
-            if (round.comparison && outcome->stored && hooks_.show_comparison) {
-                hooks_.show_comparison(*round.comparison, *outcome->stored);
-            }
+            if (outcome->update && hooks_.show_update) hooks_.show_update(std::move(*outcome->update));
             if (round.report && hooks_.show_report) hooks_.show_report(round.report, outcome->elapsed);
             for (const WatchEvent& e : round.events) announce(e);
             // An apply stamped the copy: the window's settings take the stamp.

@@ -19,6 +19,7 @@
 #include "gui/texts.hpp"
 #include "platform/clock.hpp"
 #include "source/orbfeed.hpp"
+#include "workflow/update_run.hpp"
 #include "workflow/watch.hpp"
 
 class QTimer;
@@ -35,8 +36,9 @@ class WindowSurface;
 struct NightWatchHooks {
     // A check or an envelope run is under way: the round waits.
     std::function<bool()> others_busy;
-    // The round's comparison and the orbit file as it read after the round.
-    std::function<void(const Comparison&, const OrbitFile&)> show_comparison;
+    // The lists of a round whose CUSTOM.ORB came anew, against the orbit
+    // file as it read after the round.
+    std::function<void(UpdateRun)> show_update;
     // The round's report (also one without a plan) and how long the round took.
     std::function<void(std::shared_ptr<const orbit_envelope::ReportResult>, double)> show_report;
     // Brings the window forward with the object selected in the Tonight tab.

@@ -23,6 +23,11 @@ UpdateRun UpdateRun::check(const std::string& source_url, const std::string& orb
                            const ProgressCallback& progress, const DownloadOptions& options, bool guard_file) {
     CurrentOrbits fetched = download_current(source_url, progress, options);
     report_progress(progress, Activity::compare_local_file, 82);
+    return against_file(std::move(fetched.orbits), std::move(fetched.detail), orbit_path, guard_file);
+}
+
+UpdateRun UpdateRun::against_file(OrbitFile current, std::string source_detail, const std::string& orbit_path,
+                                  bool guard_file) {
     UpdateRun run;
     run.orbit_path_ = orbit_path;
     run.guard_file_ = guard_file;
@@ -33,10 +38,10 @@ UpdateRun UpdateRun::check(const std::string& source_url, const std::string& orb
         // later, never as a stamp that vouches for older content.
         run.stamp_ = platform::file_stamp(*path);
     }
-    run.local_ = existing_or_empty(path, fetched.orbits.header);
-    run.comparison_ = larkspan::comparison(run.local_, fetched.orbits);
-    run.current_ = std::move(fetched.orbits);
-    run.source_detail_ = std::move(fetched.detail);
+    run.local_ = existing_or_empty(path, current.header);
+    run.comparison_ = larkspan::comparison(run.local_, current);
+    run.current_ = std::move(current);
+    run.source_detail_ = std::move(source_detail);
     return run;
 }
 

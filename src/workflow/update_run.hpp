@@ -25,6 +25,11 @@ public:
                            const ProgressCallback& progress = {}, const DownloadOptions& options = {},
                            bool guard_file = false);
 
+    // A run from a current catalogue at hand (one the night watch accepted),
+    // compared with the file at `orbit_path` as it reads now.
+    static UpdateRun against_file(OrbitFile current, std::string source_detail, const std::string& orbit_path,
+                                  bool guard_file);
+
     // A run from catalogues at hand: `local` as read from `orbit_path`.
     UpdateRun(OrbitFile current, OrbitFile local, std::string source_detail, std::string orbit_path = {});
 

@@ -103,7 +103,8 @@ WatchRound Watch::round(platform::Instant now, Settings& settings) {
                                   : std::optional<std::filesystem::path>(platform::path_from_utf8(options_.orbit_path));
             OrbitFile local = existing_or_empty(path, current->header);
             run.emplace(*current, std::move(local), fetched.current->detail, options_.orbit_path);
-            out.comparison = run->comparison();
+            out.current = current;
+            out.source_detail = fetched.current->detail;
         }
 
         std::shared_ptr<const std::string> variants = known_.variants;

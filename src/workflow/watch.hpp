@@ -81,8 +81,11 @@ struct WatchRound {
     bool orbits_changed = false;    // CUSTOM.ORB came anew (not 304)
     bool variants_changed = false;  // orbits.all came anew
     std::size_t applied = 0;        // records written to the user's file
-    // The update's comparison and the plan of this round, for a window to show.
-    std::optional<Comparison> comparison;
+    // A CUSTOM.ORB that came anew and passed the gate, with the service's
+    // account of it, and the plan of this round: for a window to show (and
+    // to apply from without downloading it again).
+    std::shared_ptr<const OrbitFile> current;
+    std::string source_detail;
     std::shared_ptr<const orbit_envelope::EnvelopeReport> report;
 };
 

@@ -7,19 +7,27 @@
 #include <QCheckBox>
 #include <QSpinBox>
 #include <QTreeWidget>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <sstream>
+#include <thread>
 
 #include "app_fixture.hpp"
 #include "gui/night_watch.hpp"
 #include "gui/notifier.hpp"
 #include "gui/settings_dialog.hpp"
+#include "desktop_fixture.hpp"
 #include "gui_test_util.hpp"
+#include "platform/utc_time.hpp"
 #include "support/loopback_server.hpp"
 
 namespace larkspan::gui {
 namespace {
+
+constexpr double NONE = orbit_envelope::PLAN_NONE;
+#include "orbit_envelope/plan_fixture.inc"
 
 const std::string HEADER = "Object Hmag Slope Short M Perihelion Node Inclination Eccentricity DailyMotion\n";
 
@@ -54,6 +62,8 @@ struct Service {
     std::string body;
     bool hold = false;
     int requests = 0;
+    // The variant orbits of the page, when the test has a site.
+    std::string variants;
 };
 
 struct NightWatchTest : ::testing::Test, test::WindowFixture {
@@ -61,16 +71,27 @@ struct NightWatchTest : ::testing::Test, test::WindowFixture {
     Service service;
     RecordingNotifier notifier;
     std::filesystem::path orb = dir / "Tycho" / "CUSTOM.ORB";
+    // The watch's clock in seconds since 1970 when set (the server reads it
+    // too); the file's age is told against it.
+    std::atomic<long long> clock{0};
+    void set_clock(const char* utc) {
+        clock = std::chrono::duration_cast<std::chrono::seconds>(parse_utc(utc).time_since_epoch()).count();
+    }
 
     NightWatchTest() {
         server.get("/CUSTOM.ORB", [this](const httplib::Request&, httplib::Response& res) {
             std::unique_lock lock(service.mutex);
             ++service.requests;
             service.released.wait(lock, [this] { return !service.hold; });
-            const long long now = std::chrono::duration_cast<std::chrono::seconds>(
-                                      std::chrono::system_clock::now().time_since_epoch()).count();
+            const long long now = clock != 0 ? clock.load()
+                                             : std::chrono::duration_cast<std::chrono::seconds>(
+                                                   std::chrono::system_clock::now().time_since_epoch()).count();
             res.set_header("Last-Modified", larkspan::test::http_date(now - 30));
             res.set_content(service.body, "text/plain");
+        });
+        server.get("/orbits.all", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard lock(service.mutex);
+            res.set_content(service.variants, "text/plain");
         });
         server.start();
     }
@@ -107,6 +128,7 @@ struct NightWatchTest : ::testing::Test, test::WindowFixture {
         setup.download.timeout_seconds = 10;
         setup.smoke_test = true;
         setup.notifier = &notifier;
+        if (clock != 0) setup.clock = [this] { return platform::Instant(std::chrono::seconds(clock.load())); };
         return std::make_unique<Application>(std::move(setup));
     }
     static QTreeWidget* events(const Application& w) {
@@ -221,6 +243,125 @@ TEST_F(NightWatchTest, SettingsDialogStoresTheWatchFields) {
     d = w->findChildren<SettingsDialog*>().back();
     EXPECT_EQ(test::named<QSpinBox>(*d, "watch_interval")->value(), 17);
     EXPECT_TRUE(test::check_box(*d, "watch_sound")->isChecked());
+}
+
+// The lists a round shows are the ones an apply goes on from: the new
+// orbit goes in at once, without another download; a file changed by
+// someone else since the round is not overwritten.
+TEST_F(NightWatchTest, ApplyAfterARoundWritesFromItsLists) {
+    set_body(orbit_text({"K24A01B", "P21Lmno"}));
+    const auto w = window("en");
+    w->show();
+    w->menu_actions().watch->setChecked(true);
+    ASSERT_TRUE(test::spin_until([&] { return !w->night_watch().round_running(); }));
+    ASSERT_EQ(requests(), 1);
+
+    w->tabs().select_all_updates();
+    w->check_cycle().apply_selected(false);
+    EXPECT_EQ(larkspan::test::read_file(orb), orbit_text({"K24A01B", "P21Lmno"}));
+    ASSERT_TRUE(test::spin_until([&] { return requests() == 2 && !w->check_cycle().running(); }));
+
+    // The next round's lists, then the file is edited behind the window.
+    set_body(orbit_text({"K24A01B", "P21Lmno", "P21Qrst"}));
+    w->night_watch().round_now();
+    ASSERT_TRUE(test::spin_until([&] { return requests() == 3 && !w->night_watch().round_running(); }));
+    larkspan::test::write_file(orb, orbit_text({"K24A01B"}));
+    w->tabs().select_all_updates();
+    w->check_cycle().apply_selected(false);  // checks the file again instead
+    EXPECT_EQ(larkspan::test::read_file(orb), orbit_text({"K24A01B"}));
+    ASSERT_TRUE(test::spin_until([&] { return requests() == 4 && !w->check_cycle().running(); }));
+    w->menu_actions().watch->setChecked(false);
+}
+
+// With a site each round plans the night at the watch's clock: an object
+// added to the page comes with its priority and stretch, one whose stretch
+// has begun says so, and the notification's click selects it in the
+// Tonight tab.
+TEST_F(NightWatchTest, WithASiteTheNotificationNamesTheStretchAndSelectsTheObject) {
+    std::string all = "Object H G Epoch M Peri Node Incl e n a\n", first, both;
+    std::istringstream in(PLAN_ORBITS);
+    for (std::string line; std::getline(in, line);) {
+        const bool p10050 = line.starts_with("P10050 ");
+        if (!p10050 && !line.starts_with("P00010 ")) continue;
+        all += line + "\n";
+        if (both.find(line.substr(0, 7)) != std::string::npos) continue;
+        both += line + "\n";
+        if (!p10050) first += line + "\n";
+    }
+    {
+        std::lock_guard lock(service.mutex);
+        service.variants = all;
+    }
+    test::ScopedEnv service_env("LARKSPAN_ORBIT_SERVICE", server.base_url());
+    store_settings({{"language", "en"},
+                    {"custom_orb", orb.string()},
+                    {"source_url", server.base_url() + "CUSTOM.ORB"},
+                    {"envelope_site", "204.5278,19.8262,4145"}});
+    set_clock("2026-12-16T04:00:00Z");
+    set_body(HEADER + first);
+    const auto w = window("en");
+    w->show();
+    w->menu_actions().watch->setChecked(true);
+    ASSERT_TRUE(test::spin_until([&] { return !w->night_watch().round_running(); }, 30000));
+    ASSERT_NE(w->tabs().tonight_tab(), nullptr);
+    EXPECT_TRUE(w->night_watch().events().empty()) << event_line(w->night_watch().events().front());
+
+    set_clock("2026-12-16T09:00:00Z");
+    set_body(HEADER + both);
+    w->night_watch().round_now();
+    ASSERT_TRUE(test::spin_until([&] { return !w->night_watch().round_running(); }, 30000));
+    const std::vector<WatchEvent>& events = w->night_watch().events();  // newest first
+    ASSERT_EQ(events.size(), 2u) << event_line(events.front());
+    EXPECT_EQ(events[1].kind, WatchEvent::Kind::new_object);
+    EXPECT_EQ(events[0].kind, WatchEvent::Kind::observable);
+    ASSERT_TRUE(events[1].priority.has_value());
+    ASSERT_FALSE(events[1].visible_until_utc.empty());
+    const QString stretch = QString::fromStdString("visible " + events[1].visible_from_utc.substr(11, 5) + "–" +
+                                                   events[1].visible_until_utc.substr(11, 5) + " UTC");
+    ASSERT_EQ(notifier.shown.size(), 2u);
+    EXPECT_EQ(notifier.shown[0].title, "New object: P10050");
+    EXPECT_EQ(notifier.shown[0].message, QString("Priority %1, ").arg(*events[1].priority) + stretch);
+    EXPECT_EQ(notifier.shown[1].title, "Observable now: P10050");
+
+    TonightTab* tonight = w->tabs().tonight_tab();
+    ASSERT_NE(tonight, nullptr);
+    ASSERT_TRUE(tonight->select_object("P00010"));
+    w->tabs().setCurrentIndex(0);
+    notifier.shown[0].clicked();
+    EXPECT_EQ(tonight->current_object(), "P10050");
+    EXPECT_EQ(w->tabs().currentWidget(), tonight);
+    w->menu_actions().watch->setChecked(false);
+}
+
+// Closing the window while a round waits on the service ends the round
+// without a write and without touching what is gone.
+TEST_F(NightWatchTest, ClosingTheWindowDuringARound) {
+    store_settings({{"language", "en"},
+                    {"custom_orb", orb.string()},
+                    {"source_url", server.base_url() + "CUSTOM.ORB"},
+                    {"watch_apply", true}});
+    auto w = window("en");
+    set_body(orbit_text({"K24A01B", "P21Lmno"}), /*hold=*/true);
+    w->menu_actions().watch->setChecked(true);
+    ASSERT_TRUE(test::spin_until([&] { return requests() == 1; }));
+
+    // Should a backend not stop waiting for the answer, the service lets go.
+    std::mutex mutex;
+    std::condition_variable closed;
+    bool done = false;
+    std::thread fallback([&] {
+        std::unique_lock lock(mutex);
+        if (!closed.wait_for(lock, std::chrono::seconds(5), [&] { return done; })) release();
+    });
+    w.reset();
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    closed.notify_all();
+    fallback.join();
+    test::spin(100);
+    EXPECT_EQ(larkspan::test::read_file(orb), orbit_text({"K24A01B"}));
 }
 
 }  // namespace

@@ -166,6 +166,38 @@ TEST(Settings, EnvelopeOptics) {
     }
 }
 
+// The watch reads whatever a hand-edited file holds: whole numbers pulled
+// into their range, anything else the default; it never stops the window.
+TEST(Settings, WatchSettingsFromAnyFile) {
+    struct Case {
+        const char* stored;
+        int interval, priority;
+        bool enabled, sound;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {R"({})", 5, 1, false, false},
+             {R"({"watch_interval_minutes": 0, "watch_notify_priority": -4})", 1, 0, false, false},
+             {R"({"watch_interval_minutes": 500, "watch_notify_priority": 1000})", 120, 100, false, false},
+             {R"({"watch_interval_minutes": 7.6, "watch_notify_priority": 39.4})", 8, 39, false, false},
+             {R"({"watch_interval_minutes": 1e300, "watch_notify_priority": -1e300})", 120, 0, false, false},
+             {R"({"watch_interval_minutes": "10", "watch_notify_priority": null})", 5, 1, false, false},
+             // Flags as every flag of the file reads them.
+             {R"({"watch_enabled": true, "watch_sound": 1})", 5, 1, true, true},
+             {R"({"watch_enabled": "", "watch_sound": 0})", 5, 1, false, false},
+         }) {
+        const WatchSettings w = watch_settings(Settings::parse(c.stored));
+        EXPECT_EQ(w.interval_minutes, c.interval) << c.stored;
+        EXPECT_EQ(w.notify_priority, c.priority) << c.stored;
+        EXPECT_EQ(w.enabled, c.enabled) << c.stored;
+        EXPECT_EQ(w.sound, c.sound) << c.stored;
+    }
+    Settings s = Settings::object();
+    set_watch_settings(s, {.enabled = true, .interval_minutes = 17, .apply = true, .notify_priority = 40, .sound = true});
+    const WatchSettings back = watch_settings(s);
+    EXPECT_EQ(std::tie(back.enabled, back.interval_minutes, back.apply, back.notify_priority, back.sound),
+              std::make_tuple(true, 17, true, 40, true));
+}
+
 // A run that goes on whatever settings.json holds: the defaults where it
 // cannot be read as settings, and the orbit file it names as far as its
 // text goes.
