@@ -208,7 +208,8 @@ void NightWatch::round_done(unsigned session, std::shared_ptr<Outcome> outcome) 
         const WatchRound& round = outcome->round;
         // A round cut short by turning the watch off is no failure to tell.
         if (!(round.failed && cancelled_->load())) {
-            for (const WatchEvent& e : round.events) events_.insert(events_.begin(), e);
+            // Rounds newest first; a round's own events in the order they came.
+            events_.insert(events_.begin(), round.events.begin(), round.events.end());
             show_events();
             if (outcome->update && hooks_.show_update) hooks_.show_update(std::move(*outcome->update));
             if (round.report && hooks_.show_report) hooks_.show_report(round.report, outcome->elapsed);

@@ -63,7 +63,8 @@ public:
     bool round_running() const { return running_; }
     // Runs `call` now, or once the round in flight has ended.
     void when_idle(std::function<void()> call);
-    // Newest first.
+    // The latest round's first; each round's in their order (gone, changed,
+    // new, observable).
     const std::vector<WatchEvent>& events() const { return events_; }
     // The events tab anew (after the window rebuilt its tabs).
     void show_events();

@@ -310,17 +310,17 @@ TEST_F(NightWatchTest, WithASiteTheNotificationNamesTheStretchAndSelectsTheObjec
     set_body(HEADER + both);
     w->night_watch().round_now();
     ASSERT_TRUE(test::spin_until([&] { return !w->night_watch().round_running(); }, 30000));
-    const std::vector<WatchEvent>& events = w->night_watch().events();  // newest first
+    const std::vector<WatchEvent>& events = w->night_watch().events();
     ASSERT_EQ(events.size(), 2u) << event_line(events.front());
-    EXPECT_EQ(events[1].kind, WatchEvent::Kind::new_object);
-    EXPECT_EQ(events[0].kind, WatchEvent::Kind::observable);
-    ASSERT_TRUE(events[1].priority.has_value());
-    ASSERT_FALSE(events[1].visible_until_utc.empty());
-    const QString stretch = QString::fromStdString("visible " + events[1].visible_from_utc.substr(11, 5) + "–" +
-                                                   events[1].visible_until_utc.substr(11, 5) + " UTC");
+    EXPECT_EQ(events[0].kind, WatchEvent::Kind::new_object);
+    EXPECT_EQ(events[1].kind, WatchEvent::Kind::observable);
+    ASSERT_TRUE(events[0].priority.has_value());
+    ASSERT_FALSE(events[0].visible_until_utc.empty());
+    const QString stretch = QString::fromStdString("visible " + events[0].visible_from_utc.substr(11, 5) + "–" +
+                                                   events[0].visible_until_utc.substr(11, 5) + " UTC");
     ASSERT_EQ(notifier.shown.size(), 2u);
     EXPECT_EQ(notifier.shown[0].title, "New object: P10050");
-    EXPECT_EQ(notifier.shown[0].message, QString("Priority %1, ").arg(*events[1].priority) + stretch);
+    EXPECT_EQ(notifier.shown[0].message, QString("Priority %1, ").arg(*events[0].priority) + stretch);
     EXPECT_EQ(notifier.shown[1].title, "Observable now: P10050");
 
     TonightTab* tonight = w->tabs().tonight_tab();

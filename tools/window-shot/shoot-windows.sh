@@ -68,4 +68,28 @@ LARKSPAN_ORBIT_SERVICE="http://127.0.0.1:$port/" wine "$(winepath -w "$build/bin
 win_pid=$!
 wait "$win_pid" || true
 win_pid=
+
+# The night watch in English in a Wine desktop of the window's size and a
+# taskbar: a second service publishes demo/state1 at the first round and
+# demo/state2 at the second; once window-shot.exe has saved the window with
+# its events, the whole desktop is taken while the tray's message shows.
+kill "$sim_pid" 2>/dev/null || true
+printf '%s\n' "$root/demo/state1" "$root/demo/state2" > "$work/script"
+rm -f "$work/port"
+"$LARKSPAN_ORBFEED_SIM" --script "$work/script" --port-file "$work/port" --age-seconds 0 >/dev/null 2>&1 &
+sim_pid=$!
+for _ in $(seq 200); do [ -s "$work/port" ] && break; sleep 0.1; done
+port=$(tr -d '\r\n' < "$work/port")
+cp demo/state1/CUSTOM.ORB "$work/tycho/CUSTOM.ORB"
+rm -f "$out/watch_windows_en_window.png"
+LARKSPAN_ORBIT_SERVICE="http://127.0.0.1:$port/" wine explorer /desktop=Watch,1000x680 \
+  "$(winepath -w "$build/bin/window-shot.exe")" --language en \
+  --source-url "http://127.0.0.1:$port/CUSTOM.ORB" --custom-orb "$(winepath -w "$work/tycho/CUSTOM.ORB")" \
+  --envelope-site 568 --watch 1 --hold 10 --out "$(winepath -w "$out/watch_windows_en_window.png")" >/dev/null 2>&1 &
+win_pid=$!
+for _ in $(seq 600); do [ -s "$out/watch_windows_en_window.png" ] && break; sleep 0.1; done
+sleep 2
+import -window root -crop 1000x680+0+0 +repage "$out/watch_windows_en.png"
+wait "$win_pid" || true
+win_pid=
 echo "$out: $(cd "$out" && echo *.png)"

@@ -37,4 +37,17 @@ envelope_shot() {  # tonight (0/1), row, picture
 if [ -n "${DISPLAY:-}" ]; then export QT_QPA_PLATFORM=xcb; fi
 envelope_shot 0 6 docs/envelope_plan_en.png
 envelope_shot 1 0 docs/tonight_en.png
-echo "docs/window_de.png docs/window_en.png docs/envelope_plan_en.png docs/tonight_en.png"
+
+# The night watch from 568: a second service publishes demo/state1 at the
+# first round and demo/state2 at the second; the picture shows the events.
+kill "$sim_pid" 2>/dev/null; sim_pid=
+printf '%s\n' "$PWD/demo/state1" "$PWD/demo/state2" > "$work/script"
+rm -f "$work/port"
+"$build/bin/orbfeed-sim" --script "$work/script" --port-file "$work/port" --age-seconds 0 >/dev/null &
+sim_pid=$!
+for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
+cp demo/state1/CUSTOM.ORB "$work/tycho/CUSTOM.ORB"
+LARKSPAN_ORBIT_SERVICE="http://127.0.0.1:$(cat "$work/port")/" \
+  "$build/bin/window-shot" --language en --source-url "http://127.0.0.1:$(cat "$work/port")/CUSTOM.ORB" \
+  --custom-orb "$work/tycho/CUSTOM.ORB" --envelope-site 568 --watch 1 --out docs/watch_events_en.png
+echo "docs/window_de.png docs/window_en.png docs/envelope_plan_en.png docs/tonight_en.png docs/watch_events_en.png"
