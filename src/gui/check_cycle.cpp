@@ -145,8 +145,6 @@ void CheckCycle::show_result(UpdateRun run) {
 }
 
 void CheckCycle::show_watch_round(UpdateRun run) {
-    // A check of the user's in flight has the newer word.
-    if (running_) return;
     update_ = std::move(run);
     OrbitTabs& tabs = surface_.tabs();
     tabs.show_comparison(update_->comparison());

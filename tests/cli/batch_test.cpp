@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "support/orbit_files.hpp"
 #include "support/loopback_server.hpp"
 #include "support/raw_server.hpp"
 #include "support/run_program.hpp"
@@ -18,11 +19,7 @@ using test::read_file;
 using test::write_file;
 using Json = text::Json;
 
-std::string rec(const std::string& key, const std::string& version = "v1") {
-    std::string line = key + " 18.50  0.15 K26CG  12.34567  " + version;
-    line.resize(194, ' ');
-    return line + "20261216";
-}
+std::string rec(const std::string& key, const std::string& version = "v1") { return test::record_line(key, version); }
 
 const std::string HEADER = "# orbfeed current orbits\n";
 const std::string CURRENT = HEADER + rec("C4ccccc") + "\n" + rec("A1aaaaa", "v2") + "\n" + rec("P2bbbbb") + "\n";

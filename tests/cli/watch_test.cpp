@@ -14,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+#include "support/orbit_files.hpp"
 #include "support/loopback_server.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
@@ -25,11 +26,7 @@ namespace fs = std::filesystem;
 using test::read_file;
 using test::write_file;
 
-std::string rec(const std::string& key, const std::string& version = "v1") {
-    std::string line = key + " 18.50  0.15 K26CG  12.34567  " + version;
-    line.resize(194, ' ');
-    return line + "20261216";
-}
+std::string rec(const std::string& key, const std::string& version = "v1") { return test::record_line(key, version); }
 const std::string CURRENT = "# orbfeed current orbits\n" + rec("A1aaaaa") + "\n" + rec("B2bbbbb") + "\n";
 
 long long now_seconds() {

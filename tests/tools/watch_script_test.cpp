@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "catalogue/orbit_file.hpp"
+#include "support/orbit_files.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 #include "text/json_text.hpp"
@@ -21,16 +22,8 @@ namespace fs = std::filesystem;
 using test::read_file;
 using test::write_file;
 
-std::string rec(const std::string& key, const std::string& version = "v1") {
-    std::string line = key + " 18.50  0.15 K26CG  12.34567  " + version;
-    line.resize(194, ' ');
-    return line + "20261216";
-}
-std::string orbits(const std::vector<std::string>& lines) {
-    std::string out = "# orbfeed current orbits\n";
-    for (const auto& l : lines) out += l + "\n";
-    return out;
-}
+std::string rec(const std::string& key, const std::string& version = "v1") { return test::record_line(key, version); }
+std::string orbits(const std::vector<std::string>& lines) { return test::service_orbits(lines); }
 
 constexpr const char* VARIANTS =
     "Object   H     G   Epoch  M         Peri.      Node       Incl.      e          n            a\n"

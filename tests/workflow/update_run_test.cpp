@@ -11,6 +11,7 @@
 #include "platform/clock.hpp"
 #include "platform/system.hpp"
 #include "platform/utc_time.hpp"
+#include "support/orbit_files.hpp"
 #include "support/loopback_server.hpp"
 #include "support/temp_dir.hpp"
 #include "text/error.hpp"
@@ -22,11 +23,7 @@ using test::read_file;
 using test::write_file;
 using Keys = std::vector<std::string>;
 
-std::string rec(const std::string& key, const std::string& version = "v1") {
-    std::string line = key + " 18.50  0.15 K26CG  12.34567  " + version;
-    line.resize(194, ' ');
-    return line + "20261216";
-}
+std::string rec(const std::string& key, const std::string& version = "v1") { return test::record_line(key, version); }
 
 const std::string CURRENT_HEADER = "# orbfeed current orbits";
 const std::string CURRENT =

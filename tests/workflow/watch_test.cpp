@@ -12,6 +12,7 @@
 
 #include "platform/system.hpp"
 #include "platform/utc_time.hpp"
+#include "support/orbit_files.hpp"
 #include "support/loopback_server.hpp"
 #include "support/temp_dir.hpp"
 #include "orbit_envelope/envelope/observatories.hpp"
@@ -27,16 +28,8 @@ using Kind = WatchEvent::Kind;
 constexpr double NONE = orbit_envelope::PLAN_NONE;
 #include "orbit_envelope/plan_fixture.inc"
 
-std::string rec(const std::string& key, const std::string& version = "v1") {
-    std::string line = key + " 18.50  0.15 K26CG  12.34567  " + version;
-    line.resize(194, ' ');
-    return line + "20261216";
-}
-std::string orbits(const std::vector<std::string>& lines) {
-    std::string out = "# orbfeed current orbits\n";
-    for (const auto& l : lines) out += l + "\n";
-    return out;
-}
+std::string rec(const std::string& key, const std::string& version = "v1") { return test::record_line(key, version); }
+std::string orbits(const std::vector<std::string>& lines) { return test::service_orbits(lines); }
 
 const platform::Instant NOW = parse_utc("2026-12-17T21:05:00Z");
 long long seconds_of(platform::Instant t) {
