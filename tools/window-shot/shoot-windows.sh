@@ -10,6 +10,10 @@
 #   orbfeed-sim named by LARKSPAN_ORBFEED_SIM, as scripts/test-windows sets them)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+# A picture must never hold up the run: a program that crashes ends instead
+# of waiting in Wine's debugger, and none may take more than five minutes.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winedbg.exe=d"
+limit="timeout 300"
 root=$PWD
 out=$1
 mkdir -p "$out"
@@ -37,7 +41,7 @@ shoot() {  # language, picture name
   cp demo/state1/CUSTOM.ORB "$work/tycho/CUSTOM.ORB"
   printf '{"custom_orb": "%s", "source_url": "http://127.0.0.1:%s/CUSTOM.ORB", "language": "%s"}\n' \
     "$(winepath -w "$work/tycho/CUSTOM.ORB" | sed 's/\\/\\\\/g')" "$port" "$1" > "$app/settings.json"
-  wine explorer /desktop=Larkspan,1000x680 "$(winepath -w "$app/larkspan.exe")" >/dev/null 2>&1 &
+  $limit wine explorer /desktop=Larkspan,1000x680 "$(winepath -w "$app/larkspan.exe")" >/dev/null 2>&1 &
   win_pid=$!
   sleep 15  # start-up, then the check 120 ms later against the loopback service
   import -window root -crop 1000x680+0+0 +repage "$out/$2.png"
@@ -62,7 +66,7 @@ shoot en window_windows_en
 # and style, runs the envelope against the same service and saves the window.
 # The pointer goes aside first, so no row shows as hovered.
 xdotool mousemove 0 0
-LARKSPAN_ORBIT_SERVICE="http://127.0.0.1:$port/" wine "$(winepath -w "$build/bin/window-shot.exe")" --language de \
+LARKSPAN_ORBIT_SERVICE="http://127.0.0.1:$port/" $limit wine "$(winepath -w "$build/bin/window-shot.exe")" --language de \
   --source-url "http://127.0.0.1:$port/CUSTOM.ORB" --envelope-site 568 --envelope-time 2026-12-16T09:00:00Z \
   --tonight 1 --out "$(winepath -w "$out/tonight_windows_de.png")" >/dev/null 2>&1 &
 win_pid=$!
@@ -82,7 +86,7 @@ for _ in $(seq 200); do [ -s "$work/port" ] && break; sleep 0.1; done
 port=$(tr -d '\r\n' < "$work/port")
 cp demo/state1/CUSTOM.ORB "$work/tycho/CUSTOM.ORB"
 rm -f "$out/watch_windows_en_window.png"
-LARKSPAN_ORBIT_SERVICE="http://127.0.0.1:$port/" wine explorer /desktop=Watch,1000x680 \
+LARKSPAN_ORBIT_SERVICE="http://127.0.0.1:$port/" $limit wine explorer /desktop=Watch,1000x680 \
   "$(winepath -w "$build/bin/window-shot.exe")" --language en \
   --source-url "http://127.0.0.1:$port/CUSTOM.ORB" --custom-orb "$(winepath -w "$work/tycho/CUSTOM.ORB")" \
   --envelope-site 568 --watch 1 --hold 10 --out "$(winepath -w "$out/watch_windows_en_window.png")" >/dev/null 2>&1 &
